@@ -1,0 +1,20 @@
+import { defineConfig } from 'vite';
+import { examplesPlugin } from './web/build/examples-plugin';
+
+// The page lives in web/; the engine's WebAssembly file is copied into
+// web/public/assets by the C++ build so that it is served from /assets/.
+export default defineConfig({
+  root: 'web',
+  publicDir: 'public',
+  base: './',
+  build: {
+    outDir: '../dist',
+    emptyOutDir: true,
+    target: 'es2022',
+    chunkSizeWarningLimit: 4096,
+  },
+  worker: { format: 'es' },
+  server: { host: '127.0.0.1', port: 5173, strictPort: true },
+  preview: { host: '127.0.0.1', port: 5173, strictPort: true },
+  plugins: [examplesPlugin()],
+});
