@@ -1,0 +1,210 @@
+// Paper sheets: the records stored in a project's `sheets` list, the paper
+// table, and the page-wide counters behind sheet, viewport and annotation ids.
+// Sheet coordinates are millimetres from the paper's top-left corner, y down.
+
+export interface PaperSize {
+  width: number;
+  height: number;
+}
+
+/** Landscape sizes in mm, in the order the paper-size list shows them. */
+export const paperSizes = {
+  A4: { width: 297, height: 210 },
+  A3: { width: 420, height: 297 },
+  A2: { width: 594, height: 420 },
+} as const satisfies Record<string, PaperSize>;
+
+export type PaperSizeKey = keyof typeof paperSizes;
+export const paperSizeKeys: readonly PaperSizeKey[] = ['A4', 'A3', 'A2'];
+
+export type SheetOrientation = 'landscape' | 'portrait';
+
+export interface SheetViewport {
+  id: string;
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  /** The model point (mm, y up) shown at the viewport's centre. */
+  modelCenter: { x: number; y: number };
+  /** Sheet millimetres per model millimetre. */
+  modelScale: number;
+  showGeometry: boolean;
+  showMaterialFills?: boolean;
+  showMesh: boolean;
+  showTemperatureMap: boolean;
+  showIsotherms: boolean;
+  showFlux: boolean;
+  showBCs: boolean;
+  showBorder: boolean;
+}
+
+export interface TextAnnotationData {
+  text: string;
+  fontSize: number;
+  bold: boolean;
+  color: string;
+}
+
+export interface DimensionAnnotationData {
+  x2: number;
+  y2: number;
+  offset: number;
+  /** Replaces the measured label when present. */
+  text?: string;
+}
+
+export interface ArrowAnnotationData {
+  x2: number;
+  y2: number;
+  label: string;
+}
+
+export interface TableAnnotationData {
+  tableType: 'results' | 'materials';
+}
+
+export interface LegendAnnotationData {
+  legendType: 'materials' | 'temperature' | 'boundary';
+}
+
+interface AnnotationBase<T extends string, D> {
+  id: string;
+  type: T;
+  /** Top-left corner of a text, table or legend; start point of a dimension or arrow. */
+  x: number;
+  y: number;
+  data: D;
+}
+
+export type TextAnnotation = AnnotationBase<'text', TextAnnotationData>;
+export type DimensionAnnotation = AnnotationBase<'dimension', DimensionAnnotationData>;
+export type ArrowAnnotation = AnnotationBase<'arrow', ArrowAnnotationData>;
+export type TableAnnotation = AnnotationBase<'table', TableAnnotationData>;
+export type LegendAnnotation = AnnotationBase<'legend', LegendAnnotationData>;
+export type Annotation = TextAnnotation | DimensionAnnotation | ArrowAnnotation | TableAnnotation | LegendAnnotation;
+export type AnnotationType = Annotation['type'];
+
+export interface TitleBlock {
+  company: string;
+  project: string;
+  author: string;
+  date: string;
+  scale: string;
+  drawingNumber: string;
+}
+
+export interface Sheet {
+  id: string;
+  name: string;
+  /** A key of `paperSizes`; any other value is kept as stored and measured as A4. */
+  paperSize: string;
+  /** Anything other than "portrait" is measured as landscape. */
+  orientation: string;
+  viewports: SheetViewport[];
+  annotations: Annotation[];
+  titleBlock: TitleBlock | null;
+}
+
+// Page-wide: shared by every project the page holds, never stored in one.
+let sheetCounter = 0;
+let viewportCounter = 0;
+let annotationCounter = 0;
+
+export function nextSheetId(): string {
+  sheetCounter += 1;
+  return `sheet_${sheetCounter}`;
+}
+
+export function nextViewportId(): string {
+  viewportCounter += 1;
+  return `vp_${viewportCounter}`;
+}
+
+export function nextAnnotationId(): string {
+  annotationCounter += 1;
+  return `ann_${annotationCounter}`;
+}
+
+/**
+ * The number of an id of the exact form prefix + digits, else null. A number
+ * too large to count on exactly is ignored, so a counter can never reach a
+ * value whose next id is not a plain number or repeats itself.
+ */
+export function idNumber(id: unknown, pattern: RegExp): number | null {
+  if (typeof id !== 'string') return null;
+  const match = pattern.exec(id);
+  if (!match || match[1] === undefined) return null;
+  const value = Number(match[1]);
+  return Number.isSafeInteger(value) && value < Number.MAX_SAFE_INTEGER ? value : null;
+}
+
+function largestNumber(ids: Iterable<unknown>, pattern: RegExp): number {
+  let max = 0;
+  for (const id of ids) {
+    const n = idNumber(id, pattern);
+    if (n !== null && n > max) max = n;
+  }
+  return max;
+}
+
+const SHEET_ID = /^sheet_(\d+)$/;
+const VIEWPORT_ID = /^vp_(\d+)$/;
+const ANNOTATION_ID = /^ann_(\d+)$/;
+
+/**
+ * Sets (not raises) the three counters from the ids in use, so each next id
+ * is one above the largest number found; 0 when none has the counted form.
+ */
+export function syncSheetIdCounters(sheets: readonly Sheet[]): void {
+  sheetCounter = largestNumber(
+    sheets.map((s) => s.id),
+    SHEET_ID,
+  );
+  viewportCounter = largestNumber(
+    sheets.flatMap((s) => (s.viewports ?? []).map((v) => v.id)),
+    VIEWPORT_ID,
+  );
+  annotationCounter = largestNumber(
+    sheets.flatMap((s) => (s.annotations ?? []).map((a) => a.id)),
+    ANNOTATION_ID,
+  );
+}
+
+export function createDefaultSheet(): Sheet {
+  return {
+    id: nextSheetId(),
+    name: 'Sheet 1',
+    paperSize: 'A4',
+    orientation: 'landscape',
+    viewports: [],
+    annotations: [],
+    titleBlock: null,
+  };
+}
+
+/** A new title block: the project's version as its project text, today's UTC date. */
+export function createDefaultTitleBlock(projectVersion: string, now: Date = new Date()): TitleBlock {
+  const year = String(now.getUTCFullYear()).padStart(4, '0');
+  const month = String(now.getUTCMonth() + 1).padStart(2, '0');
+  const day = String(now.getUTCDate()).padStart(2, '0');
+  return {
+    company: '',
+    project: projectVersion,
+    author: '',
+    date: `${year}-${month}-${day}`,
+    scale: '1:1',
+    drawingNumber: '',
+  };
+}
+
+function isPaperSizeKey(key: string): key is PaperSizeKey {
+  return Object.prototype.hasOwnProperty.call(paperSizes, key);
+}
+
+export function getPaperDimensions(sheet: Pick<Sheet, 'paperSize' | 'orientation'>): PaperSize {
+  const size = isPaperSizeKey(sheet.paperSize) ? paperSizes[sheet.paperSize] : paperSizes.A4;
+  return sheet.orientation === 'portrait'
+    ? { width: size.height, height: size.width }
+    : { width: size.width, height: size.height };
+}
