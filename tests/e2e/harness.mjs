@@ -1,0 +1,64 @@
+// Shared set-up of the end-to-end tests: a real headless Chromium driven by
+// Playwright-core, with a fresh profile for every launch.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+export const baseUrl = process.env.KORVEL_E2E_URL ?? 'http://127.0.0.1:5173';
+
+const CHROMIUM_FLAGS = [
+  '--no-sandbox',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--no-first-run',
+  '--disable-quic',
+];
+
+/**
+ * Launches Chromium with a fresh profile. `webgpu` adds the flag that gives a
+ * (software) WebGPU adapter; `locale` and `colorScheme` set what the page sees
+ * as the browser language and the system colour scheme.
+ */
+export async function launchBrowser({ webgpu = false, locale = 'en-US', colorScheme = 'light', viewport } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'korvel-e2e-'));
+  const args = [...CHROMIUM_FLAGS, `--lang=${locale}`];
+  if (webgpu) args.push('--enable-unsafe-webgpu', '--enable-features=Vulkan', '--use-angle=swiftshader');
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args,
+    locale,
+    colorScheme,
+    viewport: viewport ?? { width: 1280, height: 800 },
+  });
+  const close = context.close.bind(context);
+  context.close = async () => {
+    await close();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return context;
+}
+
+/**
+ * Opens `path` on the dev server and records console errors, uncaught page
+ * errors and every request that leaves the page's own origin.
+ */
+export async function openPage(context, path = '/e2e.html', { waitUntil = 'load' } = {}) {
+  const page = await context.newPage();
+  const consoleErrors = [];
+  const foreignRequests = [];
+  const origin = new URL(baseUrl).origin;
+  page.on('console', (message) => {
+    if (message.type() === 'error') consoleErrors.push(message.text());
+  });
+  page.on('pageerror', (error) => consoleErrors.push(`pageerror: ${error.message}`));
+  page.on('request', (request) => {
+    const url = request.url();
+    if (/^(data|blob|about|chrome|devtools):/.test(url)) return;
+    if (new URL(url).origin !== origin) foreignRequests.push(url);
+  });
+  await page.goto(new URL(path, baseUrl).href, { waitUntil });
+  return { page, consoleErrors, foreignRequests };
+}
