@@ -6,6 +6,6 @@ export default defineConfig({
     environment: 'node',
     testTimeout: 30000,
     setupFiles: ['./vitest.setup.ts'],
+    benchmark: { include: ['web/**/*.bench.ts'] },
   },
-  benchmark: { include: ['web/**/*.bench.ts'] },
 });
