@@ -1,0 +1,158 @@
+// The results block of a project file: written from the `Results` of a
+// calculation, read back by `parseResults` and `parseGroupResults`. The readers
+// never raise; a block that is malformed, or whose numbers would not let the
+// results be drawn (a missing temperature, a triangle naming a node that does
+// not exist), reads as no results.
+import type { Point } from '../model/project';
+import { has, isObject, isPrototypeKey, type JsonObject } from './file-values';
+
+/** The results of a calculation as the page holds them, `psi_value` included. */
+export interface Results {
+  temperatures: ArrayLike<number>;
+  heat_fluxes: { qx: number; qy: number }[];
+  u_factor: number | null;
+  min_temp: number | null;
+  max_temp: number | null;
+  total_heat_flow: number | null;
+  mesh: { nodes: Point[]; triangles: { n0: number; n1: number; n2: number; region_index: number }[] };
+  frsi: number | null;
+  frsi_point: Point | null;
+  min_interior_surface_temp: number | null;
+  psi_value: number | null;
+}
+
+/** On disk: pairs and quadruples instead of records. */
+export interface ResultsForm {
+  temperatures: number[];
+  heat_fluxes: [number, number][];
+  u_factor: number | null;
+  min_temp: number | null;
+  max_temp: number | null;
+  total_heat_flow: number | null;
+  frsi: number | null;
+  frsi_point: { x: number; y: number } | null;
+  min_interior_surface_temp: number | null;
+  psi_value?: number | null;
+  mesh: { nodes: [number, number][]; triangles: [number, number, number, number][] };
+}
+
+export function resultsToForm(results: Results): ResultsForm {
+  const form: ResultsForm = {
+    temperatures: Array.from(results.temperatures),
+    heat_fluxes: results.heat_fluxes.map((q) => [q.qx, q.qy]),
+    u_factor: results.u_factor ?? null,
+    min_temp: results.min_temp ?? null,
+    max_temp: results.max_temp ?? null,
+    total_heat_flow: results.total_heat_flow ?? null,
+    frsi: results.frsi ?? null,
+    frsi_point: results.frsi_point ? { x: results.frsi_point.x, y: results.frsi_point.y } : null,
+    min_interior_surface_temp: results.min_interior_surface_temp ?? null,
+    mesh: {
+      nodes: results.mesh.nodes.map((p) => [p.x, p.y]),
+      triangles: results.mesh.triangles.map((t) => [t.n0, t.n1, t.n2, t.region_index]),
+    },
+  };
+  // Left out when there is none, so that a file read back writes the same text.
+  if (results.psi_value !== null && results.psi_value !== undefined) {
+    const { mesh, ...head } = form;
+    return { ...head, psi_value: results.psi_value, mesh };
+  }
+  return form;
+}
+
+const isFinite = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
+
+function finiteList(value: readonly unknown[]): value is number[] {
+  return value.every(isFinite);
+}
+
+function isPairList(value: readonly unknown[]): value is [number, number][] {
+  return value.every((p) => Array.isArray(p) && p.length >= 2 && isFinite(p[0]) && isFinite(p[1]));
+}
+
+function isTriangleList(value: readonly unknown[], nodeCount: number): value is [number, number, number, number][] {
+  const node = (n: unknown) => Number.isInteger(n) && (n as number) >= 0 && (n as number) < nodeCount;
+  return value.every(
+    (t) =>
+      Array.isArray(t) &&
+      t.length >= 4 &&
+      node(t[0]) &&
+      node(t[1]) &&
+      node(t[2]) &&
+      Number.isInteger(t[3]) &&
+      (t[3] as number) >= 0,
+  );
+}
+
+const MALFORMED = Symbol('malformed');
+
+/** A number, or null when the member is null or missing; anything else is malformed. */
+function nullable(block: JsonObject, key: string): number | null | typeof MALFORMED {
+  if (!has(block, key)) return null;
+  const value = block[key];
+  if (value === null || isFinite(value)) return value;
+  return MALFORMED;
+}
+
+function resultsFromForm(block: unknown): Results | null {
+  if (!isObject(block)) return null;
+  const { temperatures, heat_fluxes: fluxes, mesh } = block;
+  if (!Array.isArray(temperatures) || !Array.isArray(fluxes) || !isObject(mesh)) return null;
+  const { nodes, triangles } = mesh;
+  if (!Array.isArray(nodes) || !Array.isArray(triangles)) return null;
+  if (!finiteList(temperatures) || !isPairList(fluxes) || !isPairList(nodes)) return null;
+  if (!isTriangleList(triangles, nodes.length)) return null;
+  if (temperatures.length !== nodes.length || fluxes.length !== triangles.length) return null;
+
+  const u = nullable(block, 'u_factor');
+  const minT = nullable(block, 'min_temp');
+  const maxT = nullable(block, 'max_temp');
+  const q = nullable(block, 'total_heat_flow');
+  const frsi = nullable(block, 'frsi');
+  const minSurface = nullable(block, 'min_interior_surface_temp');
+  const psi = nullable(block, 'psi_value');
+  if (u === MALFORMED || minT === MALFORMED || maxT === MALFORMED || q === MALFORMED) return null;
+  if (frsi === MALFORMED || minSurface === MALFORMED || psi === MALFORMED) return null;
+
+  const point = block['frsi_point'];
+  const frsiPoint =
+    isObject(point) && isFinite(point['x']) && isFinite(point['y']) ? { x: point['x'], y: point['y'] } : null;
+
+  const results: Results = {
+    temperatures: [...temperatures],
+    heat_fluxes: fluxes.map((p) => ({ qx: p[0], qy: p[1] })),
+    u_factor: u,
+    min_temp: minT,
+    max_temp: maxT,
+    total_heat_flow: q,
+    mesh: {
+      nodes: nodes.map((p) => ({ x: p[0], y: p[1] })),
+      triangles: triangles.map((t) => ({ n0: t[0], n1: t[1], n2: t[2], region_index: t[3] })),
+    },
+    frsi,
+    frsi_point: frsiPoint,
+    min_interior_surface_temp: minSurface,
+    psi_value: psi,
+  };
+  return results;
+}
+
+/** The `Results` of the file's `results` member, or null. */
+export function parseResults(value: unknown): Results | null {
+  if (!isObject(value)) return null;
+  return resultsFromForm(value['results']);
+}
+
+/** Group id to `Results`, in file order; malformed entries are skipped; null when none is left. */
+export function parseGroupResults(value: unknown): Map<string, Results> | null {
+  if (!isObject(value)) return null;
+  const block = value['groupResults'];
+  if (!isObject(block)) return null;
+  const map = new Map<string, Results>();
+  for (const key of Object.keys(block)) {
+    if (isPrototypeKey(key)) continue;
+    const results = resultsFromForm(block[key]);
+    if (results) map.set(key, results);
+  }
+  return map.size > 0 ? map : null;
+}
