@@ -1,0 +1,365 @@
+// The Editor: owner of the current project and everything that goes with it
+// (results, selection, undo history, listeners, autosave timer, viewport).
+// Every project change is an immutable update with forward and inverse
+// patches; a project that replaces the current one is frozen deeply at once.
+import { Viewport } from '../ui/viewport';
+import { AutosaveTimer, windowTimers } from './autosave-timer';
+import type { PreviewMesh, Results } from './editor-records';
+import {
+  plainRendererSwitches,
+  type EditorCanvas,
+  type EditorOptions,
+  type GpuLayer,
+  type RendererSwitches,
+} from './editor-seams';
+import { deepFreeze, produceChange, type Recipe } from './immutable';
+import type { Overlap } from './overlaps';
+import { createDefaultProject, type Group, type Point, type Project, type Region, type TabId } from './project';
+import { GroupOps } from './group-ops';
+import { RegionOps } from './region-ops';
+import { copyRegionsForClipboard, pasteRecipe, type ClipboardContent } from './region-clipboard';
+import { Selection, type SelectedEdge } from './selection';
+import { UndoRedo } from './undo-redo';
+
+export type EdgeClickListener = (regionId: string, edgeIndex: number, additive: boolean) => void;
+
+export class Editor {
+  readonly viewport: Viewport;
+  readonly undoRedo = new UndoRedo();
+
+  baselineResults: Results | null = null;
+  previewMesh: PreviewMesh | null = null;
+  overlaps: Overlap[] = [];
+  activeTab: TabId = 'geometry';
+  showMeshQuality = false;
+  showDimensions = false;
+  unitsDisplay = 'mm';
+  overlapCount = 0;
+  currentSnap: unknown = null;
+  mouseWorldPos: Point = { x: 0, y: 0 };
+  mouseScreenPos: Point = { x: 0, y: 0 };
+
+  private readonly autosaveTimer: AutosaveTimer;
+  private clipboard: ClipboardContent | null = null;
+  private readonly changeListeners: (() => void)[] = [];
+  private readonly mouseMoveListeners: ((point: Point) => void)[] = [];
+  private readonly edgeClickListeners: EdgeClickListener[] = [];
+  private readonly helpRequestListeners: (() => void)[] = [];
+
+  readonly gpuMeshRenderer: GpuLayer | null;
+  /** Group id to the results of its own solve. */
+  readonly groupResults = new Map<string, Results>();
+  readonly canvas: EditorCanvas | null;
+  readonly ctx: CanvasRenderingContext2D | null;
+  private currentProject: Project;
+  private currentResults: Results | null = null;
+  readonly selection: Selection;
+  readonly renderer: RendererSwitches;
+  readonly regionOps: RegionOps;
+  readonly groupOps: GroupOps;
+
+  constructor(options: EditorOptions = {}) {
+    this.viewport = options.viewport ?? new Viewport();
+    const autosave = options.autosave;
+    this.autosaveTimer = new AutosaveTimer(options.timers ?? windowTimers, () => autosave?.(this.currentProject));
+    this.gpuMeshRenderer = options.gpuLayer ?? null;
+    this.canvas = options.canvas ?? null;
+    this.ctx = this.canvas ? this.canvas.getContext('2d') : null;
+    this.currentProject = deepFreeze(options.project ?? createDefaultProject());
+    this.selection = new Selection(() => this.currentProject);
+    this.renderer = options.createRenderer ? options.createRenderer(this) : plainRendererSwitches();
+    this.regionOps = new RegionOps(this);
+    this.groupOps = new GroupOps(this, this.regionOps);
+
+    options.attachInput?.(this);
+    this.resize();
+    options.startRenderLoop?.(this);
+    const parent = this.canvas?.parentElement;
+    if (this.canvas && parent) {
+      parent.style.background = 'var(--bg-panel)';
+      this.canvas.style.position = 'absolute';
+      this.canvas.style.left = '0';
+      this.canvas.style.top = '0';
+      this.gpuMeshRenderer?.start(parent, this.canvas.width, this.canvas.height).catch((error: unknown) => {
+        console.warn('GPU layer failed to start, drawing on the 2D canvas only:', error);
+      });
+    }
+  }
+
+  // ---- project ----
+
+  get project(): Project {
+    return this.currentProject;
+  }
+
+  /**
+   * Puts a different project in place of the current one (new, open, import,
+   * example, recovery, validation case): frozen deeply, both histories and the
+   * group results emptied, a pending drag dropped. Results, selection and
+   * notification are the caller's to handle.
+   */
+  replaceProject(project: Project): void {
+    this.currentProject = deepFreeze(project);
+    this.undoRedo.clear();
+    this.groupResults.clear();
+    this.regionOps.discardPendingMove();
+  }
+
+  /** Records an undo step when the recipe changed anything; notifies nobody. */
+  updateProject(recipe: Recipe<Project>): boolean {
+    const { next, patches, inversePatches } = produceChange(this.currentProject, recipe);
+    this.currentProject = next;
+    if (patches.length === 0) return false;
+    this.undoRedo.pushPatches(patches, inversePatches);
+    return true;
+  }
+
+  /** Stores a value made from the current project by its own patches (a gathered move). */
+  setProjectUnrecorded(project: Project): void {
+    this.currentProject = project;
+  }
+
+  /** Kept for panels that call it before `updateProject`; each update records its own step. */
+  saveStateForUndo(): void {}
+
+  undo(): void {
+    const previous = this.undoRedo.undo(this.currentProject);
+    if (previous === undefined) return;
+    this.currentProject = previous;
+    this.selection.clearSelection();
+    this.notifyChange();
+  }
+
+  redo(): void {
+    const next = this.undoRedo.redo(this.currentProject);
+    if (next === undefined) return;
+    this.currentProject = next;
+    this.selection.clearSelection();
+    this.notifyChange();
+  }
+
+  notifyChange(): void {
+    for (const listener of this.changeListeners) listener();
+    this.autosaveTimer.restart();
+  }
+
+  // ---- results ----
+
+  get results(): Results | null {
+    return this.currentResults;
+  }
+
+  set results(value: Results | null) {
+    this.currentResults = value;
+    this.notifyChange();
+  }
+
+  setBaseline(): void {
+    if (!this.currentResults) return;
+    this.baselineResults = { ...this.currentResults };
+    this.notifyChange();
+  }
+
+  clearBaseline(): void {
+    this.baselineResults = null;
+    this.notifyChange();
+  }
+
+  // ---- listeners ----
+
+  onChange(listener: () => void): void {
+    this.changeListeners.push(listener);
+  }
+
+  onSelectionChange(listener: () => void): void {
+    this.selection.onChange(listener);
+  }
+
+  onMouseMove(listener: (point: Point) => void): void {
+    this.mouseMoveListeners.push(listener);
+  }
+
+  onEdgeClick(listener: EdgeClickListener): void {
+    this.edgeClickListeners.push(listener);
+  }
+
+  onHelpRequest(listener: () => void): void {
+    this.helpRequestListeners.push(listener);
+  }
+
+  fireEdgeClick(regionId: string, edgeIndex: number, additive = false): void {
+    for (const listener of this.edgeClickListeners) listener(regionId, edgeIndex, additive);
+  }
+
+  /** Input routing calls this on every pointer move over the canvas. */
+  fireMouseMove(point: Point): void {
+    for (const listener of this.mouseMoveListeners) listener(point);
+  }
+
+  /** Input routing calls this when the help key is pressed. */
+  fireHelpRequest(): void {
+    for (const listener of this.helpRequestListeners) listener();
+  }
+
+  getMouseWorldPos(): Point {
+    return this.mouseWorldPos;
+  }
+
+  // ---- selection ----
+
+  selectRegion(id: string | null): void {
+    this.selection.selectRegion(id);
+  }
+
+  addToSelection(id: string): void {
+    this.selection.addToSelection(id);
+  }
+
+  removeFromSelection(id: string): void {
+    this.selection.removeFromSelection(id);
+  }
+
+  toggleSelection(id: string): void {
+    this.selection.toggleSelection(id);
+  }
+
+  selectEdge(regionId: string, edgeIndex: number): void {
+    this.selection.selectEdge(regionId, edgeIndex);
+  }
+
+  getSelectedRegions(): Region[] {
+    return this.selection.getSelectedRegions();
+  }
+
+  getSelectedRegion(): Region | null {
+    return this.selection.getSelectedRegion();
+  }
+
+  getSelectedEdge(): SelectedEdge | null {
+    return this.selection.getSelectedEdge();
+  }
+
+  // ---- renderer switches ----
+
+  get showTempMap(): boolean {
+    return this.renderer.showTempMap;
+  }
+  set showTempMap(on: boolean) {
+    this.renderer.showTempMap = on;
+  }
+  get showIsotherms(): boolean {
+    return this.renderer.showIsotherms;
+  }
+  set showIsotherms(on: boolean) {
+    this.renderer.showIsotherms = on;
+  }
+  get showFlux(): boolean {
+    return this.renderer.showFlux;
+  }
+  set showFlux(on: boolean) {
+    this.renderer.showFlux = on;
+  }
+  get showMesh(): boolean {
+    return this.renderer.showMesh;
+  }
+  set showMesh(on: boolean) {
+    this.renderer.showMesh = on;
+  }
+  get showTempProbe(): boolean {
+    return this.renderer.showTempProbe;
+  }
+  set showTempProbe(on: boolean) {
+    this.renderer.showTempProbe = on;
+  }
+  get isothermCount(): number {
+    return this.renderer.isothermCount;
+  }
+  set isothermCount(count: number) {
+    this.renderer.isothermCount = count;
+  }
+  get fluxScale(): number {
+    return this.renderer.fluxScale;
+  }
+  set fluxScale(scale: number) {
+    this.renderer.fluxScale = scale;
+  }
+  getProbeTemp(): number | null {
+    return this.renderer.getProbeTemp();
+  }
+
+  // ---- canvas ----
+
+  /** Sizes the canvas to its parent's rendered size, then the viewport and the GPU layer. */
+  resize(): void {
+    const canvas = this.canvas;
+    if (!canvas) return;
+    const parent = canvas.parentElement;
+    if (parent) {
+      canvas.width = parent.clientWidth;
+      canvas.height = parent.clientHeight;
+    }
+    this.viewport.resize(canvas.width, canvas.height);
+    this.gpuMeshRenderer?.resize(canvas.width, canvas.height);
+  }
+
+  // ---- region and group commands ----
+
+  addRegion(vertices: readonly Point[]): string {
+    return this.regionOps.addRegion(vertices);
+  }
+  deleteRegion(id: string): void {
+    this.regionOps.deleteRegion(id);
+  }
+  moveRegion(id: string, dx: number, dy: number): void {
+    this.regionOps.moveRegion(id, dx, dy);
+  }
+  commitMove(): void {
+    this.regionOps.commitMove();
+  }
+  mergeRegions(idA: string, idB: string): void {
+    this.regionOps.mergeRegions(idA, idB);
+  }
+  unmergeRegion(id: string): void {
+    this.regionOps.unmergeRegion(id);
+  }
+  subtractRegions(idA: string, idB: string): void {
+    this.regionOps.subtractRegions(idA, idB);
+  }
+  splitRegions(idA: string, idB: string): void {
+    this.regionOps.splitRegions(idA, idB);
+  }
+  setMaterial(regionId: string, materialId: string): void {
+    this.regionOps.setMaterial(regionId, materialId);
+  }
+  findGroupAtPoint(point: Point): Group | null {
+    return this.groupOps.findGroupAtPoint(point);
+  }
+  selectGroup(id: string): void {
+    this.groupOps.selectGroup(id);
+  }
+  moveGroup(id: string, dx: number, dy: number): void {
+    this.groupOps.moveGroup(id, dx, dy);
+  }
+  deleteGroup(id: string): void {
+    this.groupOps.deleteGroup(id);
+  }
+  ungroupGroup(id: string): void {
+    this.groupOps.ungroupGroup(id);
+  }
+
+  // ---- clipboard ----
+
+  copySelection(): void {
+    const copied = copyRegionsForClipboard(this.currentProject, this.getSelectedRegions());
+    if (copied) this.clipboard = copied;
+  }
+
+  pasteClipboard(): void {
+    const clipboard = this.clipboard;
+    if (!clipboard || clipboard.regions.length === 0) return;
+    const paste = pasteRecipe(clipboard);
+    this.updateProject(paste.recipe);
+    this.clipboard = paste.nextClipboard;
+    this.notifyChange();
+  }
+}

@@ -1,0 +1,96 @@
+import { describe, expect, it, vi } from 'vitest';
+import * as boolean from './polygon-boolean';
+import { detectOverlaps } from './overlaps';
+import type { Point } from './project';
+
+const rect = (x: number, y: number, w: number, h: number): Point[] => [
+  { x, y },
+  { x: x + w, y },
+  { x: x + w, y: y + h },
+  { x, y: y + h },
+];
+const region = (id: string, vertices: Point[]) => ({ id, vertices });
+
+describe('detectOverlaps', () => {
+  it.each<[string, { id: string; vertices: Point[] }[], [string, string, number][]]>([
+    ['squares sharing only an edge', [region('a', rect(0, 0, 10, 10)), region('b', rect(10, 0, 10, 10))], []],
+    [
+      'a 0.05 mm² strip, below the threshold',
+      [region('a', rect(0, 0, 10, 10)), region('b', rect(0, 9.995, 10, 10))],
+      [],
+    ],
+    ['a 0.2 mm² strip', [region('a', rect(0, 0, 10, 10)), region('b', rect(0, 9.98, 10, 10))], [['a', 'b', 0.2]]],
+    ['one inside the other', [region('a', rect(0, 0, 10, 10)), region('b', rect(2, 2, 3, 4))], [['a', 'b', 12]]],
+    ['a region of two vertices', [region('a', rect(0, 0, 10, 10)), region('b', rect(0, 0, 5, 5).slice(0, 2))], []],
+    [
+      'three mutually overlapping regions, in pair order',
+      [region('a', rect(0, 0, 10, 10)), region('b', rect(5, 0, 10, 10)), region('c', rect(8, 0, 10, 10))],
+      [
+        ['a', 'b', 50],
+        ['a', 'c', 20],
+        ['b', 'c', 70],
+      ],
+    ],
+    [
+      'an outline without area takes part in no pair',
+      [
+        region('a', rect(0, 0, 10, 10)),
+        region('b', [
+          { x: 1, y: 1 },
+          { x: 2, y: 2 },
+          { x: 3, y: 3 },
+        ]),
+      ],
+      [],
+    ],
+  ])('%s', (_, regions, expected) => {
+    const found = detectOverlaps(regions).map((o) => [o.regionA, o.regionB, o.overlapArea]);
+    expect(found).toHaveLength(expected.length);
+    found.forEach((pair, i) => {
+      expect(pair.slice(0, 2)).toEqual(expected[i]!.slice(0, 2));
+      expect(pair[2]).toBeCloseTo(expected[i]![2], 9);
+    });
+  });
+
+  it('gives the inner region’s outline as the overlap polygon', () => {
+    const [overlap] = detectOverlaps([region('a', rect(0, 0, 10, 10)), region('b', rect(2, 2, 3, 4))]);
+    expect(overlap!.overlapPolygon).toEqual(rect(2, 2, 3, 4));
+  });
+
+  it('sums an intersection of two pieces and keeps the larger as the polygon', () => {
+    // A U shape opening upwards and a bar across both of its arms.
+    const u: Point[] = [
+      { x: 0, y: 0 },
+      { x: 30, y: 0 },
+      { x: 30, y: 20 },
+      { x: 20, y: 20 },
+      { x: 20, y: 5 },
+      { x: 12, y: 5 },
+      { x: 12, y: 20 },
+      { x: 0, y: 20 },
+    ];
+    const bar = rect(-5, 10, 40, 5);
+    const [overlap] = detectOverlaps([region('u', u), region('bar', bar)]);
+    expect(overlap!.overlapArea).toBeCloseTo(12 * 5 + 10 * 5, 9);
+    expect(overlap!.overlapPolygon).toEqual(rect(0, 10, 12, 5));
+  });
+
+  it('skips the intersection for pairs whose boxes are apart, not for touching boxes', () => {
+    const spy = vi.spyOn(boolean, 'polygonIntersection');
+    detectOverlaps([
+      region('a', rect(0, 0, 10, 10)),
+      region('b', rect(50, 50, 10, 10)),
+      region('c', rect(10, 10, 5, 5)),
+    ]);
+    // Pairs (a, b) and (b, c) are apart; (a, c) touch at a corner.
+    expect(spy).toHaveBeenCalledTimes(1);
+    spy.mockRestore();
+  });
+
+  it('changes nothing it is given', () => {
+    const regions = Object.freeze(
+      [region('a', rect(0, 0, 10, 10)), region('b', rect(5, 5, 10, 10))].map(Object.freeze),
+    );
+    expect(() => detectOverlaps(regions)).not.toThrow();
+  });
+});

@@ -1,0 +1,77 @@
+// The editor's own region clipboard (not the system clipboard): copies of the
+// selected regions, pasted 20 mm further on each time.
+import { builtInMaterials } from '../ui/materials';
+import { nextRegionId } from './ids';
+import type { Draft, Recipe } from './immutable';
+import type { Material, Project, Region } from './project';
+
+export const PASTE_OFFSET_MM = 20;
+
+export interface ClipboardContent {
+  regions: Region[];
+  /**
+   * The project's own records of the copied regions' materials, taken at copy
+   * time: the clipboard outlives the project, and a paste into another
+   * project must not leave regions naming a material nobody defines.
+   */
+  materials: Material[];
+}
+
+function plainCopy(region: Region): Region {
+  return {
+    id: region.id,
+    name: region.name,
+    materialId: region.materialId,
+    vertices: region.vertices.map((v) => ({ x: v.x, y: v.y })),
+    layerId: region.layerId,
+  };
+}
+
+/** Copies without `children` and `isMerged`; null when nothing is selected. */
+export function copyRegionsForClipboard(project: Project, selected: readonly Region[]): ClipboardContent | null {
+  if (selected.length === 0) return null;
+  const usedIds = new Set(selected.map((r) => r.materialId));
+  return {
+    regions: selected.map(plainCopy),
+    materials: project.materials.filter((m) => usedIds.has(m.id)).map((m) => ({ ...m })),
+  };
+}
+
+function materialKnown(draft: Draft<Project>, id: string): boolean {
+  return draft.materials.some((m) => m.id === id) || builtInMaterials.some((m) => m.id === id);
+}
+
+export interface Paste {
+  recipe: Recipe<Project>;
+  nextClipboard: ClipboardContent;
+}
+
+export function pasteRecipe(clipboard: ClipboardContent): Paste {
+  const ids = clipboard.regions.map(() => nextRegionId());
+  const recipe: Recipe<Project> = (draft) => {
+    clipboard.regions.forEach((entry, index) => {
+      // A layer the project no longer has would hide the pasted region from
+      // drawing and analysis alike; the active layer receives it instead.
+      const layerId = draft.layers.some((l) => l.id === entry.layerId) ? entry.layerId : draft.activeLayerId;
+      if (!materialKnown(draft, entry.materialId)) {
+        const record = clipboard.materials.find((m) => m.id === entry.materialId);
+        if (record) draft.materials.push({ ...record });
+      }
+      draft.regions.push({
+        id: ids[index]!,
+        name: `${entry.name} (copy)`,
+        materialId: entry.materialId,
+        vertices: entry.vertices.map((v) => ({ x: v.x + PASTE_OFFSET_MM, y: v.y + PASTE_OFFSET_MM })),
+        layerId,
+      });
+    });
+  };
+  const nextClipboard: ClipboardContent = {
+    regions: clipboard.regions.map((entry) => ({
+      ...entry,
+      vertices: entry.vertices.map((v) => ({ x: v.x + PASTE_OFFSET_MM, y: v.y + PASTE_OFFSET_MM })),
+    })),
+    materials: clipboard.materials,
+  };
+  return { recipe, nextClipboard };
+}

@@ -1,0 +1,278 @@
+// Region commands of the editor. Each computes its geometry and new ids
+// first, from the current project, then makes the change with patches,
+// records it, adjusts the selection and notifies. A failure in the geometry
+// therefore leaves the project exactly as it was.
+import { builtInMaterials, getAvailableMaterials } from '../ui/materials';
+import { assertBooleanReady, differencePieces, splitVertices, unionVertices } from './boolean-geometry';
+import type { Editor } from './editor';
+import { nextRegionId } from './ids';
+import { produceChange, type Draft, type ProjectPatch, type Recipe } from './immutable';
+import type { Material, Point, Project, Region } from './project';
+
+/** A deep copy of a region, with its own vertex list and children. */
+export function copyRegion(region: Region): Region {
+  const copy: Region = {
+    id: region.id,
+    name: region.name,
+    materialId: region.materialId,
+    vertices: region.vertices.map((v) => ({ x: v.x, y: v.y })),
+    layerId: region.layerId,
+  };
+  if (region.children) copy.children = region.children.map(copyRegion);
+  if (region.isMerged !== undefined) copy.isMerged = region.isMerged;
+  return copy;
+}
+
+/**
+ * The library record to copy into the project's materials when a region
+ * takes a material the project does not hold yet; null when none is needed.
+ */
+export function materialToCopy(project: Project, materialId: string): Material | null {
+  if (project.materials.some((m) => m.id === materialId)) return null;
+  const found = getAvailableMaterials(project).find((m) => m.id === materialId);
+  return found ? { ...found } : null;
+}
+
+function findRegion(project: Project, id: string): Region | undefined {
+  return project.regions.find((r) => r.id === id);
+}
+
+function regionIndex(draft: Draft<Project>, id: string): number {
+  return draft.regions.findIndex((r) => r.id === id);
+}
+
+/** Assigns a filtered list only when it lost an entry, so an idle change records nothing. */
+export function keepOnly<T>(list: T[], keep: (item: T) => boolean): T[] {
+  const kept = list.filter(keep);
+  return kept.length === list.length ? list : kept;
+}
+
+function removeRegions(draft: Draft<Project>, ids: readonly string[]): void {
+  draft.regions = keepOnly(draft.regions, (r) => !ids.includes(r.id));
+}
+
+/**
+ * Whether a gathered patch list may be shortened to one patch per path: only
+ * whole-value replacements at paths none of which lies inside another.
+ */
+function replacementsOnDisjointPaths(patches: readonly ProjectPatch[]): boolean {
+  if (!patches.every((p) => p.op === 'replace')) return false;
+  const keys = [...new Set(patches.map((p) => JSON.stringify(p.path)))].map((k) => JSON.parse(k) as unknown[]);
+  for (const a of keys) {
+    for (const b of keys) {
+      if (a !== b && a.length < b.length && a.every((key, i) => key === b[i])) return false;
+    }
+  }
+  return true;
+}
+
+/** Keeps, per path, the patch that wins when the list is applied in order (the last one). */
+function lastPerPath(patches: readonly ProjectPatch[]): ProjectPatch[] {
+  const byPath = new Map<string, ProjectPatch>();
+  for (const patch of patches) {
+    const key = JSON.stringify(patch.path);
+    byPath.delete(key);
+    byPath.set(key, patch);
+  }
+  return [...byPath.values()];
+}
+
+export class RegionOps {
+  /** Forward patches gathered since the move began, in the order made. */
+  movePatches: ProjectPatch[] = [];
+  /** The matching inverse patches, latest step first. */
+  moveInversePatches: ProjectPatch[] = [];
+  moveInProgress = false;
+
+  constructor(private readonly editor: Editor) {}
+
+  private record(recipe: Recipe<Project>): void {
+    this.editor.updateProject(recipe);
+  }
+
+  addRegion(vertices: readonly Point[]): string {
+    const project = this.editor.project;
+    const id = nextRegionId();
+    const layer = project.layers.find((l) => l.id === project.activeLayerId);
+    const materialId = layer?.materialId || builtInMaterials[0]!.id;
+    const material = materialToCopy(project, materialId);
+    const name = `Region ${project.regions.length + 1}`;
+    this.record((draft) => {
+      draft.regions.push({
+        id,
+        name,
+        materialId,
+        vertices: vertices.map((v) => ({ x: v.x, y: v.y })),
+        layerId: draft.activeLayerId,
+      });
+      if (material) draft.materials.push(material);
+    });
+    this.editor.selectRegion(id);
+    this.editor.notifyChange();
+    return id;
+  }
+
+  deleteRegion(id: string): void {
+    this.record((draft) => {
+      removeRegions(draft, [id]);
+      for (const bc of draft.boundaryConditions) {
+        if (bc.edges.some((e) => e.regionId === id)) bc.edges = bc.edges.filter((e) => e.regionId !== id);
+      }
+      draft.boundaryConditions = keepOnly(draft.boundaryConditions, (bc) => bc.edges.length > 0);
+    });
+    this.editor.removeFromSelection(id);
+    this.editor.notifyChange();
+  }
+
+  /**
+   * Makes one step of a move without recording it: its patches join the
+   * pending move, which `commitMove` records as a single undo step.
+   */
+  gatherMoveStep(recipe: Recipe<Project>): void {
+    const { next, patches, inversePatches } = produceChange(this.editor.project, recipe);
+    this.editor.setProjectUnrecorded(next);
+    this.movePatches.push(...patches);
+    this.moveInversePatches.unshift(...inversePatches);
+    this.moveInProgress = true;
+  }
+
+  /** Shifts a region's vertices; the vertex list is replaced whole, so each step is one small patch. */
+  moveRegion(id: string, dx: number, dy: number): void {
+    this.gatherMoveStep((draft) => {
+      const index = regionIndex(draft, id);
+      if (index < 0 || (dx === 0 && dy === 0)) return;
+      const region = draft.regions[index]!;
+      region.vertices = region.vertices.map((v) => ({ x: v.x + dx, y: v.y + dy }));
+    });
+  }
+
+  commitMove(): void {
+    if (!this.moveInProgress) return;
+    let forward = this.movePatches;
+    let inverse = this.moveInversePatches;
+    // A drag replaces the same vertex lists on every pointer move; the step
+    // needs only the final lists forward and the original ones back.
+    if (replacementsOnDisjointPaths(forward) && replacementsOnDisjointPaths(inverse)) {
+      forward = lastPerPath(forward);
+      inverse = lastPerPath(inverse);
+    }
+    this.discardPendingMove();
+    if (forward.length > 0) this.editor.undoRedo.pushPatches(forward, inverse);
+    this.editor.notifyChange();
+  }
+
+  /** Forgets a pending move whose project has been replaced. */
+  discardPendingMove(): void {
+    this.movePatches = [];
+    this.moveInversePatches = [];
+    this.moveInProgress = false;
+  }
+
+  mergeRegions(idA: string, idB: string): void {
+    const project = this.editor.project;
+    const a = findRegion(project, idA);
+    const b = findRegion(project, idB);
+    if (!a || !b) return;
+    assertBooleanReady(a);
+    assertBooleanReady(b);
+    const vertices = unionVertices(a.vertices, b.vertices);
+    const id = nextRegionId();
+    this.record((draft) => {
+      removeRegions(draft, [idA, idB]);
+      draft.regions.push({
+        id,
+        name: `${a.name} + ${b.name}`,
+        materialId: a.materialId,
+        vertices,
+        layerId: a.layerId,
+        children: [copyRegion(a), copyRegion(b)],
+        isMerged: true,
+      });
+    });
+    this.editor.selectRegion(id);
+    this.editor.notifyChange();
+  }
+
+  /**
+   * Replaces A by A minus B; B stays. The first piece carries A as its child
+   * for Unmerge. A cut that falls apart keeps every piece: the further ones
+   * become regions of their own, so no part of A is lost.
+   */
+  subtractRegions(idA: string, idB: string): void {
+    const project = this.editor.project;
+    const a = findRegion(project, idA);
+    const b = findRegion(project, idB);
+    if (!a || !b) return;
+    assertBooleanReady(a);
+    assertBooleanReady(b);
+    const pieces = differencePieces(a.vertices, b.vertices);
+    const ids = pieces.map(() => nextRegionId());
+    const name = `${a.name} - ${b.name}`;
+    this.record((draft) => {
+      removeRegions(draft, [idA]);
+      pieces.forEach((vertices, i) => {
+        const region: Region = { id: ids[i]!, name, materialId: a.materialId, vertices, layerId: a.layerId };
+        if (i === 0) {
+          region.children = [copyRegion(a)];
+          region.isMerged = true;
+        }
+        draft.regions.push(region);
+      });
+    });
+    this.editor.selectRegion(ids[0]!);
+    this.editor.notifyChange();
+  }
+
+  unmergeRegion(id: string): void {
+    const region = findRegion(this.editor.project, id);
+    if (!region || region.isMerged !== true || !region.children || region.children.length === 0) return;
+    const children = region.children.map((child) => ({ ...copyRegion(child), id: nextRegionId() }));
+    this.record((draft) => {
+      removeRegions(draft, [id]);
+      draft.regions.push(...children);
+    });
+    this.editor.selectRegion(null);
+    this.editor.notifyChange();
+  }
+
+  /**
+   * Replaces A and B by A minus B, B minus A and their intersection, every
+   * piece of each kept as a region of its own.
+   */
+  splitRegions(idA: string, idB: string): void {
+    const project = this.editor.project;
+    const a = findRegion(project, idA);
+    const b = findRegion(project, idB);
+    if (!a || !b) return;
+    assertBooleanReady(a);
+    assertBooleanReady(b);
+    const split = splitVertices(a.vertices, b.vertices);
+    const made: Region[] = [];
+    const add = (vertices: Point[], source: Region, name: string): void => {
+      if (vertices.length < 3) return;
+      made.push({ id: nextRegionId(), name, materialId: source.materialId, vertices, layerId: source.layerId });
+    };
+    for (const v of split.aOnly) add(v, a, a.name);
+    for (const v of split.bOnly) add(v, b, b.name);
+    for (const v of split.intersection) add(v, a, `${a.name} ∩ ${b.name}`);
+    this.record((draft) => {
+      removeRegions(draft, [idA, idB]);
+      draft.regions.push(...made);
+    });
+    this.editor.selectRegion(null);
+    this.editor.notifyChange();
+  }
+
+  setMaterial(regionId: string, materialId: string): void {
+    const project = this.editor.project;
+    if (findRegion(project, regionId)) {
+      const material = materialToCopy(project, materialId);
+      this.record((draft) => {
+        const region = draft.regions[regionIndex(draft, regionId)]!;
+        region.materialId = materialId;
+        if (material) draft.materials.push(material);
+      });
+    }
+    this.editor.notifyChange();
+  }
+}
