@@ -1,0 +1,100 @@
+// The page's side of the analysis worker. Every request gets an identifier of
+// its own and only the replies carrying it reach its caller, so a group solve,
+// a preview and a calculation outstanding at the same time can never take
+// each other's progress, results or errors.
+import type { FinalReplyOf, ProgressReply, WorkerReply, WorkerRequest, WorkerRequestType } from './worker-protocol';
+
+/** What the client needs of a worker (a `Worker`, or a stand-in in tests). */
+export interface WorkerPort {
+  postMessage(message: unknown, transfer?: Transferable[]): void;
+  addEventListener(type: 'message', listener: (event: MessageEvent) => void): void;
+  addEventListener(type: 'error', listener: (event: Event) => void): void;
+}
+
+export type RequestBody<T extends WorkerRequestType> = Omit<Extract<WorkerRequest, { type: T }>, 'requestId'>;
+
+interface Pending {
+  type: WorkerRequestType;
+  onProgress: ((reply: ProgressReply) => void) | undefined;
+  settle: (reply: WorkerReply) => void;
+}
+
+const FINAL_TYPES: Record<WorkerRequestType, WorkerReply['type']> = {
+  mesh: 'mesh-result',
+  solve: 'solve-result',
+  'mesh-and-assemble': 'assembled',
+  postprocess: 'solve-result',
+};
+
+export class AnalysisWorkerClient {
+  private nextId = 1;
+  private readonly pending = new Map<number, Pending>();
+
+  constructor(private readonly port: WorkerPort) {
+    port.addEventListener('message', (event) => this.receive(event.data));
+    port.addEventListener('error', (event) => this.failAll(event));
+  }
+
+  /**
+   * Posts one request; `onProgress` sees its progress replies. Resolves with
+   * its final reply: the result of its kind, or an `error` reply.
+   */
+  request<T extends WorkerRequestType>(
+    body: RequestBody<T>,
+    onProgress?: (reply: ProgressReply) => void,
+  ): Promise<FinalReplyOf[T]> {
+    const requestId = this.nextId++;
+    return new Promise<FinalReplyOf[T]>((resolve) => {
+      this.pending.set(requestId, {
+        type: body.type,
+        onProgress,
+        settle: (reply) => resolve(reply as FinalReplyOf[T]),
+      });
+      try {
+        this.port.postMessage({ ...body, requestId });
+      } catch (error) {
+        this.pending.delete(requestId);
+        const message = error instanceof Error ? error.message : String(error);
+        resolve({ type: 'error', message, errorType: 'unknown', requestId } as FinalReplyOf[T]);
+      }
+    });
+  }
+
+  /** Requests whose final reply has not come yet. */
+  get outstanding(): number {
+    return this.pending.size;
+  }
+
+  private receive(data: unknown): void {
+    if (typeof data !== 'object' || data === null) return;
+    const reply = data as WorkerReply;
+    if (reply.requestId === undefined) return;
+    const pending = this.pending.get(reply.requestId);
+    if (!pending) return;
+    if (reply.type === 'error' || reply.type === FINAL_TYPES[pending.type]) {
+      this.pending.delete(reply.requestId);
+      pending.settle(reply);
+    } else if (reply.type === 'mesh-progress' || reply.type === 'solve-progress') {
+      pending.onProgress?.(reply);
+    }
+  }
+
+  /** The worker itself failed (its script did not load, or it broke): no reply will come. */
+  private failAll(event: Event): void {
+    const detail = (event as ErrorEvent).message || 'the worker stopped';
+    for (const [requestId, pending] of this.pending) {
+      pending.settle({ type: 'error', message: `Analysis worker failed: ${detail}`, errorType: 'unknown', requestId });
+    }
+    this.pending.clear();
+  }
+}
+
+let shared: AnalysisWorkerClient | null = null;
+
+/** The page's one analysis worker, started on first use and kept for the page's life. */
+export function getAnalysisClient(): AnalysisWorkerClient {
+  shared ??= new AnalysisWorkerClient(
+    new Worker(new URL('./worker.ts', import.meta.url), { type: 'module', name: 'korvel-analysis' }),
+  );
+  return shared;
+}

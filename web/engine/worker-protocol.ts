@@ -1,0 +1,195 @@
+// The messages between the page and the analysis worker: four requests, six
+// replies, each a plain record whose `type` comes first. A request may carry a
+// `requestId`; every reply to it carries the same one, so callers with
+// requests outstanding at the same time each take their own replies.
+import type { EngineErrorType } from './errors';
+
+export interface Point {
+  x: number;
+  y: number;
+}
+
+export interface EdgeRef {
+  regionId: string;
+  edgeIndex: number;
+}
+
+/** A region of a calculation layer; its position in the list is its region index in the mesh. */
+export interface CalcRegion {
+  id: string;
+  materialId: string;
+  vertices: Point[];
+}
+
+export interface CalcBoundaryCondition {
+  id: string;
+  type: string;
+  temperature: number;
+  filmCoefficient: number;
+  tag: string;
+  edges: EdgeRef[];
+}
+
+export interface CalcMaterial {
+  id: string;
+  conductivity: number;
+}
+
+/** The mesh settings as a project holds them; the edge lengths only once the mesh panel set them. */
+export interface WireMeshSettings {
+  refinementLevel?: number;
+  minAngle?: number;
+  maxArea?: number;
+  minEdgeLength?: number;
+  maxEdgeLength?: number;
+}
+
+export interface WireSolverSettings {
+  maxIterations: number;
+  convergenceTolerance: number;
+  /** "cholesky" runs the direct solve; anything else, or nothing, the conjugate gradient. */
+  solver?: string;
+}
+
+export interface MeshTriangle {
+  n0: number;
+  n1: number;
+  n2: number;
+}
+
+export interface RegionTriangle extends MeshTriangle {
+  region_index: number;
+}
+
+export interface MeshQuality {
+  minAngle: number;
+  maxAngle: number;
+  avgAngle: number;
+  maxAspectRatio: number;
+  badTriangles: number;
+  totalTriangles: number;
+}
+
+interface Addressed {
+  /** Chosen by the caller; echoed on every reply to the request. */
+  requestId?: number;
+}
+
+export interface MeshRequest extends Addressed {
+  type: 'mesh';
+  regions: CalcRegion[];
+  refinementLevel?: number;
+  maxEdgeLength?: number;
+  minEdgeLength?: number;
+  minAngle?: number;
+  maxArea?: number;
+  /** Consulted only for the minimum edge length, minimum angle and maximum area when absent above. */
+  meshSettings?: WireMeshSettings;
+}
+
+export interface SolveRequest extends Addressed {
+  type: 'solve';
+  regions: CalcRegion[];
+  bcs: CalcBoundaryCondition[];
+  materials: CalcMaterial[];
+  meshSettings: WireMeshSettings;
+  solverSettings: WireSolverSettings;
+}
+
+export interface MeshAndAssembleRequest extends Addressed {
+  type: 'mesh-and-assemble';
+  regions: CalcRegion[];
+  bcs: CalcBoundaryCondition[];
+  materials: CalcMaterial[];
+  meshSettings: WireMeshSettings;
+}
+
+export interface PostprocessRequest extends Addressed {
+  type: 'postprocess';
+  /** One temperature per node, by node number, of the mesh the system was assembled on. */
+  temperatures: number[];
+  regions: CalcRegion[];
+  bcs: CalcBoundaryCondition[];
+  materials: CalcMaterial[];
+  meshSettings: WireMeshSettings;
+}
+
+export type WorkerRequest = MeshRequest | SolveRequest | MeshAndAssembleRequest | PostprocessRequest;
+export type WorkerRequestType = WorkerRequest['type'];
+
+export const MESH_PROGRESS_TEXT = 'Generating mesh...';
+
+export interface MeshProgressReply extends Addressed {
+  type: 'mesh-progress';
+  message: typeof MESH_PROGRESS_TEXT;
+}
+
+export interface MeshResultReply extends Addressed {
+  type: 'mesh-result';
+  nodes: Point[];
+  triangles: MeshTriangle[];
+  nodeCount: number;
+  elementCount: number;
+  quality: MeshQuality;
+  triMinAngles: number[];
+}
+
+export interface SolveProgressReply extends Addressed {
+  type: 'solve-progress';
+  message: string;
+  /** Only on the conjugate gradient's messages of a `solve`. */
+  iter?: number;
+  maxIter?: number;
+  residual?: number;
+}
+
+export interface SolveResultReply extends Addressed {
+  type: 'solve-result';
+  temperatures: number[];
+  heat_fluxes: { qx: number; qy: number }[];
+  u_factor: number | null;
+  min_temp: number | null;
+  max_temp: number | null;
+  total_heat_flow: number | null;
+  mesh: { nodes: Point[]; triangles: RegionTriangle[] };
+  frsi: number | null;
+  frsi_point: Point | null;
+  min_interior_surface_temp: number | null;
+}
+
+export interface AssembledReply extends Addressed {
+  type: 'assembled';
+  /** These four arrive with their storage handed over by the worker. */
+  values: Float64Array;
+  colIdx: Int32Array;
+  rowPtr: Int32Array;
+  F: Float64Array;
+  N: number;
+  nodes: Point[];
+  triangles: RegionTriangle[];
+}
+
+export interface ErrorReply extends Addressed {
+  type: 'error';
+  message: string;
+  errorType: EngineErrorType;
+}
+
+export type WorkerReply =
+  MeshProgressReply | MeshResultReply | SolveProgressReply | SolveResultReply | AssembledReply | ErrorReply;
+
+export type ProgressReply = MeshProgressReply | SolveProgressReply;
+
+/** The reply that ends each kind of request. */
+export interface FinalReplyOf {
+  mesh: MeshResultReply | ErrorReply;
+  solve: SolveResultReply | ErrorReply;
+  'mesh-and-assemble': AssembledReply | ErrorReply;
+  postprocess: SolveResultReply | ErrorReply;
+}
+
+export const REQUEST_TYPES: readonly WorkerRequestType[] = ['mesh', 'solve', 'mesh-and-assemble', 'postprocess'];
+
+export function isProgressReply(reply: WorkerReply): reply is ProgressReply {
+  return reply.type === 'mesh-progress' || reply.type === 'solve-progress';
+}

@@ -1,0 +1,352 @@
+// The request handling and the client's routing, on a small stand-in engine
+// whose calls are counted (the real engine runs in worker-engine.test.ts).
+import { describe, expect, it } from 'vitest';
+import { ConvergenceError } from './errors';
+import { AnalysisWorkerClient, type WorkerPort } from './worker-client';
+import { cgProgressText, createRequestHandler, type EngineMesh, type WorkerEngine } from './worker-requests';
+import type { CalcRegion, SolveRequest, WireMeshSettings, WorkerReply } from './worker-protocol';
+
+const square: CalcRegion[] = [
+  {
+    id: 'r1',
+    materialId: 'm',
+    vertices: [
+      { x: 0, y: 0 },
+      { x: 10, y: 0 },
+      { x: 10, y: 10 },
+      { x: 0, y: 10 },
+    ],
+  },
+];
+
+const twoTriangles: EngineMesh = {
+  nodes: [
+    { x: 0, y: 0 },
+    { x: 10, y: 0 },
+    { x: 10, y: 10 },
+    { x: 0, y: 10 },
+  ],
+  triangles: [
+    { n0: 0, n1: 1, n2: 2, region_index: 0 },
+    { n0: 0, n1: 2, n2: 3, region_index: 0 },
+  ],
+};
+
+function fakeEngine(options: { mesh?: EngineMesh; cgFails?: boolean; meshFails?: string } = {}) {
+  const calls = { generateMesh: [] as number[][], cholesky: 0, cg: 0 };
+  const engine: WorkerEngine = {
+    ensureReady: () => Promise.resolve(),
+    refinementLevelToEdge: (level) => ({ 1: 20, 2: 10, 3: 5, 4: 2.5, 5: 1 })[level ?? 0] ?? 5,
+    generateMesh: async (_regions, maxEdge, minEdge, minAngle, maxArea) => {
+      calls.generateMesh.push([maxEdge, minEdge, minAngle, maxArea]);
+      if (options.meshFails) throw new Error(options.meshFails);
+      return options.mesh ?? twoTriangles;
+    },
+    computeMeshQuality: (_n, t) => ({
+      minAngle: 45,
+      maxAngle: 90,
+      avgAngle: 60,
+      maxAspectRatio: 1.2,
+      badTriangles: 0,
+      totalTriangles: t.length,
+    }),
+    computeTriMinAngles: (_n, t) => new Float64Array(t.length).fill(45),
+    assembleSystem: (_r, _b, _m, mesh) => ({
+      values: new Float64Array([4, -1, -1, 4]),
+      colIdx: new Int32Array([0, 1, 0, 1]),
+      rowPtr: new Int32Array([0, 2, 4]),
+      F: new Float64Array([1, 2]),
+      N: mesh.nodes.length,
+    }),
+    solveCholesky: (system) => {
+      calls.cholesky++;
+      return new Float64Array(system.N).fill(7);
+    },
+    solveCG: (system, maxIter, _tol, onProgress) => {
+      calls.cg++;
+      if (options.cgFails) throw new ConvergenceError('CG did not converge after 5000 iterations', 5000, 0.1);
+      onProgress(1, maxIter, 0.0000123);
+      onProgress(51, maxIter, 400);
+      return new Float64Array(system.N).fill(7);
+    },
+    computePostProcess: (_r, _b, _m, mesh, temperatures) => ({
+      temperatures,
+      heat_fluxes: mesh.triangles.map(() => ({ qx: 1, qy: 0 })),
+      u_factor: 0.5,
+      min_temp: 7,
+      max_temp: 7,
+      total_heat_flow: 10,
+      mesh: { nodes: mesh.nodes, triangles: mesh.triangles },
+      frsi: null,
+      frsi_point: null,
+      min_interior_surface_temp: null,
+    }),
+  };
+  return { engine, calls };
+}
+
+function solveRequest(meshSettings: WireMeshSettings, solver?: string): SolveRequest {
+  return {
+    type: 'solve',
+    regions: square,
+    bcs: [],
+    materials: [{ id: 'm', conductivity: 1 }],
+    meshSettings,
+    solverSettings: { maxIterations: 5000, convergenceTolerance: 1e-10, ...(solver ? { solver } : {}) },
+  };
+}
+
+function recorder() {
+  const replies: WorkerReply[] = [];
+  const transfers: Transferable[][] = [];
+  const post = (reply: WorkerReply, transfer?: Transferable[]) => {
+    // Structured cloning as postMessage does it, handing the transferred buffers over.
+    replies.push(structuredClone(reply, { transfer: transfer ?? [] }));
+    transfers.push(transfer ?? []);
+  };
+  return { replies, transfers, post };
+}
+
+const messages = (replies: WorkerReply[]) => replies.map((r) => ('message' in r ? r.message : r.type));
+
+describe('the request handler', () => {
+  it('answers a Cholesky solve with exactly six progress messages, then the result', async () => {
+    const { engine, calls } = fakeEngine();
+    const { replies, post } = recorder();
+    const handler = createRequestHandler(engine, post);
+    await handler.handle({ ...solveRequest({ refinementLevel: 3 }, 'cholesky'), requestId: 9 });
+    expect(messages(replies)).toEqual([
+      'Generating mesh...',
+      'Mesh: 4 nodes, 2 elements',
+      'Assembling stiffness matrix...',
+      'Applying boundary conditions...',
+      'Solving (Cholesky direct)...',
+      'Computing heat fluxes...',
+      'solve-result',
+    ]);
+    expect(replies.every((r) => r.requestId === 9)).toBe(true);
+    expect(calls.generateMesh).toEqual([[5, 0, 20, 0]]);
+    expect(calls.cholesky).toBe(1);
+    const result = replies.at(-1)!;
+    expect(result.type === 'solve-result' && Array.isArray(result.temperatures)).toBe(true);
+  });
+
+  it.each([['cg'], ['cg-webgpu'], [undefined]])('runs the conjugate gradient for the solver %s', async (solver) => {
+    const { engine, calls } = fakeEngine();
+    const { replies, post } = recorder();
+    await createRequestHandler(engine, post).handle(solveRequest({ refinementLevel: 3 }, solver));
+    expect(calls.cg).toBe(1);
+    const progress = replies.filter((r) => r.type === 'solve-progress');
+    expect(progress.slice(4, 7)).toEqual([
+      { type: 'solve-progress', message: 'Solving (CG iterative)...', iter: 0, maxIter: 5000 },
+      {
+        type: 'solve-progress',
+        message: 'Solving... iteration 1/5000 (residual: 1.23e-5)',
+        iter: 1,
+        maxIter: 5000,
+        residual: 0.0000123,
+      },
+      {
+        type: 'solve-progress',
+        message: 'Solving... iteration 51/5000 (residual: 4.00e+2)',
+        iter: 51,
+        maxIter: 5000,
+        residual: 400,
+      },
+    ]);
+  });
+
+  it('writes the iteration text without a residual when none is given', () => {
+    expect(cgProgressText(7, 100)).toBe('Solving... iteration 7/100');
+  });
+
+  it('reuses the previewed mesh only when the calculation carries the same parameters', async () => {
+    const { engine, calls } = fakeEngine();
+    const { replies, post } = recorder();
+    const handler = createRequestHandler(engine, post);
+    await handler.handle({
+      type: 'mesh',
+      regions: square,
+      refinementLevel: 4,
+      maxEdgeLength: 2.5,
+      minEdgeLength: 0.5,
+      meshSettings: { refinementLevel: 4, minAngle: 20, maxArea: 0 },
+    });
+    expect(messages(replies)).toEqual(['Generating mesh...', 'mesh-result']);
+    const stored = { refinementLevel: 4, minAngle: 20, maxArea: 0, minEdgeLength: 0.5, maxEdgeLength: 2.5 };
+    replies.length = 0;
+    await handler.handle(solveRequest(stored, 'cholesky'));
+    expect(replies[0]).toEqual({ type: 'solve-progress', message: 'Reusing cached mesh...' });
+    // The default project holds no edge lengths: its fingerprint differs from the preview's.
+    replies.length = 0;
+    await handler.handle(solveRequest({ refinementLevel: 4, minAngle: 20, maxArea: 0 }, 'cholesky'));
+    expect(replies[0]).toEqual({ type: 'solve-progress', message: 'Generating mesh...' });
+    // A calculation never writes the cache; the preview's entry still fits.
+    replies.length = 0;
+    await handler.handle({ ...solveRequest(stored), type: 'postprocess', temperatures: [1, 2, 3, 4] });
+    expect(messages(replies)).toEqual(['solve-result']);
+    expect(calls.generateMesh).toEqual([
+      [2.5, 0.5, 20, 0],
+      [2.5, 0, 20, 0],
+    ]);
+  });
+
+  it('answers a mesh without triangles as a mesh, and a solve of it as an error', async () => {
+    const { engine } = fakeEngine({ mesh: { nodes: [], triangles: [] } });
+    const { replies, post } = recorder();
+    const handler = createRequestHandler(engine, post);
+    await handler.handle({ type: 'mesh', regions: square, refinementLevel: 3 });
+    expect(replies.at(-1)).toMatchObject({ type: 'mesh-result', nodeCount: 0, elementCount: 0 });
+    for (const type of ['solve', 'mesh-and-assemble'] as const) {
+      await handler.handle({ ...solveRequest({ refinementLevel: 2 }), type });
+      expect(replies.at(-1)).toEqual({ type: 'error', message: 'No triangles generated', errorType: 'unknown' });
+    }
+  });
+
+  it('reports engine errors by class name and plain errors as unknown, then serves the next request', async () => {
+    const { replies, post } = recorder();
+    const handler = createRequestHandler(fakeEngine({ cgFails: true }).engine, post);
+    await handler.handle(solveRequest({}, 'cg'));
+    expect(replies.at(-1)).toEqual({
+      type: 'error',
+      message: 'CG did not converge after 5000 iterations',
+      errorType: 'ConvergenceError',
+    });
+    await handler.handle(solveRequest({}, 'cholesky'));
+    expect(replies.at(-1)!.type).toBe('solve-result');
+
+    const unavailable = recorder();
+    const text = 'Meshing unavailable: triangulation WASM failed to load';
+    await createRequestHandler(fakeEngine({ meshFails: text }).engine, unavailable.post).handle({
+      type: 'mesh',
+      regions: square,
+    });
+    expect(unavailable.replies.at(-1)).toEqual({ type: 'error', message: text, errorType: 'unknown' });
+  });
+
+  it('refuses temperatures that do not belong to the mesh', async () => {
+    const { replies, post } = recorder();
+    await createRequestHandler(fakeEngine().engine, post).handle({
+      ...solveRequest({}),
+      type: 'postprocess',
+      temperatures: [1, 2],
+    });
+    expect(replies).toEqual([
+      { type: 'error', message: "Temperature count 2 does not match the mesh's 4 nodes", errorType: 'unknown' },
+    ]);
+  });
+
+  it('hands over the four arrays of the assembled system', async () => {
+    const { replies, transfers, post } = recorder();
+    await createRequestHandler(fakeEngine().engine, post).handle({ ...solveRequest({}), type: 'mesh-and-assemble' });
+    expect(messages(replies)).toEqual([
+      'Generating mesh...',
+      'Mesh: 4 nodes, 2 elements',
+      'Assembling stiffness matrix...',
+      'Applying boundary conditions...',
+      'assembled',
+    ]);
+    const assembled = replies.at(-1)!;
+    if (assembled.type !== 'assembled') throw new Error('no assembled reply');
+    expect(Array.from(assembled.rowPtr)).toEqual([0, 2, 4]);
+    expect(assembled.colIdx).toBeInstanceOf(Int32Array);
+    expect(assembled.N).toBe(4);
+    expect(assembled.triangles[0]).toEqual({ n0: 0, n1: 1, n2: 2, region_index: 0 });
+    const handed = transfers.at(-1)!;
+    expect(handed).toHaveLength(4);
+    // Transferred storage is detached on the worker's side.
+    expect(handed.every((buffer) => (buffer as ArrayBuffer).byteLength === 0)).toBe(true);
+  });
+
+  it('copies an array that shares its buffer before handing it over', async () => {
+    const { engine } = fakeEngine();
+    const shared = new Float64Array(8);
+    engine.assembleSystem = () => ({
+      values: shared.subarray(0, 4),
+      colIdx: new Int32Array([0, 1, 0, 1]),
+      rowPtr: new Int32Array([0, 2, 4]),
+      F: shared.subarray(4, 6),
+      N: 2,
+    });
+    const { replies, transfers, post } = recorder();
+    await createRequestHandler(engine, post).handle({ ...solveRequest({}), type: 'mesh-and-assemble' });
+    expect(replies.at(-1)!.type).toBe('assembled');
+    expect(transfers.at(-1)).toHaveLength(4);
+    expect(shared.buffer.byteLength).toBe(64);
+  });
+
+  it('gives no reply to a request of another type, and waits for the engine before the first request', async () => {
+    let finishLoading = () => {};
+    const { engine } = fakeEngine();
+    engine.ensureReady = () => new Promise<void>((done) => (finishLoading = done));
+    const { replies, post } = recorder();
+    const handler = createRequestHandler(engine, post);
+    const ignored = handler.handle({ type: 'cancel' });
+    const first = handler.handle({ type: 'mesh', regions: square, requestId: 1 });
+    await Promise.resolve();
+    expect(replies).toEqual([]);
+    finishLoading();
+    await Promise.all([ignored, first]);
+    expect(messages(replies)).toEqual(['Generating mesh...', 'mesh-result']);
+  });
+});
+
+/** A client wired to a handler in the same thread, cloning messages both ways. */
+function connectedClient(engine: WorkerEngine) {
+  const listeners: { message: ((e: MessageEvent) => void)[]; error: ((e: Event) => void)[] } = {
+    message: [],
+    error: [],
+  };
+  const handler = createRequestHandler(engine, (reply, transfer) => {
+    const data = structuredClone(reply, { transfer: transfer ?? [] });
+    setTimeout(() => listeners.message.forEach((l) => l({ data } as MessageEvent)), 0);
+  });
+  const port: WorkerPort = {
+    postMessage: (message) => void handler.handle(structuredClone(message)),
+    addEventListener: (type: 'message' | 'error', listener: (e: never) => void) => {
+      (listeners[type] as unknown[]).push(listener);
+    },
+  };
+  return { client: new AnalysisWorkerClient(port), listeners };
+}
+
+describe('the worker client', () => {
+  it('keeps two requests in flight apart, progress included', async () => {
+    const { client } = connectedClient(fakeEngine().engine);
+    const seen: Record<string, string[]> = { solve: [], mesh: [] };
+    const solving = client.request(solveRequest({}, 'cholesky'), (p) => seen['solve']!.push(p.message));
+    const meshing = client.request({ type: 'mesh', regions: square, refinementLevel: 1 }, (p) =>
+      seen['mesh']!.push(p.message),
+    );
+    expect(client.outstanding).toBe(2);
+    const [solved, meshed] = await Promise.all([solving, meshing]);
+    expect(solved.type).toBe('solve-result');
+    expect(meshed.type).toBe('mesh-result');
+    expect(seen['solve']).toHaveLength(6);
+    expect(seen['mesh']).toEqual(['Generating mesh...']);
+    expect(client.outstanding).toBe(0);
+  });
+
+  it('gives an error reply only to the request it belongs to', async () => {
+    const { client } = connectedClient(fakeEngine({ cgFails: true }).engine);
+    const [failed, solved] = await Promise.all([
+      client.request(solveRequest({}, 'cg')),
+      client.request(solveRequest({}, 'cholesky')),
+    ]);
+    expect(failed).toMatchObject({ type: 'error', errorType: 'ConvergenceError' });
+    expect(solved.type).toBe('solve-result');
+  });
+
+  it('answers every outstanding request when the worker itself fails', async () => {
+    const { engine } = fakeEngine();
+    engine.ensureReady = () => new Promise<void>(() => {});
+    const { client, listeners } = connectedClient(engine);
+    const pending = client.request({ type: 'mesh', regions: square });
+    listeners.error.forEach((l) => l({ message: 'SyntaxError in worker.ts' } as ErrorEvent));
+    expect(await pending).toMatchObject({
+      type: 'error',
+      message: 'Analysis worker failed: SyntaxError in worker.ts',
+      errorType: 'unknown',
+    });
+  });
+});

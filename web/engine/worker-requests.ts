@@ -1,0 +1,304 @@
+// The analysis worker's request handling, apart from the worker itself so that
+// tests can drive it in Node with the real engine: it meshes (or reuses the
+// cached mesh), assembles, solves and post-processes, posting progress and one
+// final reply per request, one request at a time in arrival order.
+import { errorTypeOf } from './errors';
+import { MESH_PROGRESS_TEXT } from './worker-protocol';
+import { meshFingerprint, type FingerprintSettings } from './mesh-fingerprint';
+import type {
+  CalcBoundaryCondition,
+  CalcMaterial,
+  CalcRegion,
+  MeshAndAssembleRequest,
+  MeshQuality,
+  MeshRequest,
+  Point,
+  PostprocessRequest,
+  RegionTriangle,
+  SolveRequest,
+  SolveResultReply,
+  WireMeshSettings,
+  WorkerReply,
+  WorkerRequest,
+} from './worker-protocol';
+
+/** What the handler needs of a mesh: the lists it hands on; the engine may keep more in it. */
+export interface EngineMesh {
+  nodes: Point[];
+  triangles: RegionTriangle[];
+}
+
+/** The sparse system in the form the solvers and the `assembled` reply take. */
+export interface EngineSystem {
+  values: Float64Array;
+  colIdx: Int32Array;
+  rowPtr: Int32Array;
+  F: Float64Array;
+  N: number;
+}
+
+export type EngineResults = Omit<SolveResultReply, 'type' | 'requestId' | 'temperatures'> & {
+  temperatures: ArrayLike<number>;
+};
+
+export type CgProgress = (iteration: number, maxIterations: number, residual?: number) => void;
+
+/** The engine functions the worker runs, as the facades offer them. */
+export interface WorkerEngine<M extends EngineMesh = EngineMesh, S extends EngineSystem = EngineSystem> {
+  /** Settles, never rejects, when the engine module has loaded or failed to. */
+  ensureReady(): Promise<void>;
+  refinementLevelToEdge(level: number | undefined): number;
+  generateMesh(regions: CalcRegion[], maxEdge: number, minEdge: number, minAngle: number, maxArea: number): Promise<M>;
+  computeMeshQuality(nodes: Point[], triangles: RegionTriangle[]): MeshQuality;
+  computeTriMinAngles(nodes: Point[], triangles: RegionTriangle[]): ArrayLike<number>;
+  assembleSystem(regions: CalcRegion[], bcs: CalcBoundaryCondition[], materials: CalcMaterial[], mesh: M): S;
+  solveCholesky(system: S): ArrayLike<number>;
+  solveCG(system: S, maxIterations: number, tolerance: number, onProgress: CgProgress): ArrayLike<number>;
+  computePostProcess(
+    regions: CalcRegion[],
+    bcs: CalcBoundaryCondition[],
+    materials: CalcMaterial[],
+    mesh: M,
+    temperatures: Float64Array,
+  ): EngineResults;
+}
+
+export type PostReply = (reply: WorkerReply, transfer?: Transferable[]) => void;
+
+interface MeshParameters {
+  maxEdge: number;
+  minEdge: number;
+  minAngle: number;
+  maxArea: number;
+}
+
+const given = (value: number | null | undefined): value is number => value !== undefined && value !== null;
+
+/** "Solving... iteration 51/5000 (residual: 1.23e-5)". */
+export function cgProgressText(iteration: number, maxIterations: number, residual?: number | null): string {
+  const base = `Solving... iteration ${iteration}/${maxIterations}`;
+  return given(residual) ? `${base} (residual: ${residual.toExponential(2)})` : base;
+}
+
+/**
+ * The transfer list of the `assembled` arrays. An array that does not own its
+ * whole buffer (a view into engine memory, or two arrays on one buffer) is
+ * copied first, so handing it over can neither fail nor take more than it.
+ */
+function ownedArrays(system: EngineSystem): { arrays: EngineSystem; transfer: Transferable[] } {
+  const seen = new Set<ArrayBufferLike>();
+  const own = <T extends Float64Array | Int32Array>(array: T): T => {
+    const whole =
+      array.buffer instanceof ArrayBuffer &&
+      array.byteOffset === 0 &&
+      array.byteLength === array.buffer.byteLength &&
+      !seen.has(array.buffer);
+    const result = whole ? array : (array.slice() as T);
+    seen.add(result.buffer);
+    return result;
+  };
+  const arrays = {
+    values: own(system.values),
+    colIdx: own(system.colIdx),
+    rowPtr: own(system.rowPtr),
+    F: own(system.F),
+    N: system.N,
+  };
+  return { arrays, transfer: [...seen] as ArrayBuffer[] };
+}
+
+export interface RequestHandler {
+  /** Queues one incoming message; resolves when its handling has ended. */
+  handle(message: unknown): Promise<void>;
+}
+
+export function createRequestHandler<M extends EngineMesh, S extends EngineSystem>(
+  engine: WorkerEngine<M, S>,
+  post: PostReply,
+): RequestHandler {
+  // Loading starts at once; every request waits until it has settled.
+  const ready = engine.ensureReady();
+  let cache: { fingerprint: string; mesh: M } | null = null;
+  let queue: Promise<void> = ready.catch(() => undefined);
+
+  function paramsFromSettings(settings: WireMeshSettings): MeshParameters {
+    return {
+      maxEdge: given(settings.maxEdgeLength)
+        ? settings.maxEdgeLength
+        : engine.refinementLevelToEdge(settings.refinementLevel),
+      minEdge: given(settings.minEdgeLength) ? settings.minEdgeLength : 0,
+      minAngle: given(settings.minAngle) ? settings.minAngle : 20,
+      maxArea: given(settings.maxArea) ? settings.maxArea : 0,
+    };
+  }
+
+  /** The cached mesh when its fingerprint fits, else a new one that is not cached. */
+  async function meshFor(
+    request: SolveRequest | MeshAndAssembleRequest | PostprocessRequest,
+    progress: ((message: string) => void) | null,
+  ): Promise<M> {
+    const settings = request.meshSettings ?? {};
+    const fingerprint = meshFingerprint(request.regions, settings as FingerprintSettings);
+    if (cache && cache.fingerprint === fingerprint) {
+      progress?.('Reusing cached mesh...');
+      return cache.mesh;
+    }
+    progress?.(MESH_PROGRESS_TEXT);
+    const p = paramsFromSettings(settings);
+    return engine.generateMesh(request.regions, p.maxEdge, p.minEdge, p.minAngle, p.maxArea);
+  }
+
+  async function handleMesh(request: MeshRequest, reply: (r: WorkerReply) => void): Promise<void> {
+    const fallback = request.meshSettings ?? {};
+    const p: MeshParameters = {
+      maxEdge: given(request.maxEdgeLength)
+        ? request.maxEdgeLength
+        : engine.refinementLevelToEdge(request.refinementLevel),
+      minEdge: given(request.minEdgeLength)
+        ? request.minEdgeLength
+        : given(fallback.minEdgeLength)
+          ? fallback.minEdgeLength
+          : 0,
+      minAngle: given(request.minAngle) ? request.minAngle : given(fallback.minAngle) ? fallback.minAngle : 20,
+      maxArea: given(request.maxArea) ? request.maxArea : given(fallback.maxArea) ? fallback.maxArea : 0,
+    };
+    reply({ type: 'mesh-progress', message: MESH_PROGRESS_TEXT });
+    const mesh = await engine.generateMesh(request.regions, p.maxEdge, p.minEdge, p.minAngle, p.maxArea);
+    cache = {
+      fingerprint: meshFingerprint(request.regions, {
+        refinementLevel: request.refinementLevel,
+        maxEdgeLength: p.maxEdge,
+        minEdgeLength: p.minEdge,
+        minAngle: p.minAngle,
+        maxArea: p.maxArea,
+      }),
+      mesh,
+    };
+    reply({
+      type: 'mesh-result',
+      nodes: mesh.nodes,
+      triangles: mesh.triangles.map((t) => ({ n0: t.n0, n1: t.n1, n2: t.n2 })),
+      nodeCount: mesh.nodes.length,
+      elementCount: mesh.triangles.length,
+      quality: engine.computeMeshQuality(mesh.nodes, mesh.triangles),
+      triMinAngles: Array.from(engine.computeTriMinAngles(mesh.nodes, mesh.triangles)),
+    });
+  }
+
+  /** Steps shared by `solve` and `mesh-and-assemble`: mesh, count, assemble. */
+  async function meshAndAssemble(
+    request: SolveRequest | MeshAndAssembleRequest,
+    progress: (message: string) => void,
+  ): Promise<{ mesh: M; system: S }> {
+    const mesh = await meshFor(request, progress);
+    if (mesh.triangles.length === 0) throw new Error('No triangles generated');
+    progress(`Mesh: ${mesh.nodes.length} nodes, ${mesh.triangles.length} elements`);
+    progress('Assembling stiffness matrix...');
+    const system = engine.assembleSystem(request.regions, request.bcs, request.materials, mesh);
+    // The boundary terms are part of the assembly; this step only reports them.
+    progress('Applying boundary conditions...');
+    return { mesh, system };
+  }
+
+  function resultReply(results: EngineResults): SolveResultReply {
+    return {
+      type: 'solve-result',
+      temperatures: Array.from(results.temperatures),
+      heat_fluxes: results.heat_fluxes,
+      u_factor: results.u_factor,
+      min_temp: results.min_temp,
+      max_temp: results.max_temp,
+      total_heat_flow: results.total_heat_flow,
+      mesh: { nodes: results.mesh.nodes, triangles: results.mesh.triangles },
+      frsi: results.frsi ?? null,
+      frsi_point: results.frsi_point ?? null,
+      min_interior_surface_temp: results.min_interior_surface_temp ?? null,
+    };
+  }
+
+  async function handleSolve(request: SolveRequest, reply: (r: WorkerReply) => void): Promise<void> {
+    const progress = (message: string) => reply({ type: 'solve-progress', message });
+    const { mesh, system } = await meshAndAssemble(request, progress);
+    const solverSettings = request.solverSettings;
+    const solver = solverSettings.solver ?? 'cg';
+    let temperatures: ArrayLike<number>;
+    if (solver === 'cholesky') {
+      progress('Solving (Cholesky direct)...');
+      temperatures = engine.solveCholesky(system);
+    } else {
+      const maxIter = solverSettings.maxIterations;
+      reply({ type: 'solve-progress', message: 'Solving (CG iterative)...', iter: 0, maxIter });
+      temperatures = engine.solveCG(system, maxIter, solverSettings.convergenceTolerance, (iter, limit, residual) => {
+        const message = cgProgressText(iter, limit, residual);
+        if (given(residual)) reply({ type: 'solve-progress', message, iter, maxIter: limit, residual });
+        else reply({ type: 'solve-progress', message, iter, maxIter: limit });
+      });
+    }
+    progress('Computing heat fluxes...');
+    const solution = temperatures instanceof Float64Array ? temperatures : Float64Array.from(temperatures);
+    reply(resultReply(engine.computePostProcess(request.regions, request.bcs, request.materials, mesh, solution)));
+  }
+
+  async function handleMeshAndAssemble(
+    request: MeshAndAssembleRequest,
+    reply: (r: WorkerReply, transfer?: Transferable[]) => void,
+  ): Promise<void> {
+    const progress = (message: string) => reply({ type: 'solve-progress', message });
+    const { mesh, system } = await meshAndAssemble(request, progress);
+    const { arrays, transfer } = ownedArrays(system);
+    reply({ type: 'assembled', ...arrays, nodes: mesh.nodes, triangles: mesh.triangles }, transfer);
+  }
+
+  async function handlePostprocess(request: PostprocessRequest, reply: (r: WorkerReply) => void): Promise<void> {
+    const mesh = await meshFor(request, null);
+    // The temperatures are read by node number: a list of another length
+    // belongs to another mesh and would give wrong results, or none.
+    if (request.temperatures.length !== mesh.nodes.length) {
+      throw new Error(
+        `Temperature count ${request.temperatures.length} does not match the mesh's ${mesh.nodes.length} nodes`,
+      );
+    }
+    const temperatures = Float64Array.from(request.temperatures);
+    reply(resultReply(engine.computePostProcess(request.regions, request.bcs, request.materials, mesh, temperatures)));
+  }
+
+  async function run(request: WorkerRequest): Promise<void> {
+    const requestId = request.requestId;
+    const reply = (r: WorkerReply, transfer?: Transferable[]) =>
+      post(requestId === undefined ? r : { ...r, requestId }, transfer);
+    try {
+      switch (request.type) {
+        case 'mesh':
+          return await handleMesh(request, reply);
+        case 'solve':
+          return await handleSolve(request, reply);
+        case 'mesh-and-assemble':
+          return await handleMeshAndAssemble(request, reply);
+        case 'postprocess':
+          return await handlePostprocess(request, reply);
+      }
+    } catch (error) {
+      const message = error instanceof Error && error.message ? error.message : String(error);
+      reply({ type: 'error', message, errorType: errorTypeOf(error) });
+    }
+  }
+
+  return {
+    handle(message: unknown): Promise<void> {
+      if (!isRequest(message)) return queue; // any other message gets no reply
+      // A reply that cannot be posted must not stop the requests after it.
+      queue = queue.then(() => run(message)).catch((error: unknown) => console.error('Analysis worker:', error));
+      return queue;
+    },
+  };
+}
+
+const REQUEST_TYPE_SET: ReadonlySet<string> = new Set(['mesh', 'solve', 'mesh-and-assemble', 'postprocess']);
+
+function isRequest(message: unknown): message is WorkerRequest {
+  return (
+    typeof message === 'object' &&
+    message !== null &&
+    REQUEST_TYPE_SET.has((message as { type?: unknown }).type as string)
+  );
+}
