@@ -88,9 +88,9 @@ describe('detectOverlaps', () => {
   });
 
   it('changes nothing it is given', () => {
-    const regions = Object.freeze(
-      [region('a', rect(0, 0, 10, 10)), region('b', rect(5, 5, 10, 10))].map(Object.freeze),
-    );
-    expect(() => detectOverlaps(regions)).not.toThrow();
+    const regions = [region('a', rect(0, 0, 10, 10)), region('b', rect(5, 5, 10, 10))];
+    const before = JSON.stringify(regions);
+    detectOverlaps(regions);
+    expect(JSON.stringify(regions)).toBe(before);
   });
 });
