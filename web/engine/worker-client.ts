@@ -11,7 +11,9 @@ export interface WorkerPort {
   addEventListener(type: 'error', listener: (event: Event) => void): void;
 }
 
-export type RequestBody<T extends WorkerRequestType> = Omit<Extract<WorkerRequest, { type: T }>, 'requestId'>;
+type OmitEach<T, K extends PropertyKey> = T extends unknown ? Omit<T, K> : never;
+/** A request as a caller writes it: the client adds the identifier. */
+export type RequestBody = OmitEach<WorkerRequest, 'requestId'>;
 
 interface Pending {
   type: WorkerRequestType;
@@ -39,23 +41,24 @@ export class AnalysisWorkerClient {
    * Posts one request; `onProgress` sees its progress replies. Resolves with
    * its final reply: the result of its kind, or an `error` reply.
    */
-  request<T extends WorkerRequestType>(
-    body: RequestBody<T>,
+  request<B extends RequestBody>(
+    body: B,
     onProgress?: (reply: ProgressReply) => void,
-  ): Promise<FinalReplyOf[T]> {
+  ): Promise<FinalReplyOf[B['type']]> {
+    type Final = FinalReplyOf[B['type']];
     const requestId = this.nextId++;
-    return new Promise<FinalReplyOf[T]>((resolve) => {
+    return new Promise<Final>((resolve) => {
       this.pending.set(requestId, {
         type: body.type,
         onProgress,
-        settle: (reply) => resolve(reply as FinalReplyOf[T]),
+        settle: (reply) => resolve(reply as Final),
       });
       try {
         this.port.postMessage({ ...body, requestId });
       } catch (error) {
         this.pending.delete(requestId);
         const message = error instanceof Error ? error.message : String(error);
-        resolve({ type: 'error', message, errorType: 'unknown', requestId } as FinalReplyOf[T]);
+        resolve({ type: 'error', message, errorType: 'unknown', requestId } as Final);
       }
     });
   }
