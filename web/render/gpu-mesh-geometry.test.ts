@@ -1,0 +1,84 @@
+import { describe, expect, it } from 'vitest';
+import { Viewport } from '../ui/viewport';
+import { temperatureColorTriple } from './color-ramp';
+import {
+  gradientTexturePixels,
+  qualityMeshArrays,
+  qualityTexel,
+  QUALITY_U,
+  temperatureMeshArrays,
+} from './gpu-mesh-geometry';
+
+const nodes = [
+  { x: 0, y: 0 },
+  { x: 10, y: 0 },
+  { x: 10, y: 10 },
+  { x: 0, y: 10 },
+];
+const triangles = [
+  { n0: 0, n1: 1, n2: 2 },
+  { n0: 0, n1: 2, n2: 3 },
+];
+
+function camera(): Viewport {
+  const vp = new Viewport();
+  vp.resize(200, 100);
+  vp.zoom = 2;
+  return vp;
+}
+
+describe('temperatureMeshArrays', () => {
+  it('projects nodes through the viewport and keeps mesh order', () => {
+    const vp = camera();
+    const { positions, indices } = temperatureMeshArrays(nodes, triangles, [0, 0, 0, 0], vp, 0, 1);
+    nodes.forEach((n, i) => {
+      const s = vp.worldToScreen(n.x, n.y);
+      expect([positions[2 * i], positions[2 * i + 1]]).toEqual([s.x, s.y]);
+    });
+    expect([...indices]).toEqual([0, 1, 2, 0, 2, 3]);
+  });
+
+  it.each([
+    ['inside the range', [10, 15, 20, 12.5], 10, 20, [0, 0.5, 1, 0.25]],
+    ['outside the range takes the ends', [-5, 25, 10, NaN], 10, 20, [0, 1, 0, 0]],
+    ['a reversed manual range reverses the ramp', [10, 15, 20, 12.5], 20, 10, [1, 0.5, 0, 0.75]],
+  ])('maps temperatures %s', (_name, temps, min, max, expectedU) => {
+    const { uvs } = temperatureMeshArrays(nodes, triangles, temps, camera(), min, max);
+    expectedU.forEach((u, i) => {
+      expect(uvs[2 * i]).toBeCloseTo(u, 6);
+      expect(uvs[2 * i + 1]).toBe(0.5);
+    });
+  });
+});
+
+describe('quality colouring', () => {
+  it.each([
+    [14.99, 0],
+    [15, 1],
+    [24.99, 1],
+    [25, 2],
+    [60, 2],
+  ])('a smallest angle of %d degrees takes texel %d', (angle, texel) => {
+    expect(qualityTexel(angle)).toBe(texel);
+  });
+
+  it('gives every triangle three vertices of its own with one flat colour', () => {
+    const vp = camera();
+    const { positions, uvs, indices } = qualityMeshArrays(nodes, triangles, [10, 30], vp);
+    expect(positions).toHaveLength(12);
+    expect([...indices]).toEqual([0, 1, 2, 3, 4, 5]);
+    expect([uvs[0], uvs[2], uvs[4]]).toEqual([QUALITY_U[0], QUALITY_U[0], QUALITY_U[0]].map(Math.fround));
+    expect([uvs[6], uvs[8], uvs[10]]).toEqual([QUALITY_U[2], QUALITY_U[2], QUALITY_U[2]].map(Math.fround));
+    const corner = vp.worldToScreen(10, 10);
+    expect([positions[8], positions[9]]).toEqual([corner.x, corner.y]); // vertex 4: second triangle, n1 = node 2
+  });
+});
+
+describe('gradient texture', () => {
+  it('runs from blue at pixel 0 to red at pixel 255', () => {
+    const pixels = gradientTexturePixels(temperatureColorTriple);
+    expect([...pixels.slice(0, 4)]).toEqual([0, 0, 255, 255]);
+    expect([...pixels.slice(255 * 4, 256 * 4)]).toEqual([255, 0, 0, 255]);
+    expect([...pixels.slice(51 * 4, 51 * 4 + 3)]).toEqual([0, 204, 255]);
+  });
+});

@@ -1,0 +1,148 @@
+/**
+ * The vertex arrays the GPU layer draws: screen positions, texture coordinates
+ * into a 1-pixel-high texture, and triangle indices. Colours are looked up on
+ * the graphics processor, so the processor does one clamp per node and no
+ * colour work.
+ */
+
+export interface MeshNode {
+  readonly x: number;
+  readonly y: number;
+}
+
+export interface MeshTriangle {
+  readonly n0: number;
+  readonly n1: number;
+  readonly n2: number;
+}
+
+/** The camera fields the arrays are projected with; a `Viewport` fits. */
+export interface ScreenCamera {
+  readonly offsetX: number;
+  readonly offsetY: number;
+  readonly zoom: number;
+  readonly width: number;
+  readonly height: number;
+}
+
+export interface MeshArrays {
+  /** x, y per vertex in canvas pixels */
+  positions: Float32Array;
+  /** u, v per vertex */
+  uvs: Float32Array;
+  /** three vertex indices per triangle */
+  indices: Uint32Array;
+}
+
+/** Texture row the lookups sample: the middle of the 1-pixel-high texture. */
+const TEXTURE_V = 0.5;
+
+/** Texel centres of the quality texture: red, yellow, green. */
+export const QUALITY_U = [0.5 / 3, 1.5 / 3, 2.5 / 3] as const;
+
+/** The quality texel of a triangle by its smallest angle in degrees. */
+export function qualityTexel(minAngleDeg: number): 0 | 1 | 2 {
+  if (minAngleDeg < 15) return 0;
+  if (minAngleDeg < 25) return 1;
+  return 2;
+}
+
+function projectNodes(nodes: ReadonlyArray<MeshNode>, camera: ScreenCamera, out: Float32Array): void {
+  const { offsetX, offsetY, zoom } = camera;
+  const cx = camera.width / 2;
+  const cy = camera.height / 2;
+  for (let i = 0; i < nodes.length; i++) {
+    const node = nodes[i] as MeshNode;
+    out[2 * i] = (node.x - offsetX) * zoom + cx;
+    out[2 * i + 1] = -(node.y - offsetY) * zoom + cy;
+  }
+}
+
+/**
+ * One vertex per node with u = the node's place in min..max (clamped, so
+ * temperatures outside the range take the end colours). A negative range
+ * (a manual scale whose min exceeds its max) reverses the ramp.
+ */
+export function temperatureMeshArrays(
+  nodes: ReadonlyArray<MeshNode>,
+  triangles: ReadonlyArray<MeshTriangle>,
+  temperatures: ArrayLike<number>,
+  camera: ScreenCamera,
+  min: number,
+  max: number,
+): MeshArrays {
+  const n = nodes.length;
+  const positions = new Float32Array(2 * n);
+  const uvs = new Float32Array(2 * n);
+  projectNodes(nodes, camera, positions);
+  const range = max - min;
+  for (let i = 0; i < n; i++) {
+    const u = ((temperatures[i] as number) - min) / range;
+    // NaN (a node without a temperature) takes the cold end.
+    uvs[2 * i] = u > 0 ? (u < 1 ? u : 1) : 0;
+    uvs[2 * i + 1] = TEXTURE_V;
+  }
+  const indices = new Uint32Array(3 * triangles.length);
+  for (let t = 0; t < triangles.length; t++) {
+    const tri = triangles[t] as MeshTriangle;
+    indices[3 * t] = tri.n0;
+    indices[3 * t + 1] = tri.n1;
+    indices[3 * t + 2] = tri.n2;
+  }
+  return { positions, uvs, indices };
+}
+
+/** Three vertices of its own per triangle, so each triangle has one flat quality colour. */
+export function qualityMeshArrays(
+  nodes: ReadonlyArray<MeshNode>,
+  triangles: ReadonlyArray<MeshTriangle>,
+  triMinAngles: ArrayLike<number>,
+  camera: ScreenCamera,
+): MeshArrays {
+  const count = triangles.length;
+  const positions = new Float32Array(6 * count);
+  const uvs = new Float32Array(6 * count);
+  const indices = new Uint32Array(3 * count);
+  const { offsetX, offsetY, zoom } = camera;
+  const cx = camera.width / 2;
+  const cy = camera.height / 2;
+  for (let t = 0; t < count; t++) {
+    const tri = triangles[t] as MeshTriangle;
+    const u = QUALITY_U[qualityTexel(triMinAngles[t] as number)];
+    const corners = [tri.n0, tri.n1, tri.n2];
+    for (let k = 0; k < 3; k++) {
+      const node = nodes[corners[k] as number] as MeshNode;
+      const v = 3 * t + k;
+      positions[2 * v] = (node.x - offsetX) * zoom + cx;
+      positions[2 * v + 1] = -(node.y - offsetY) * zoom + cy;
+      uvs[2 * v] = u;
+      uvs[2 * v + 1] = TEXTURE_V;
+      indices[v] = v;
+    }
+  }
+  return { positions, uvs, indices };
+}
+
+/** Screen positions of every node, for the wireframe. */
+export function screenPositions(nodes: ReadonlyArray<MeshNode>, camera: ScreenCamera): Float32Array {
+  const out = new Float32Array(2 * nodes.length);
+  projectNodes(nodes, camera, out);
+  return out;
+}
+
+/** Pixel k of the 256 x 1 gradient texture as 0..255 RGB. */
+export function gradientTexturePixels(rampTriple: (f: number) => readonly number[]): Uint8ClampedArray {
+  const pixels = new Uint8ClampedArray(256 * 4);
+  for (let k = 0; k < 256; k++) {
+    const [r = 0, g = 0, b = 0] = rampTriple(k / 255);
+    pixels.set([Math.round(r * 255), Math.round(g * 255), Math.round(b * 255), 255], 4 * k);
+  }
+  return pixels;
+}
+
+/** The three quality colours as texels 0 to 2. */
+export const QUALITY_COLORS: ReadonlyArray<readonly [number, number, number]> = [
+  [220, 50, 50],
+  [220, 200, 50],
+  [50, 180, 80],
+];

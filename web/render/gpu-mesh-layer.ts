@@ -1,0 +1,227 @@
+/**
+ * The GPU drawing layer beneath the main canvas: the smooth temperature map
+ * and the preview mesh, drawn through pixi.js on WebGL into a transparent
+ * canvas of its own. It draws only when told (once per frame by the frame
+ * renderer); each call replaces the previous picture completely.
+ */
+import type { Application, Graphics, Mesh, MeshGeometry, Texture } from 'pixi.js';
+import { temperatureColorTriple } from './color-ramp';
+import {
+  gradientTexturePixels,
+  qualityMeshArrays,
+  QUALITY_COLORS,
+  screenPositions,
+  temperatureMeshArrays,
+  type MeshArrays,
+  type MeshNode,
+  type MeshTriangle,
+  type ScreenCamera,
+} from './gpu-mesh-geometry';
+
+type PixiModule = typeof import('pixi.js');
+
+const WIREFRAME_RESULTS = { width: 0.5, color: 0xffffff, alpha: 0.15 } as const;
+const WIREFRAME_PREVIEW = { width: 0.5, color: 0x4488aa, alpha: 0.6 } as const;
+const QUALITY_OPACITY = 0.4;
+
+/** A WebGL drawing surface cannot be 0 pixels wide; a hidden container reports 0. */
+function surfaceSize(value: number): number {
+  return Number.isFinite(value) && value >= 1 ? Math.floor(value) : 1;
+}
+
+function canvasFromPixels(pixels: Uint8ClampedArray, width: number): HTMLCanvasElement {
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = 1;
+  const ctx = canvas.getContext('2d');
+  if (!ctx) throw new Error('no 2D context for the GPU layer textures');
+  const image = ctx.createImageData(width, 1);
+  image.data.set(pixels);
+  ctx.putImageData(image, 0, 0);
+  return canvas;
+}
+
+export class GpuMeshRenderer {
+  app: Application | null = null;
+  initialized = false;
+  currentMesh: Mesh | null = null;
+  wireframe: Graphics | null = null;
+  gradientTexture: Texture | null = null;
+  qualityTexture: Texture | null = null;
+
+  private pixi: PixiModule | null = null;
+  private starting: Promise<void> | null = null;
+
+  /**
+   * Creates the application (transparent, antialiased, WebGL preferred, no
+   * ticker of its own), puts its canvas beneath everything in the container,
+   * and builds the two textures and the wireframe object. Starting twice
+   * returns the first start.
+   */
+  init(container: HTMLElement, width: number, height: number): Promise<void> {
+    this.starting ??= this.boot(container, width, height);
+    return this.starting;
+  }
+
+  /**
+   * The editor starts its GPU layer with the main canvas' parent; that must be
+   * a real element for the layer's own canvas to go into.
+   */
+  start(parent: object, width: number, height: number): Promise<void> {
+    if (!(parent instanceof HTMLElement)) {
+      return Promise.reject(new Error('the GPU layer needs an element to put its canvas into'));
+    }
+    return this.init(parent, width, height);
+  }
+
+  private async boot(container: HTMLElement, width: number, height: number): Promise<void> {
+    const pixi = await import('pixi.js');
+    const app = new pixi.Application();
+    await app.init({
+      width: surfaceSize(width),
+      height: surfaceSize(height),
+      backgroundAlpha: 0,
+      antialias: true,
+      preference: 'webgl',
+      autoStart: false,
+      sharedTicker: false,
+      resolution: 1,
+    });
+    app.ticker?.stop();
+    const canvas = app.canvas;
+    canvas.style.position = 'absolute';
+    canvas.style.left = '0';
+    canvas.style.top = '0';
+    canvas.style.pointerEvents = 'none';
+    canvas.classList.add('gpu-mesh-layer');
+    container.insertBefore(canvas, container.firstChild);
+
+    const gradientPixels = gradientTexturePixels(temperatureColorTriple);
+    this.gradientTexture = new pixi.Texture({
+      source: new pixi.CanvasSource({
+        resource: canvasFromPixels(gradientPixels, 256),
+        scaleMode: 'linear',
+        addressMode: 'clamp-to-edge',
+      }),
+    });
+    const qualityPixels = new Uint8ClampedArray(QUALITY_COLORS.flatMap(([r, g, b]) => [r, g, b, 255]));
+    this.qualityTexture = new pixi.Texture({
+      source: new pixi.CanvasSource({
+        resource: canvasFromPixels(qualityPixels, 3),
+        scaleMode: 'nearest',
+        addressMode: 'clamp-to-edge',
+      }),
+    });
+    this.wireframe = new pixi.Graphics();
+    app.stage.addChild(this.wireframe);
+    this.pixi = pixi;
+    this.app = app;
+    this.initialized = true;
+  }
+
+  resize(width: number, height: number): void {
+    if (!this.initialized || !this.app) return;
+    this.app.renderer.resize(surfaceSize(width), surfaceSize(height));
+  }
+
+  /** Draws the temperature map, optionally with a faint white wireframe. */
+  renderResults(
+    nodes: ReadonlyArray<MeshNode>,
+    triangles: ReadonlyArray<MeshTriangle>,
+    temperatures: ArrayLike<number>,
+    viewport: ScreenCamera,
+    min: number,
+    max: number,
+    showMesh: boolean,
+  ): void {
+    if (!this.initialized) return;
+    this.dropPicture();
+    const range = max - min;
+    if (triangles.length === 0 || range === 0 || !Number.isFinite(range)) {
+      this.renderStage();
+      return;
+    }
+    this.placeMesh(temperatureMeshArrays(nodes, triangles, temperatures, viewport, min, max), this.gradientTexture, 1);
+    if (showMesh) this.drawWireframe(nodes, triangles, viewport, WIREFRAME_RESULTS);
+    this.renderStage();
+  }
+
+  /** Draws the preview mesh, optionally with its triangles coloured by quality. */
+  renderMeshPreview(
+    nodes: ReadonlyArray<MeshNode>,
+    triangles: ReadonlyArray<MeshTriangle>,
+    viewport: ScreenCamera,
+    triMinAngles: ArrayLike<number> | null | undefined,
+    showQuality: boolean,
+  ): void {
+    if (!this.initialized) return;
+    this.dropPicture();
+    if (triangles.length === 0) {
+      this.renderStage();
+      return;
+    }
+    if (showQuality && triMinAngles) {
+      this.placeMesh(qualityMeshArrays(nodes, triangles, triMinAngles, viewport), this.qualityTexture, QUALITY_OPACITY);
+    }
+    this.drawWireframe(nodes, triangles, viewport, WIREFRAME_PREVIEW);
+    this.renderStage();
+  }
+
+  /** Empties the stage and renders it, so the layer is transparent. */
+  clear(): void {
+    if (!this.initialized) return;
+    this.dropPicture();
+    this.renderStage();
+  }
+
+  /** Removes and frees the current mesh, with its vertex and index buffers, and clears the wireframe. */
+  private dropPicture(): void {
+    const mesh = this.currentMesh;
+    if (mesh) {
+      const geometry = mesh.geometry as MeshGeometry;
+      mesh.removeFromParent();
+      // The mesh does not free its geometry; without this every frame would
+      // leave its GPU buffers behind.
+      mesh.destroy();
+      geometry.destroy(true);
+      this.currentMesh = null;
+    }
+    this.wireframe?.clear();
+  }
+
+  private placeMesh(arrays: MeshArrays, texture: Texture | null, alpha: number): void {
+    const pixi = this.pixi;
+    if (!pixi || !this.app || !texture) return;
+    const geometry = new pixi.MeshGeometry({
+      positions: arrays.positions,
+      uvs: arrays.uvs,
+      indices: arrays.indices,
+    });
+    const mesh = new pixi.Mesh({ geometry, texture });
+    mesh.alpha = alpha;
+    this.app.stage.addChildAt(mesh, 0);
+    this.currentMesh = mesh;
+  }
+
+  private drawWireframe(
+    nodes: ReadonlyArray<MeshNode>,
+    triangles: ReadonlyArray<MeshTriangle>,
+    viewport: ScreenCamera,
+    style: { width: number; color: number; alpha: number },
+  ): void {
+    const path = this.wireframe;
+    if (!path) return;
+    const p = screenPositions(nodes, viewport);
+    for (const tri of triangles) {
+      path.moveTo(p[2 * tri.n0] as number, p[2 * tri.n0 + 1] as number);
+      path.lineTo(p[2 * tri.n1] as number, p[2 * tri.n1 + 1] as number);
+      path.lineTo(p[2 * tri.n2] as number, p[2 * tri.n2 + 1] as number);
+      path.closePath();
+    }
+    path.stroke(style);
+  }
+
+  private renderStage(): void {
+    this.app?.render();
+  }
+}

@@ -1,0 +1,79 @@
+import { describe, expect, it } from 'vitest';
+import { temperatureColor } from './color-ramp';
+import { ResultsRenderer, type LegendContext } from './legend';
+
+interface Call {
+  op: string;
+  args: unknown[];
+  fillStyle: unknown;
+}
+
+function recordingContext(): { ctx: LegendContext; calls: Call[] } {
+  const calls: Call[] = [];
+  const ctx = {
+    fillStyle: '',
+    strokeStyle: '',
+    lineWidth: 1,
+    font: '',
+    textAlign: 'start',
+    textBaseline: 'alphabetic',
+  } as Record<string, unknown>;
+  for (const op of ['fillRect', 'strokeRect', 'fillText']) {
+    ctx[op] = (...args: unknown[]) => calls.push({ op, args, fillStyle: ctx['fillStyle'] });
+  }
+  return { ctx: ctx as unknown as LegendContext, calls };
+}
+
+const results = { min_temp: -10, max_temp: 20 };
+
+describe('ResultsRenderer.renderLegend', () => {
+  it.each([
+    [500, 300],
+    [300, 220],
+  ])('on a canvas %d px high draws a bar %d px high, red on top and blue below', (height, bar) => {
+    const { ctx, calls } = recordingContext();
+    new ResultsRenderer().renderLegend(ctx, 800, height, results, {
+      mode: 'auto',
+      minTemp: 0,
+      maxTemp: 1,
+      decimalPlaces: 2,
+    });
+    const strips = calls.filter((c) => c.op === 'fillRect').slice(1);
+    expect(strips).toHaveLength(bar);
+    expect(strips[0]?.fillStyle).toBe(temperatureColor(1));
+    expect(strips[0]?.args).toEqual([740, 40, 20, 2]);
+    expect(strips[bar - 1]?.fillStyle).toBe(temperatureColor(1 / bar));
+    expect(calls.find((c) => c.op === 'strokeRect')?.args).toEqual([740, 40, 20, bar]);
+  });
+
+  it.each([
+    ['auto', ['20.00°', '14.00°', '8.00°', '2.00°', '-4.00°', '-10.00°']],
+    ['manual', ['30.00°', '24.00°', '18.00°', '12.00°', '6.00°', '0.00°']],
+  ])('labels the %s range from the top down', (mode, labels) => {
+    const { ctx, calls } = recordingContext();
+    new ResultsRenderer().renderLegend(ctx, 800, 500, results, { mode, minTemp: 0, maxTemp: 30, decimalPlaces: 2 });
+    const texts = calls.filter((c) => c.op === 'fillText');
+    expect(texts.map((c) => c.args[0])).toEqual(labels);
+    expect(texts.map((c) => c.args[2])).toEqual([40, 100, 160, 220, 280, 340]);
+    expect(texts.every((c) => c.args[1] === 736)).toBe(true);
+  });
+
+  it('takes one decimal when none is set and survives unusable values', () => {
+    for (const [decimalPlaces, first] of [
+      [undefined, '20.0°'],
+      [500, '20.00000000000000000000°'],
+      [NaN, '20.0°'],
+    ] as const) {
+      const { ctx, calls } = recordingContext();
+      const scale = { mode: 'auto', minTemp: 0, maxTemp: 1, ...(decimalPlaces === undefined ? {} : { decimalPlaces }) };
+      new ResultsRenderer().renderLegend(ctx, 800, 500, results, scale);
+      expect(calls.find((c) => c.op === 'fillText')?.args[0]).toBe(first);
+    }
+  });
+
+  it('draws nothing on a canvas too small for a bar', () => {
+    const { ctx, calls } = recordingContext();
+    new ResultsRenderer().renderLegend(ctx, 100, 60, results, { mode: 'auto', minTemp: 0, maxTemp: 1 });
+    expect(calls).toEqual([]);
+  });
+});
