@@ -7,4 +7,5 @@ status=0
 run() { echo; echo "== $*"; "$@" || status=1; }
 
 [[ -x $native/engine/engine_bench ]] && run "$native/engine/engine_bench" --benchmark_counters_tabular=true
+run node --expose-gc scripts/bench-model.mjs
 exit $status

@@ -138,11 +138,14 @@ export class RegionOps {
 
   /** Shifts a region's vertices; the vertex list is replaced whole, so each step is one small patch. */
   moveRegion(id: string, dx: number, dy: number): void {
+    const regions = this.editor.project.regions;
+    const index = regions.findIndex((r) => r.id === id);
+    // Shifted from the frozen list, not through the working copy: reading
+    // thousands of vertices through the draft would cost a proxy each.
+    const moved =
+      index >= 0 && (dx !== 0 || dy !== 0) ? regions[index]!.vertices.map((v) => ({ x: v.x + dx, y: v.y + dy })) : null;
     this.gatherMoveStep((draft) => {
-      const index = regionIndex(draft, id);
-      if (index < 0 || (dx === 0 && dy === 0)) return;
-      const region = draft.regions[index]!;
-      region.vertices = region.vertices.map((v) => ({ x: v.x + dx, y: v.y + dy }));
+      if (moved) draft.regions[index]!.vertices = moved;
     });
   }
 
