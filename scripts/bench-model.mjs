@@ -3,6 +3,7 @@
 // (loaded through Vite): the overlap check on 2,000 tiles sharing edges, a
 // drag of a 5,000-vertex region, and the memory held by 50 undo steps on a
 // 2,000-region project. Run with --expose-gc for the memory figure.
+import { performance } from 'node:perf_hooks';
 import { createServer } from 'vite';
 import { fileURLToPath } from 'node:url';
 import { dirname, resolve } from 'node:path';
@@ -118,7 +119,7 @@ try {
     const base = heapUsed();
     const projectBytes = (() => {
       const b0 = heapUsed();
-      const copy = structuredClone(editor.project);
+      const copy = JSON.parse(JSON.stringify(editor.project));
       const b1 = heapUsed();
       void copy.regions.length;
       return b1 - b0;
