@@ -1,0 +1,217 @@
+#include "korvel/engine/assembly.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "anchored_parts.hpp"
+#include "element_geometry.hpp"
+#include "korvel/engine/edge_nodes.hpp"
+#include "korvel/engine/errors.hpp"
+#include "korvel/engine/mesh_generation.hpp"
+#include "model_checks.hpp"
+
+namespace korvel::engine {
+namespace {
+
+const CalcRegion* findRegion(std::span<const CalcRegion> regions, const std::string& id) {
+  for (const CalcRegion& region : regions) {
+    if (region.id == id) return &region;
+  }
+  return nullptr;
+}
+
+// Conductivity of each region's material, or none when the material is missing.
+std::vector<std::optional<double>> regionConductivities(std::span<const CalcRegion> regions,
+                                                        std::span<const CalcMaterial> materials) {
+  std::unordered_map<std::string, double> byId;
+  for (const CalcMaterial& material : materials) byId[material.id] = material.conductivity;
+  std::vector<std::optional<double>> out;
+  out.reserve(regions.size());
+  for (const CalcRegion& region : regions) {
+    auto it = byId.find(region.materialId);
+    out.push_back(it == byId.end() ? std::nullopt : std::optional<double>(it->second));
+  }
+  return out;
+}
+
+void addElementMatrices(std::span<const CalcRegion> regions, std::span<const CalcMaterial> materials,
+                        const Mesh& mesh, RowMap& rows) {
+  const auto conductivity = regionConductivities(regions, materials);
+  for (const Triangle& tri : mesh.triangles) {
+    const auto& k = conductivity[tri.region_index];
+    if (!k) {
+      const CalcRegion& region = regions[tri.region_index];
+      throwAssembly("Region \"" + region.id + "\" references non-existent material \"" + region.materialId +
+                    "\"");
+    }
+    const ElementGeometry g = elementGeometry(mesh, tri);
+    if (g.area < kMinElementArea) continue;
+    const std::int32_t node[3] = {static_cast<std::int32_t>(tri.n0), static_cast<std::int32_t>(tri.n1),
+                                  static_cast<std::int32_t>(tri.n2)};
+    const double scale = *k / (4 * g.area);
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) {
+        rows.add(node[i], node[j], scale * (g.b[i] * g.b[j] + g.c[i] * g.c[j]));
+      }
+    }
+  }
+}
+
+// Fixed temperatures keep the order in which their nodes were first entered.
+struct FixedTemperatures {
+  std::vector<std::int32_t> order;
+  std::vector<double> value;
+  std::vector<std::uint8_t> isFixed;
+
+  explicit FixedTemperatures(std::size_t n) : value(n, 0), isFixed(n, 0) {}
+  void set(std::int32_t node, double temperature) {
+    const auto i = static_cast<std::size_t>(node);
+    if (!isFixed[i]) {
+      isFixed[i] = 1;
+      order.push_back(node);
+    }
+    value[i] = temperature;
+  }
+};
+
+double distanceMetres(const Point& p, const Point& q) {
+  const double dx = (q.x - p.x) * kMetresPerMillimetre;
+  const double dy = (q.y - p.y) * kMetresPerMillimetre;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+void addBoundaryEdges(std::span<const CalcRegion> regions, std::span<const CalcBoundaryCondition> conditions,
+                      const Mesh& mesh, RowMap& rows, std::vector<double>& F, FixedTemperatures& fixed,
+                      std::vector<std::uint8_t>& anchored) {
+  // Only existence matters: a region corner that is no mesh node fails the assembly.
+  const NodeLookup corners(mesh.nodes);
+  for (const CalcBoundaryCondition& bc : conditions) {
+    for (const EdgeRef& edge : bc.edges) {
+      const CalcRegion* region = findRegion(regions, edge.regionId);
+      if (!region) continue;
+      const auto count = region->vertices.size();
+      const auto k = static_cast<std::size_t>(edge.edgeIndex);
+      const Point a = region->vertices[k];
+      const Point b = region->vertices[(k + 1) % count];
+      corners.getNodeIndex(a.x, a.y);
+      corners.getNodeIndex(b.x, b.y);
+      const auto nodes = findNodesOnEdge(mesh.nodes, a, b);
+
+      if (bc.type == "fixed_temp") {
+        for (std::uint32_t node : nodes) {
+          fixed.set(static_cast<std::int32_t>(node), bc.temperature);
+          anchored[node] = 1;
+        }
+      } else if (bc.type == "convective") {
+        const double h = bc.filmCoefficient;
+        for (std::size_t s = 0; s + 1 < nodes.size(); ++s) {
+          const auto i = static_cast<std::int32_t>(nodes[s]);
+          const auto j = static_cast<std::int32_t>(nodes[s + 1]);
+          const double L = distanceMetres(mesh.nodes[nodes[s]], mesh.nodes[nodes[s + 1]]);
+          rows.add(i, i, h * L / 3);
+          rows.add(j, j, h * L / 3);
+          rows.add(i, j, h * L / 6);
+          rows.add(j, i, h * L / 6);
+          F[static_cast<std::size_t>(i)] += h * bc.temperature * L / 2;
+          F[static_cast<std::size_t>(j)] += h * bc.temperature * L / 2;
+          if (h * L != 0) anchored[nodes[s]] = anchored[nodes[s + 1]] = 1;
+        }
+      }
+    }
+  }
+}
+
+void eliminateFixed(const FixedTemperatures& fixed, RowMap& rows, std::vector<double>& F) {
+  std::vector<RowEntry> neighbours;
+  for (std::int32_t e : fixed.order) {
+    const double Te = fixed.value[static_cast<std::size_t>(e)];
+    // The matrix keeps a symmetric pattern, so the rows holding column e are
+    // the columns of row e.
+    neighbours.clear();
+    if (rows.hasRow(e)) {
+      for (const RowEntry& entry : rows.row(e)) {
+        if (entry.col != e) neighbours.push_back(entry);
+      }
+    }
+    rows.setUnitRow(e, 1);
+    for (const RowEntry& neighbour : neighbours) {
+      const std::int32_t r = neighbour.col;
+      for (const RowEntry& entry : rows.row(r)) {
+        if (entry.col == e) {
+          F[static_cast<std::size_t>(r)] -= entry.value * Te;
+          break;
+        }
+      }
+      rows.remove(r, e);
+    }
+    F[static_cast<std::size_t>(e)] = Te;
+  }
+}
+
+}  // namespace
+
+CsrMatrix toCsr(const RowMap& rows) {
+  const std::int32_t n = rows.size();
+  const std::size_t total = rows.entryCount();
+  if (total > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throwAssembly("The system has more matrix entries than 32-bit indices can address");
+  }
+  CsrMatrix csr;
+  csr.values.reserve(total);
+  csr.colIdx.reserve(total);
+  csr.rowPtr.resize(static_cast<std::size_t>(n) + 1);
+  std::vector<RowEntry> sorted;
+  for (std::int32_t r = 0; r < n; ++r) {
+    csr.rowPtr[static_cast<std::size_t>(r)] = static_cast<std::int32_t>(csr.colIdx.size());
+    if (!rows.hasRow(r)) continue;
+    auto entries = rows.row(r);
+    sorted.assign(entries.begin(), entries.end());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const RowEntry& a, const RowEntry& b) { return a.col < b.col; });
+    for (const RowEntry& entry : sorted) {
+      csr.colIdx.push_back(entry.col);
+      csr.values.push_back(entry.value);
+    }
+  }
+  csr.rowPtr[static_cast<std::size_t>(n)] = static_cast<std::int32_t>(csr.colIdx.size());
+  return csr;
+}
+
+AssembledSystem assembleSystem(std::span<const CalcRegion> regions,
+                               std::span<const CalcBoundaryCondition> conditions,
+                               std::span<const CalcMaterial> materials, const Mesh& mesh) {
+  checkModelInputs(regions, conditions, materials, mesh);
+  if (mesh.nodes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throwAssembly("The mesh has more nodes than 32-bit indices can address");
+  }
+  const auto N = static_cast<std::int32_t>(mesh.nodes.size());
+
+  RowMap rows(N);
+  std::vector<double> F(static_cast<std::size_t>(N), 0.0);
+  addElementMatrices(regions, materials, mesh, rows);
+
+  const bool anyEdges = std::any_of(conditions.begin(), conditions.end(),
+                                    [](const CalcBoundaryCondition& bc) { return !bc.edges.empty(); });
+  if (!anyEdges) {
+    throwAssembly(
+        "No boundary conditions have edges assigned. Assign at least one boundary condition to an edge.");
+  }
+
+  FixedTemperatures fixed(static_cast<std::size_t>(N));
+  std::vector<std::uint8_t> anchored(static_cast<std::size_t>(N), 0);
+  addBoundaryEdges(regions, conditions, mesh, rows, F, fixed, anchored);
+  if (auto node = firstUnanchoredNode(mesh, anchored)) throwSingular(*node);
+
+  eliminateFixed(fixed, rows, F);
+
+  AssembledSystem system{std::move(rows), {}, std::move(F), N};
+  system.csr = toCsr(system.cooMap);
+  return system;
+}
+
+}  // namespace korvel::engine

@@ -1,0 +1,239 @@
+#include "korvel/engine/ldlt.hpp"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "korvel/engine/errors.hpp"
+#include "korvel/engine/ordering.hpp"
+
+namespace korvel::engine {
+namespace {
+
+constexpr std::int32_t kNone = -1;
+
+// The permuted upper triangle stored by columns (row indices in triplet order).
+struct PermutedUpper {
+  std::vector<std::int32_t> colPtr;
+  std::vector<std::int32_t> rowIdx;
+  std::vector<double> values;
+};
+
+std::vector<std::int32_t> inversePermutation(std::span<const std::int32_t> P, std::int32_t n) {
+  if (P.size() != static_cast<std::size_t>(n)) throwPlain("LDLT: permutation length differs from the size");
+  std::vector<std::int32_t> Q(P.size(), kNone);
+  for (std::size_t k = 0; k < P.size(); ++k) {
+    if (P[k] < 0 || P[k] >= n || Q[static_cast<std::size_t>(P[k])] != kNone) {
+      throwPlain("LDLT: the ordering is not a permutation");
+    }
+    Q[static_cast<std::size_t>(P[k])] = static_cast<std::int32_t>(k);
+  }
+  return Q;
+}
+
+PermutedUpper permuteUpper(std::span<const Triplet> upper, std::int32_t n, std::span<const std::int32_t> Q) {
+  const auto size = static_cast<std::size_t>(n);
+  PermutedUpper A;
+  A.colPtr.assign(size + 1, 0);
+  for (const Triplet& t : upper) {
+    if (t.row < 0 || t.row >= n || t.col < 0 || t.col >= n) throwPlain("LDLT: index out of range");
+    const std::int32_t i = Q[static_cast<std::size_t>(t.row)], j = Q[static_cast<std::size_t>(t.col)];
+    ++A.colPtr[static_cast<std::size_t>(std::max(i, j)) + 1];
+  }
+  for (std::size_t k = 0; k < size; ++k) A.colPtr[k + 1] += A.colPtr[k];
+  A.rowIdx.resize(upper.size());
+  A.values.resize(upper.size());
+  std::vector<std::int32_t> next(A.colPtr.begin(), A.colPtr.end() - 1);
+  for (const Triplet& t : upper) {
+    const std::int32_t i = Q[static_cast<std::size_t>(t.row)], j = Q[static_cast<std::size_t>(t.col)];
+    const auto slot = static_cast<std::size_t>(next[static_cast<std::size_t>(std::max(i, j))]++);
+    A.rowIdx[slot] = std::min(i, j);
+    A.values[slot] = t.value;
+  }
+  return A;
+}
+
+// Elimination tree and the entry count of every column of L.
+struct Symbolic {
+  std::vector<std::int32_t> parent;
+  std::vector<std::int64_t> count;
+};
+
+Symbolic symbolicPass(const PermutedUpper& A, std::int32_t n) {
+  const auto size = static_cast<std::size_t>(n);
+  Symbolic s{std::vector<std::int32_t>(size, kNone), std::vector<std::int64_t>(size, 0)};
+  std::vector<std::int32_t> flag(size, kNone);
+  for (std::int32_t k = 0; k < n; ++k) {
+    flag[static_cast<std::size_t>(k)] = k;
+    for (auto p = A.colPtr[static_cast<std::size_t>(k)]; p < A.colPtr[static_cast<std::size_t>(k) + 1]; ++p) {
+      std::int32_t i = A.rowIdx[static_cast<std::size_t>(p)];
+      if (i >= k) continue;
+      while (flag[static_cast<std::size_t>(i)] != k) {
+        auto& parent = s.parent[static_cast<std::size_t>(i)];
+        if (parent == kNone) parent = k;
+        ++s.count[static_cast<std::size_t>(i)];
+        flag[static_cast<std::size_t>(i)] = k;
+        i = parent;
+      }
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+LdltSolver::LdltSolver(LdltFactor factor, Trusted)
+    : factor_(std::move(factor)), work_(factor_.pivots.size()) {}
+
+LdltSolver::LdltSolver(LdltFactor factor) : LdltSolver(std::move(factor), Trusted{}) {
+  const LdltFactor& f = factor_;
+  const std::size_t n = f.pivots.size();
+  if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    throwPlain("LDLT: factor too large");
+  inversePermutation(f.permutation, static_cast<std::int32_t>(n));
+  if (f.colPtr.size() != n + 1 || f.rowIdx.size() != f.values.size() || f.colPtr[0] != 0 ||
+      static_cast<std::size_t>(f.colPtr[n]) != f.rowIdx.size()) {
+    throwPlain("LDLT: inconsistent factor arrays");
+  }
+  for (std::size_t j = 0; j < n; ++j) {
+    if (f.colPtr[j + 1] < f.colPtr[j]) throwPlain("LDLT: inconsistent factor arrays");
+    for (auto p = f.colPtr[j]; p < f.colPtr[j + 1]; ++p) {
+      const std::int32_t row = f.rowIdx[static_cast<std::size_t>(p)];
+      if (row <= static_cast<std::int32_t>(j) || static_cast<std::size_t>(row) >= n) {
+        throwPlain("LDLT: factor entry outside the strictly lower triangle");
+      }
+    }
+  }
+}
+
+std::vector<double> LdltSolver::solve(std::span<const double> b) {
+  const std::size_t n = factor_.pivots.size();
+  if (b.size() != n) {
+    throwPlain("LDLT: " + std::to_string(b.size()) + " right-hand-side values for " + std::to_string(n) +
+               " unknowns");
+  }
+  const auto& Lp = factor_.colPtr;
+  const auto& Li = factor_.rowIdx;
+  const auto& Lx = factor_.values;
+  const auto& P = factor_.permutation;
+  auto& y = work_;
+  for (std::size_t k = 0; k < n; ++k) y[k] = b[static_cast<std::size_t>(P[k])];
+  for (std::size_t j = 0; j < n; ++j) {
+    const double yj = y[j];
+    for (auto p = static_cast<std::size_t>(Lp[j]); p < static_cast<std::size_t>(Lp[j + 1]); ++p) {
+      y[static_cast<std::size_t>(Li[p])] -= Lx[p] * yj;
+    }
+  }
+  for (std::size_t j = 0; j < n; ++j) y[j] /= factor_.pivots[j];
+  for (std::size_t j = n; j-- > 0;) {
+    double yj = y[j];
+    for (auto p = static_cast<std::size_t>(Lp[j]); p < static_cast<std::size_t>(Lp[j + 1]); ++p) {
+      yj -= Lx[p] * y[static_cast<std::size_t>(Li[p])];
+    }
+    y[j] = yj;
+  }
+  std::vector<double> x(n);
+  for (std::size_t k = 0; k < n; ++k) x[static_cast<std::size_t>(P[k])] = y[k];
+  return x;
+}
+
+std::size_t ldltFactorEntries(std::span<const Triplet> upper, std::int32_t n,
+                              std::span<const std::int32_t> permutation) {
+  const auto Q = inversePermutation(permutation, n);
+  const Symbolic s = symbolicPass(permuteUpper(upper, n, Q), n);
+  std::size_t total = 0;
+  for (std::int64_t c : s.count) total += static_cast<std::size_t>(c);
+  return total;
+}
+
+LdltSolver ldltPrepare(std::span<const Triplet> upper, std::int32_t n,
+                       std::span<const std::int32_t> permutation) {
+  if (n < 0) throwPlain("LDLT: negative size");
+  const auto size = static_cast<std::size_t>(n);
+  const auto Q = inversePermutation(permutation, n);
+  const PermutedUpper A = permuteUpper(upper, n, Q);
+  const Symbolic s = symbolicPass(A, n);
+
+  LdltFactor f;
+  f.permutation.assign(permutation.begin(), permutation.end());
+  f.colPtr.assign(size + 1, 0);
+  std::int64_t total = 0;
+  for (std::size_t k = 0; k < size; ++k) {
+    total += s.count[k];
+    if (total > std::numeric_limits<std::int32_t>::max()) throwPlain("LDLT: the factor is too large");
+    f.colPtr[k + 1] = static_cast<std::int32_t>(total);
+  }
+  f.rowIdx.resize(static_cast<std::size_t>(total));
+  f.values.resize(static_cast<std::size_t>(total));
+  f.pivots.assign(size, 0.0);
+
+  std::vector<double> y(size, 0.0);
+  std::vector<std::int32_t> pattern(size), flag(size, kNone), filled(size, 0);
+  for (std::int32_t k = 0; k < n; ++k) {
+    const auto kk = static_cast<std::size_t>(k);
+    // Row k of L: scatter column k of A and gather the pattern by walking the
+    // elimination tree, so that each node precedes its ancestors.
+    std::size_t top = size;
+    flag[kk] = k;
+    for (auto p = A.colPtr[kk]; p < A.colPtr[kk + 1]; ++p) {
+      std::int32_t i = A.rowIdx[static_cast<std::size_t>(p)];
+      y[static_cast<std::size_t>(i)] += A.values[static_cast<std::size_t>(p)];
+      std::size_t len = 0;
+      for (; flag[static_cast<std::size_t>(i)] != k; i = s.parent[static_cast<std::size_t>(i)]) {
+        pattern[len++] = i;
+        flag[static_cast<std::size_t>(i)] = k;
+      }
+      while (len > 0) pattern[--top] = pattern[--len];
+    }
+    double d = y[kk];
+    y[kk] = 0;
+    for (; top < size; ++top) {
+      const auto i = static_cast<std::size_t>(pattern[top]);
+      const double yi = y[i];
+      y[i] = 0;
+      const auto begin = static_cast<std::size_t>(f.colPtr[i]);
+      const auto end = begin + static_cast<std::size_t>(filled[i]);
+      for (std::size_t p = begin; p < end; ++p) y[static_cast<std::size_t>(f.rowIdx[p])] -= f.values[p] * yi;
+      const double lki = yi / f.pivots[i];
+      d -= lki * yi;
+      f.rowIdx[end] = k;
+      f.values[end] = lki;
+      ++filled[i];
+    }
+    if (std::fabs(d) < kPivotFloor) d = kPivotFloor;
+    f.pivots[kk] = d;
+  }
+  return LdltSolver(std::move(f), LdltSolver::Trusted{});
+}
+
+std::vector<Triplet> upperTriplets(const RowMap& rows) {
+  std::vector<Triplet> out;
+  out.reserve(rows.entryCount() / 2 + static_cast<std::size_t>(rows.size()));
+  for (std::int32_t r : rows.rowOrder()) {
+    for (const RowEntry& e : rows.row(r)) {
+      if (e.col >= r) out.push_back(Triplet{r, e.col, e.value});
+    }
+  }
+  return out;
+}
+
+std::vector<IndexPair> entryList(std::span<const Triplet> upper) {
+  std::vector<IndexPair> out;
+  out.reserve(upper.size() * 2);
+  for (const Triplet& t : upper) {
+    out.emplace_back(t.row, t.col);
+    if (t.row != t.col) out.emplace_back(t.col, t.row);
+  }
+  return out;
+}
+
+std::vector<double> solveCholesky(const RowMap& cooMap, std::span<const double> F, std::int32_t N) {
+  if (N != cooMap.size() || F.size() != static_cast<std::size_t>(N)) {
+    throwPlain("Invalid system: the matrix, right-hand side and size disagree");
+  }
+  const auto upper = upperTriplets(cooMap);
+  const auto permutation = fillReducingOrder(entryList(upper), N);
+  return ldltPrepare(upper, N, permutation).solve(F);
+}
+
+}  // namespace korvel::engine

@@ -1,0 +1,179 @@
+#include "korvel/engine/postprocess.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine_failure_matchers.hpp"
+#include "korvel/engine/assembly.hpp"
+#include "korvel/engine/ldlt.hpp"
+#include "test_meshes.hpp"
+
+namespace korvel::engine {
+namespace {
+
+using testing::convective;
+using testing::evenly;
+using testing::fixedTemperature;
+using testing::gridMesh;
+using testing::rectangle;
+
+// The 400 x 200 mm slab of validation case A.1 on a structured mesh: k = 1,
+// interior 20 °C / h 4 at the bottom (edge 0), exterior 0 °C / h 8 at the top.
+struct Slab {
+  std::vector<CalcRegion> regions = {rectangle("r1", "m1", 0, 0, 400, 200)};
+  std::vector<CalcMaterial> materials = {{"m1", 1.0}};
+  std::vector<CalcBoundaryCondition> conditions = {convective("int", 20, 4, "interior", {{"r1", 0}}),
+                                                   convective("ext", 0, 8, "exterior", {{"r1", 2}})};
+  Mesh mesh = gridMesh(evenly(0, 400, 8), evenly(0, 200, 4), [](std::size_t, std::size_t) { return 0u; });
+
+  std::vector<double> solve() const {
+    const AssembledSystem s = assembleSystem(regions, conditions, materials, mesh);
+    return solveCholesky(s.cooMap, s.F, s.N);
+  }
+  PostProcessResult post() const { return computePostProcess(regions, conditions, materials, mesh, solve()); }
+};
+
+TEST(PostProcess, SlabOfCaseA1) {
+  const Slab slab;
+  const PostProcessResult r = slab.post();
+  const double q = 20 / 0.575;  // W/m²
+  EXPECT_NEAR(r.total_heat_flow, q * 0.4, 1e-9);
+  EXPECT_NEAR(r.u_factor, q / 20, 1e-12);
+  ASSERT_TRUE(r.frsi && r.frsi_point && r.min_interior_surface_temp);
+  EXPECT_NEAR(*r.min_interior_surface_temp, 20 - 0.25 * q, 1e-9);
+  EXPECT_NEAR(*r.frsi, (20 - 0.25 * q) / 20, 1e-12);
+  EXPECT_EQ(r.frsi_point->y, 0.0);
+  EXPECT_NEAR(r.min_temp, 0.125 * q, 1e-9);
+  EXPECT_NEAR(r.max_temp, 20 - 0.25 * q, 1e-9);
+  ASSERT_EQ(r.heat_fluxes.size(), slab.mesh.triangles.size());
+  for (const HeatFlux& f : r.heat_fluxes) {
+    EXPECT_NEAR(f.qx, 0, 1e-9);
+    EXPECT_NEAR(f.qy, q, 1e-9);  // heat flows up, from the warm bottom to the cold top
+  }
+  EXPECT_EQ(r.temperatures.size(), slab.mesh.nodes.size());
+}
+
+TEST(PostProcess, UntaggedConvectiveConditionsFallBackToHottestAndColdest) {
+  Slab tagged;
+  Slab untagged;
+  for (auto& bc : untagged.conditions) bc.tag = "";
+  std::swap(untagged.conditions[0],
+            untagged.conditions[1]);  // the order does not decide, the temperature does
+  const PostProcessResult a = tagged.post();
+  const PostProcessResult b = untagged.post();
+  EXPECT_NEAR(b.total_heat_flow, a.total_heat_flow, 1e-12);
+  EXPECT_NEAR(b.u_factor, a.u_factor, 1e-12);
+  ASSERT_TRUE(b.frsi);
+  EXPECT_NEAR(*b.frsi, *a.frsi, 1e-12);
+}
+
+TEST(PostProcess, SideCases) {
+  struct Case {
+    const char* what;
+    void (*change)(Slab&);
+    bool frsiPresent;
+    double uTimesDT;  // u_factor × |dT| compared with the tagged slab's |Q| / Lsum
+    double dT;
+  };
+  const Case cases[] = {
+      // The exterior falls back to the coldest convective condition, the interior itself: dT 0 becomes 1.
+      {"interior alone at -5 with an untagged one at 10",
+       [](Slab& s) {
+         s.conditions[0].temperature = -5;
+         s.conditions[1].tag = "";
+         s.conditions[1].temperature = 10;
+       },
+       false, 0, 1},
+      // 0.01 is kept as dT for U, but fRsi needs more than 0.01.
+      {"Ti 0.01, Te 0", [](Slab& s) { s.conditions[0].temperature = 0.01; }, false, 0, 0.01},
+  };
+  for (const Case& c : cases) {
+    Slab s;
+    c.change(s);
+    const auto T = s.solve();
+    const PostProcessResult r = computePostProcess(s.regions, s.conditions, s.materials, s.mesh, T);
+    EXPECT_EQ(r.frsi.has_value(), c.frsiPresent) << c.what;
+    EXPECT_FALSE(r.frsi_point) << c.what;
+    EXPECT_FALSE(r.min_interior_surface_temp) << c.what;
+    EXPECT_NEAR(r.u_factor, std::fabs(r.total_heat_flow) / (0.4 * c.dT), 1e-12) << c.what;
+  }
+}
+
+TEST(PostProcess, InteriorConditionWithoutFilmCoefficientGivesNoHeatFlow) {
+  Slab s;
+  s.conditions[0] = fixedTemperature("int", 20, {{"r1", 0}});
+  s.conditions[0].tag = "interior";
+  const PostProcessResult r = s.post();
+  EXPECT_EQ(r.total_heat_flow, 0.0);
+  EXPECT_EQ(r.u_factor, 0.0);
+  ASSERT_TRUE(r.frsi);
+  EXPECT_NEAR(*r.frsi, 1.0, 1e-12);  // the surface is held at Ti
+}
+
+TEST(PostProcess, TwoInteriorConditionsAddUpAndTheFirstGivesTi) {
+  Slab s;
+  // Split the bottom: the left half keeps 20 °C, the right half is a second interior condition.
+  s.regions[0].vertices = {{0, 0}, {200, 0}, {400, 0}, {400, 200}, {0, 200}};
+  s.conditions = {convective("int-a", 20, 4, "interior", {{"r1", 0}}),
+                  convective("int-b", 10, 4, "interior", {{"r1", 1}}),
+                  convective("ext", 0, 8, "exterior", {{"r1", 3}})};
+  const auto T = s.solve();
+  const PostProcessResult r = computePostProcess(s.regions, s.conditions, s.materials, s.mesh, T);
+  double Q = 0;
+  for (std::size_t i = 0; i + 1 < 9; ++i) {
+    const double Tinf = i < 4 ? 20 : 10;
+    Q += 4 * (Tinf - (T[i] + T[i + 1]) / 2) * 0.05;
+  }
+  EXPECT_NEAR(r.total_heat_flow, Q, 1e-12);
+  EXPECT_NEAR(r.u_factor, std::fabs(Q) / (0.4 * 20), 1e-12);
+  ASSERT_TRUE(r.min_interior_surface_temp);
+  EXPECT_NEAR(*r.frsi, (*r.min_interior_surface_temp - 0) / 20, 1e-12);
+}
+
+TEST(PostProcess, EqualLowestSurfaceTemperatureTakesTheNodeMetFirst) {
+  const Slab s;
+  const std::vector<double> T(s.mesh.nodes.size(), 7.0);
+  const PostProcessResult r = computePostProcess(s.regions, s.conditions, s.materials, s.mesh, T);
+  ASSERT_TRUE(r.frsi_point);
+  EXPECT_EQ(r.frsi_point->x, 0.0);  // the bottom edge starts at (0, 0)
+  EXPECT_EQ(r.frsi_point->y, 0.0);
+}
+
+TEST(PostProcess, DegenerateTriangleKeepsItsPlaceWithZeroFlux) {
+  Slab s;
+  s.mesh.triangles.insert(s.mesh.triangles.begin() + 1,
+                          Triangle{0, 1, 2, 0});  // three collinear bottom nodes
+  const PostProcessResult r =
+      computePostProcess(s.regions, s.conditions, s.materials, s.mesh, Slab().solve());
+  ASSERT_EQ(r.heat_fluxes.size(), s.mesh.triangles.size());
+  EXPECT_EQ(r.heat_fluxes[1].qx, 0.0);
+  EXPECT_EQ(r.heat_fluxes[1].qy, 0.0);
+  EXPECT_NE(r.heat_fluxes[2].qy, 0.0);
+}
+
+TEST(PostProcess, StrayNodeCountsForTheExtremesAndMissingMaterialMeansK1) {
+  Slab s;
+  s.mesh.nodes.push_back({900, 900});
+  auto T = Slab().solve();
+  T.push_back(-40);
+  s.materials[0].id = "other";  // fluxes fall back to k = 1, which the slab has anyway
+  const PostProcessResult r = computePostProcess(s.regions, s.conditions, s.materials, s.mesh, T);
+  EXPECT_EQ(r.min_temp, -40.0);
+  EXPECT_NEAR(r.heat_fluxes[0].qy, 20 / 0.575, 1e-9);
+}
+
+TEST(PostProcess, RefusesATemperatureListOfTheWrongLength) {
+  const Slab s;
+  const std::vector<double> T(s.mesh.nodes.size() - 1, 0.0);
+  const auto error =
+      testing::failureOf([&] { computePostProcess(s.regions, s.conditions, s.materials, s.mesh, T); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->type, ErrorType::Assembly);
+  EXPECT_EQ(error->message, "Expected 45 temperatures (one per mesh node), got 44");
+}
+
+}  // namespace
+}  // namespace korvel::engine

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine_failure_matchers.hpp"
+#include "korvel/engine/cg.hpp"
+#include "korvel/engine/cuthill_mckee.hpp"
+#include "korvel/engine/exponential_text.hpp"
+#include "korvel/engine/ldlt.hpp"
+#include "korvel/engine/ordering.hpp"
+#include "korvel/engine/row_map.hpp"
+
+namespace korvel::engine {
+namespace {
+
+using testing::failureOf;
+
+// A symmetric matrix in the three forms the solvers take.
+struct Matrix {
+  std::int32_t n = 0;
+  std::vector<std::vector<double>> dense;
+
+  explicit Matrix(std::int32_t size)
+      : n(size),
+        dense(static_cast<std::size_t>(size), std::vector<double>(static_cast<std::size_t>(size), 0)) {}
+  void set(std::int32_t i, std::int32_t j, double v) {
+    dense[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = v;
+    dense[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = v;
+  }
+  RowMap rows() const {
+    RowMap map(n);
+    for (std::int32_t i = 0; i < n; ++i) {
+      for (std::int32_t j = 0; j < n; ++j) {
+        if (dense[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] != 0)
+          map.add(i, j, dense[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]);
+      }
+    }
+    return map;
+  }
+  struct Csr {
+    std::vector<double> values;
+    std::vector<std::int32_t> colIdx, rowPtr{0};
+  };
+  Csr csr() const {
+    Csr out;
+    for (std::int32_t i = 0; i < n; ++i) {
+      for (std::int32_t j = 0; j < n; ++j) {
+        const double v = dense[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+        if (v != 0) {
+          out.values.push_back(v);
+          out.colIdx.push_back(j);
+        }
+      }
+      out.rowPtr.push_back(static_cast<std::int32_t>(out.colIdx.size()));
+    }
+    return out;
+  }
+  std::vector<double> times(const std::vector<double>& x) const {
+    std::vector<double> y(static_cast<std::size_t>(n), 0);
+    for (std::size_t i = 0; i < y.size(); ++i) {
+      for (std::size_t j = 0; j < y.size(); ++j) y[i] += dense[i][j] * x[j];
+    }
+    return y;
+  }
+};
+
+// The 1-D conduction chain 2, -1 on a path of n nodes (positive definite).
+Matrix chain(std::int32_t n) {
+  Matrix m(n);
+  for (std::int32_t i = 0; i < n; ++i) {
+    m.set(i, i, 2);
+    if (i + 1 < n) m.set(i, i + 1, -1);
+  }
+  return m;
+}
+
+std::vector<double> cg(const Matrix& m, const std::vector<double>& rhs, std::int64_t maxIter, double tol,
+                       const CgProgress& progress = {}) {
+  const auto c = m.csr();
+  return solveCG(c.values, c.colIdx, c.rowPtr, rhs, m.n, maxIter, tol, progress);
+}
+
+struct ProgressCall {
+  std::int64_t iteration, cap;
+  double residual;
+};
+
+TEST(SolveCG, ZeroRightHandSideAndEmptySystem) {
+  const Matrix m = chain(5);
+  int calls = 0;
+  EXPECT_EQ(cg(m, std::vector<double>(5, 0), 0, 0, [&](auto...) { ++calls; }), std::vector<double>(5, 0));
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(cg(Matrix(0), {}, 0, 0).empty());
+}
+
+TEST(SolveCG, ProgressAtIterationsOneFiftyOneAndAtConvergence) {
+  // A chain of 200 unknowns with a smooth load needs well over 101 iterations.
+  const Matrix m = chain(200);
+  std::vector<double> rhs(200, 1.0);
+  std::vector<ProgressCall> calls;
+  const auto x = cg(m, rhs, 5000, 1e-9, [&](std::int64_t k, std::int64_t cap, double r) {
+    calls.push_back({k, cap, r});
+  });
+  ASSERT_GE(calls.size(), 2u);
+  const std::int64_t last = calls.back().iteration;
+  std::vector<std::int64_t> expected;
+  for (std::int64_t k = 1; k < last; k += 50) expected.push_back(k);
+  expected.push_back(last);
+  std::vector<std::int64_t> got;
+  for (const auto& c : calls) got.push_back(c.iteration);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(calls.back().cap, 5000);
+  EXPECT_LT(calls.back().residual, 1e-9);
+  const auto Ax = m.times(x);
+  for (std::size_t i = 0; i < Ax.size(); ++i) EXPECT_NEAR(Ax[i], 1.0, 1e-8);
+}
+
+TEST(SolveCG, ConvergenceInTheFirstIterationReportsOnce) {
+  Matrix m(3);
+  for (int i = 0; i < 3; ++i) m.set(i, i, 4);
+  std::vector<ProgressCall> calls;
+  const auto x = cg(m, {4, 8, 12}, 0, 0, [&](std::int64_t k, std::int64_t cap, double r) {
+    calls.push_back({k, cap, r});
+  });
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].iteration, 1);
+  EXPECT_EQ(calls[0].cap, 2 * 3 + 1000);
+  EXPECT_EQ(x, (std::vector<double>{1, 2, 3}));
+}
+
+TEST(SolveCG, NonConvergenceNamesTheCapAndTheResidual) {
+  // maxIter 0 on 100 unknowns means 1200 iterations. A floating chain (no
+  // boundary term, row sums 0) with a load that does not sum to 0 has no
+  // solution, so the residual never falls below the tolerance.
+  Matrix m(100);
+  std::vector<double> rhs(100);
+  for (std::int32_t i = 0; i < 100; ++i) {
+    m.set(i, i, (i == 0 || i == 99) ? 1 : 2);
+    if (i + 1 < 100) m.set(i, i + 1, -1);
+    rhs[static_cast<std::size_t>(i)] = std::sin(i);
+  }
+  const auto error = failureOf([&] { cg(m, rhs, 0, 0); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->type, ErrorType::Convergence);
+  EXPECT_EQ(error->iterations, 1200);
+  ASSERT_TRUE(error->residual);
+  const std::string expected =
+      "CG solver did not converge after 1200 iterations (residual: " + exponentialText(*error->residual, 2) +
+      ")";
+  EXPECT_EQ(error->message, expected);
+
+  const auto capped = failureOf([&] { cg(chain(100), std::vector<double>(100, 1.0), 3, 1e-10); });
+  ASSERT_TRUE(capped);
+  EXPECT_EQ(capped->iterations, 3);
+  EXPECT_EQ(capped->message.rfind("CG solver did not converge after 3 iterations (residual: ", 0), 0u);
+}
+
+TEST(SolveCG, BreakdownNamesTheIteration) {
+  // An indefinite matrix with p·Ap = 0 at the start: diag(1, -1), rhs (1, 1).
+  Matrix m(2);
+  m.set(0, 0, 1);
+  m.set(1, 1, -1);
+  const auto error = failureOf([&] { cg(m, {1, 1}, 0, 0); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->type, ErrorType::Convergence);
+  EXPECT_EQ(error->message, "CG solver breakdown at iteration 1: pAp near zero");
+  EXPECT_EQ(error->iterations, 1);
+  EXPECT_DOUBLE_EQ(*error->residual, std::sqrt(2.0));
+}
+
+TEST(SolveCG, RefusesInconsistentArrays) {
+  const std::vector<double> values = {1};
+  const std::vector<std::int32_t> colIdx = {5}, rowPtr = {0, 1};
+  EXPECT_TRUE(failureOf([&] { solveCG(values, colIdx, rowPtr, std::vector<double>{1}, 1, 0, 0, {}); }));
+  const std::vector<std::int32_t> good = {0};
+  EXPECT_TRUE(failureOf([&] { solveCG(values, good, rowPtr, std::vector<double>{1, 2}, 1, 0, 0, {}); }));
+}
+
+TEST(CuthillMcKee, PathGraphFromStartZero) {
+  // Path 0 - 2 - 1.
+  const std::vector<IndexPair> entries = {{0, 0}, {0, 2}, {2, 0}, {2, 2}, {2, 1}, {1, 2}, {1, 1}};
+  EXPECT_EQ(cuthillMcKeeOrder(entries, 3), (std::vector<std::int32_t>{0, 2, 1}));
+}
+
+TEST(CuthillMcKee, ComponentsAreNumberedOneAfterAnother) {
+  // Components {0, 3} and {1, 2}; node 4 has no entries at all.
+  const std::vector<IndexPair> entries = {{3, 0}, {0, 3}, {2, 1}, {1, 2}};
+  EXPECT_EQ(cuthillMcKeeOrder(entries, 5), (std::vector<std::int32_t>{0, 2, 3, 1, 4}));
+  // Neighbours are visited in ascending order whatever the list order.
+  const std::vector<IndexPair> star = {{0, 3}, {0, 1}, {0, 2}, {3, 0}, {1, 0}, {2, 0}};
+  EXPECT_EQ(cuthillMcKeeOrder(star, 4), (std::vector<std::int32_t>{0, 1, 2, 3}));
+}
+
+std::vector<std::int32_t> identity(std::int32_t n) {
+  std::vector<std::int32_t> p(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) p[static_cast<std::size_t>(i)] = i;
+  return p;
+}
+
+// A random sparse symmetric positive definite matrix (diagonally dominant).
+Matrix randomSpd(std::int32_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<std::int32_t> pick(0, n - 1);
+  std::uniform_real_distribution<double> value(-1, 1);
+  Matrix m(n);
+  for (int k = 0; k < 3 * n; ++k) {
+    const auto i = pick(rng), j = pick(rng);
+    if (i != j) m.set(i, j, value(rng));
+  }
+  for (std::int32_t i = 0; i < n; ++i) {
+    double sum = 1;
+    for (std::int32_t j = 0; j < n; ++j)
+      sum += std::fabs(m.dense[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]);
+    m.dense[static_cast<std::size_t>(i)][static_cast<std::size_t>(i)] = sum;
+  }
+  return m;
+}
+
+TEST(Ldlt, SolvesUnderEveryOrdering) {
+  const Matrix m = randomSpd(60, 7);
+  const RowMap rows = m.rows();
+  const auto upper = upperTriplets(rows);
+  const auto entries = entryList(upper);
+  std::vector<double> xTrue(60);
+  for (std::size_t i = 0; i < xTrue.size(); ++i) xTrue[i] = std::sin(static_cast<double>(i));
+  const auto b = m.times(xTrue);
+
+  auto reversed = identity(60);
+  std::reverse(reversed.begin(), reversed.end());
+  const std::vector<std::vector<std::int32_t>> orderings = {
+      identity(60), reversed, cuthillMcKeeOrder(entries, 60), fillReducingOrder(entries, 60)};
+  for (const auto& P : orderings) {
+    LdltSolver solver = ldltPrepare(upper, 60, P);
+    for (int repeat = 0; repeat < 2; ++repeat) {  // the solve reuses its work vectors
+      const auto x = solver.solve(b);
+      for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(x[i], xTrue[i], 1e-12);
+    }
+  }
+  const auto direct = solveCholesky(rows, b, 60);
+  for (std::size_t i = 0; i < direct.size(); ++i) EXPECT_NEAR(direct[i], xTrue[i], 1e-12);
+}
+
+TEST(Ldlt, PivotFloorReplacesTinyAndNegativePivots) {
+  struct Case {
+    const char* what;
+    double pivot;
+    double floored;
+  };
+  const Case cases[] = {{"zero", 0, kPivotFloor},
+                        {"-1e-25", -1e-25, kPivotFloor},
+                        {"1e-19 stays", 1e-19, 1e-19},
+                        {"-2 stays", -2, -2}};
+  for (const Case& c : cases) {
+    const std::vector<Triplet> upper = {{0, 0, c.pivot}};
+    LdltSolver solver = ldltPrepare(upper, 1, identity(1));
+    EXPECT_EQ(solver.factor().pivots[0], c.floored) << c.what;
+  }
+}
+
+TEST(Ldlt, UnreachedBlockAndNodeWithoutEntriesComeOutAsZero) {
+  // Unknowns 0-1 coupled and held by their diagonal; 2-3 a floating pair
+  // (singular block, zero load); 4 has no entries at all.
+  RowMap rows(5);
+  rows.add(0, 0, 3);
+  rows.add(0, 1, -1);
+  rows.add(1, 0, -1);
+  rows.add(1, 1, 3);
+  rows.add(2, 2, 1);
+  rows.add(2, 3, -1);
+  rows.add(3, 2, -1);
+  rows.add(3, 3, 1);
+  const auto x = solveCholesky(rows, std::vector<double>{2, 2, 0, 0, 0}, 5);
+  EXPECT_NEAR(x[0], 1, 1e-15);
+  EXPECT_NEAR(x[1], 1, 1e-15);
+  EXPECT_EQ(x[2], 0.0);
+  EXPECT_EQ(x[3], 0.0);
+  EXPECT_EQ(x[4], 0.0);
+
+  const auto c = [&] {
+    struct {
+      std::vector<double> v;
+      std::vector<std::int32_t> ci, rp;
+    } out{{3, -1, -1, 3, 1, -1, -1, 1}, {0, 1, 0, 1, 2, 3, 2, 3}, {0, 2, 4, 6, 8, 8}};
+    return out;
+  }();
+  const auto xcg = solveCG(c.v, c.ci, c.rp, std::vector<double>{2, 2, 0, 0, 0}, 5, 0, 0, {});
+  EXPECT_EQ(xcg[4], 0.0);
+  EXPECT_EQ(xcg[2], 0.0);
+}
+
+TEST(Ldlt, EmptySystem) {
+  EXPECT_TRUE(solveCholesky(RowMap(0), {}, 0).empty());
+}
+
+TEST(Ldlt, RefusesWhatIsNoPermutation) {
+  const std::vector<Triplet> upper = {{0, 0, 1}, {1, 1, 1}};
+  EXPECT_TRUE(failureOf([&] { ldltPrepare(upper, 2, std::vector<std::int32_t>{0, 0}); }));
+  EXPECT_TRUE(failureOf([&] { ldltPrepare(upper, 2, std::vector<std::int32_t>{0}); }));
+  const std::vector<Triplet> outside = {{0, 2, 1}};
+  EXPECT_TRUE(failureOf([&] { ldltPrepare(outside, 2, identity(2)); }));
+}
+
+TEST(FillReducingOrder, IsAPermutationAndBeatsCuthillMcKeeOnAGrid) {
+  // A 60 x 60 grid Laplacian.
+  const std::int32_t side = 60, n = side * side;
+  RowMap rows(n);
+  for (std::int32_t y = 0; y < side; ++y) {
+    for (std::int32_t x = 0; x < side; ++x) {
+      const std::int32_t i = y * side + x;
+      rows.add(i, i, 4.1);
+      if (x + 1 < side) rows.add(i, i + 1, -1), rows.add(i + 1, i, -1);
+      if (y + 1 < side) rows.add(i, i + side, -1), rows.add(i + side, i, -1);
+    }
+  }
+  const auto upper = upperTriplets(rows);
+  const auto entries = entryList(upper);
+  auto P = fillReducingOrder(entries, n);
+  auto sorted = P;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, identity(n));
+  const auto rank = cuthillMcKeeOrder(entries, n);
+  std::vector<std::int32_t> visit(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) visit[static_cast<std::size_t>(rank[static_cast<std::size_t>(i)])] = i;
+  EXPECT_LT(ldltFactorEntries(upper, n, P), ldltFactorEntries(upper, n, visit) / 2);
+}
+
+}  // namespace
+}  // namespace korvel::engine
