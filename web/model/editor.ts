@@ -123,6 +123,9 @@ export class Editor {
   saveStateForUndo(): void {}
 
   undo(): void {
+    // A drag still in progress becomes its own step first: its patches were
+    // made against the present project and must not outlive the undo.
+    this.regionOps.commitMove();
     const previous = this.undoRedo.undo(this.currentProject);
     if (previous === undefined) return;
     this.currentProject = previous;
@@ -131,6 +134,7 @@ export class Editor {
   }
 
   redo(): void {
+    this.regionOps.commitMove();
     const next = this.undoRedo.redo(this.currentProject);
     if (next === undefined) return;
     this.currentProject = next;

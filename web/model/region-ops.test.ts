@@ -173,6 +173,21 @@ describe('moveRegion and commitMove', () => {
     expect(editor.project.regions[1]!.vertices[0]).toEqual({ x: 50, y: 15 });
   });
 
+  it('an undo during a drag undoes the drag so far, and the drag never comes back as a stale step', () => {
+    const editor = editorWith([region('r1', rect(0, 0, 10, 10))]);
+    editor.addRegion(rect(20, 0, 10, 10)); // r100
+    const afterAdd = editor.project;
+    editor.moveRegion('r100', 5, 0);
+    editor.undo();
+    expect(editor.project).toEqual(afterAdd);
+    editor.undo();
+    expect(editor.project.regions.map((r) => r.id)).toEqual(['r1']);
+    editor.commitMove();
+    editor.redo();
+    editor.redo();
+    expect(editor.project.regions[1]!.vertices[0]).toEqual({ x: 25, y: 0 });
+  });
+
   it('commitMove without a move, and a move of a missing region, record nothing', () => {
     const editor = editorWith([region('r1', rect(0, 0, 10, 10))]);
     editor.commitMove();
