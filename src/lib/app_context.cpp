@@ -1,0 +1,39 @@
+#include "app_context.hpp"
+
+#include <pthread.h>
+
+#include <cstring>
+
+namespace korvel::host {
+
+std::unique_ptr<AppContext> build_app_context(std::span<const AssetRecord> records) {
+  return std::unique_ptr<AppContext>(new AppContext{app_config(), GrantTable{}, AssetTable{records}});
+}
+
+namespace {
+
+void* context_thread_main(void* arg) {
+  ::pthread_setname_np(::pthread_self(), "korvel-context");
+  (*static_cast<const std::function<void()>*>(arg))();
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> run_on_context_thread(const std::function<void()>& work) {
+  pthread_attr_t attributes;
+  if (const int error = ::pthread_attr_init(&attributes); error != 0)
+    return std::string(std::strerror(error));
+  int error = ::pthread_attr_setstacksize(&attributes, kContextThreadStack);
+  pthread_t thread{};
+  if (error == 0) {
+    error = ::pthread_create(&thread, &attributes, context_thread_main,
+                             const_cast<void*>(static_cast<const void*>(&work)));
+  }
+  ::pthread_attr_destroy(&attributes);
+  if (error != 0) return std::string(std::strerror(error));
+  ::pthread_join(thread, nullptr);
+  return std::nullopt;
+}
+
+}  // namespace korvel::host

@@ -1,0 +1,71 @@
+// Turns one message from the page's bridge into a call and its answer:
+// checks where the message came from and the run's key, then runs either a
+// granted shell operation (dialogs, files, queries) or one of the program's
+// own commands. Every message is answered exactly once.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "command_dispatch.hpp"
+#include "dialog_service.hpp"
+#include "file_service.hpp"
+#include "grants.hpp"
+
+namespace korvel::host {
+
+// A message above this size is refused unread. A GPU solve of the largest
+// system the device takes would be far bigger; anything near this is a fault.
+inline constexpr std::size_t kMaxBridgeMessageBytes = std::size_t{512} << 20;
+
+// Where a message came from, as the web view reports it.
+struct MessageOrigin {
+  bool main_view = false;    // delivered by the window's own web view
+  std::string page_uri;      // the address that view shows
+  std::string window_label;  // the label of the window holding the view
+};
+
+// What the operations of the window and application services can ask of the shell.
+struct ShellQueries {
+  std::function<std::string()> window_title;
+  std::function<std::pair<int, int>()> inner_size;
+  std::function<std::pair<int, int>()> outer_size;
+  std::function<bool()> is_focused;
+  std::function<bool()> is_maximized;
+  std::function<bool()> is_visible;
+  std::function<double()> scale_factor;
+  std::string shell_version;
+};
+
+// The answer handed back to the page: {"ok":true,"value":...} or {"ok":false,"error":"..."}.
+using ReplySink = std::function<void(std::string reply_json)>;
+
+class BridgeRouter {
+ public:
+  BridgeRouter(std::string run_key, const GrantTable& grants, FileService& files, DialogService& dialogs,
+               const CommandDispatcher& commands, ShellQueries queries);
+
+  void handle(std::string_view message, const MessageOrigin& origin, ReplySink reply);
+
+  // Whether an address is the application's own page (our scheme and host).
+  static bool is_local_page(std::string_view uri);
+
+ private:
+  void plugin_call(const std::string& key, const nlohmann::json& args, ReplySink reply);
+
+  std::string run_key_;
+  const GrantTable& grants_;
+  FileService& files_;
+  DialogService& dialogs_;
+  const CommandDispatcher& commands_;
+  ShellQueries queries_;
+};
+
+std::string reply_value(const nlohmann::json& value);
+std::string reply_error(std::string_view text);
+
+}  // namespace korvel::host

@@ -1,0 +1,283 @@
+#include "desktop_shell.hpp"
+
+#include <libsoup/soup.h>
+
+#include <stdexcept>
+#include <utility>
+
+#include "bridge_script.hpp"
+#include "gtk_dialogs.hpp"
+
+namespace korvel::host {
+
+namespace {
+
+std::string app_uri(std::string_view page) {
+  return std::string(kAssetScheme) + "://" + std::string(kAssetHost) + "/" + std::string(page);
+}
+
+// Persistent storage (local storage holds the autosave) in a fixed folder.
+std::string data_folder(const AppConfig& config, const char* base) {
+  gchar* path = g_build_filename(base, std::string(config.identifier).c_str(), nullptr);
+  std::string out(path);
+  g_free(path);
+  return out;
+}
+
+void respond(WebKitURISchemeRequest* request, guint status, const char* reason, std::string bytes,
+             std::string_view content_type) {
+  auto* owned = new std::string(std::move(bytes));
+  GBytes* data = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
+  webkit_uri_scheme_response_set_status(response, status, reason);
+  const std::string type(content_type);
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  // Fetch sees only real response headers, and WebAssembly streaming
+  // compilation needs application/wasm among them.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  soup_message_headers_append(headers, "Content-Length", std::to_string(g_bytes_get_size(data)).c_str());
+  soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(data);
+}
+
+}  // namespace
+
+DesktopShell::DesktopShell(std::unique_ptr<AppContext> context, ShellParts parts, ShellHooks hooks)
+    : context_(std::move(context)), parts_(std::move(parts)), hooks_(std::move(hooks)) {
+  files_ = std::move(parts_.files);
+  dispatcher_ = parts_.make_dispatcher(*files_);
+
+  const auto& config = context_->config;
+  const std::string data_dir = data_folder(config, g_get_user_data_dir());
+  const std::string cache_dir = data_folder(config, g_get_user_cache_dir());
+  data_manager_ = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                                  "base-cache-directory", cache_dir.c_str(), nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(data_manager_);
+  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(web_context_, std::string(kAssetScheme).c_str(), on_scheme_request,
+                                         this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAssetScheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kAssetScheme).c_str());
+
+  content_manager_ = webkit_user_content_manager_new();
+  WebKitUserScript* script =
+      webkit_user_script_new(parts_.page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_manager_, script);
+  webkit_user_script_unref(script);
+  const std::string handler(kBridgeHandlerName);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_, handler.c_str(),
+                                                                         nullptr);
+  const std::string signal = "script-message-with-reply-received::" + handler;
+  g_signal_connect(content_manager_, signal.c_str(), G_CALLBACK(on_script_message), this);
+}
+
+DesktopShell::~DesktopShell() {
+  if (window_ != nullptr && !window_gone_) gtk_widget_destroy(window_);
+  if (content_manager_ != nullptr) g_object_unref(content_manager_);
+  if (web_context_ != nullptr) g_object_unref(web_context_);
+  if (data_manager_ != nullptr) g_object_unref(data_manager_);
+}
+
+GtkWindow* DesktopShell::window(std::string_view label) const {
+  if (window_ == nullptr || window_gone_) return nullptr;
+  for (const auto& config : context_->config.windows) {
+    if (config.label == label) return GTK_WINDOW(window_);
+  }
+  return nullptr;
+}
+
+void DesktopShell::create_window() {
+  const WindowConfig& config = context_->config.windows.front();
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window_), std::string(config.title).c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), config.inner_width, config.inner_height);
+  if (config.centred) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                       "user-content-manager", content_manager_, nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, hooks_.console_to_stdout);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroy), this);
+  g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+
+  dialogs_ = hooks_.make_dialogs ? hooks_.make_dialogs(GTK_WINDOW(window_))
+                                 : std::make_unique<GtkDialogService>(GTK_WINDOW(window_));
+  ShellQueries queries;
+  queries.window_title = [this] {
+    const gchar* title = window_ && !window_gone_ ? gtk_window_get_title(GTK_WINDOW(window_)) : nullptr;
+    return std::string(title ? title : "");
+  };
+  queries.inner_size = [this] {
+    GtkWidget* widget = GTK_WIDGET(view_);
+    return std::pair<int, int>{gtk_widget_get_allocated_width(widget),
+                               gtk_widget_get_allocated_height(widget)};
+  };
+  queries.outer_size = [this] {
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+    return std::pair<int, int>{width, height};
+  };
+  queries.is_focused = [this] { return gtk_window_is_active(GTK_WINDOW(window_)) != FALSE; };
+  queries.is_maximized = [this] { return gtk_window_is_maximized(GTK_WINDOW(window_)) != FALSE; };
+  queries.is_visible = [this] { return gtk_widget_get_visible(window_) != FALSE; };
+  queries.scale_factor = [this] { return static_cast<double>(gtk_widget_get_scale_factor(window_)); };
+  queries.shell_version = std::to_string(webkit_get_major_version()) + "." +
+                          std::to_string(webkit_get_minor_version()) + "." +
+                          std::to_string(webkit_get_micro_version());
+  router_ = std::make_unique<BridgeRouter>(parts_.run_key, context_->grants, *files_, *dialogs_, *dispatcher_,
+                                           std::move(queries));
+}
+
+int DesktopShell::run() {
+  create_window();
+  gtk_widget_show_all(window_);
+  gtk_window_present(GTK_WINDOW(window_));
+  if (parts_.setup) parts_.setup(*this);
+  webkit_web_view_load_uri(view_, app_uri(context_->config.windows.front().page).c_str());
+  gtk_main();
+  return 0;
+}
+
+void DesktopShell::request_close() {
+  if (view_ != nullptr && !window_gone_) webkit_web_view_try_close(view_);
+}
+
+void DesktopShell::evaluate(const std::string& body, std::function<void(bool ok, std::string result)> done) {
+  auto* callback = new std::function<void(bool, std::string)>(std::move(done));
+  webkit_web_view_call_async_javascript_function(
+      view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(bool, std::string)>> finish(
+            static_cast<std::function<void(bool, std::string)>*>(data));
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value == nullptr) {
+          std::string message = error ? error->message : "evaluation failed";
+          if (error) g_error_free(error);
+          (*finish)(false, message);
+          return;
+        }
+        gchar* json = jsc_value_to_json(value, 0);
+        std::string text = json ? json : "null";
+        g_free(json);
+        g_object_unref(value);
+        (*finish)(true, text);
+      },
+      callback);
+}
+
+void DesktopShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+  static_cast<DesktopShell*>(self)->serve(request);
+}
+
+void DesktopShell::serve(WebKitURISchemeRequest* request) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
+  const char* host = parsed ? g_uri_get_host(parsed) : nullptr;
+  const bool own_host = host != nullptr && std::string_view(host) == kAssetHost;
+  // The request path, still percent-encoded, with its query.
+  std::string path = parsed && g_uri_get_path(parsed) ? g_uri_get_path(parsed) : "";
+  if (parsed) g_uri_unref(parsed);
+
+  const auto key = own_host ? asset_key_for_path(path) : std::nullopt;
+  try {
+    if (key) {
+      if (auto asset = context_->assets.load(*key)) {
+        respond(request, 200, "OK", std::move(asset->bytes), asset->content_type);
+        return;
+      }
+    }
+    respond(request, 404, "Not Found", "Not found", "text/plain; charset=utf-8");
+  } catch (const std::exception& error) {
+    respond(request, 500, "Internal Server Error", error.what(), "text/plain; charset=utf-8");
+  }
+}
+
+gboolean DesktopShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                         WebKitScriptMessageReply* reply, gpointer data) {
+  auto* self = static_cast<DesktopShell*>(data);
+  JSCContext* js_context = jsc_value_get_context(value);
+  g_object_ref(js_context);
+  webkit_script_message_reply_ref(reply);
+  ReplySink sink = [reply, js_context](std::string answer) {
+    JSCValue* text = jsc_value_new_string(js_context, answer.c_str());
+    webkit_script_message_reply_return_value(reply, text);
+    g_object_unref(text);
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(js_context);
+  };
+
+  MessageOrigin origin;
+  // The content manager belongs to this window's view alone.
+  origin.main_view = self->view_ != nullptr && !self->window_gone_;
+  if (origin.main_view) {
+    const gchar* uri = webkit_web_view_get_uri(self->view_);
+    origin.page_uri = uri ? uri : "";
+    origin.window_label = std::string(self->context_->config.windows.front().label);
+  }
+  if (!jsc_value_is_string(value)) {
+    sink(reply_error("message refused: not a text message"));
+    return TRUE;
+  }
+  gchar* text = jsc_value_to_string(value);
+  const std::string message = text ? text : "";
+  g_free(text);
+  self->router_->handle(message, origin, std::move(sink));
+  return TRUE;
+}
+
+gboolean DesktopShell::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  // Close through the web view: the page's beforeunload runs (the autosave),
+  // and the view's "close" signal then destroys the window.
+  static_cast<DesktopShell*>(data)->request_close();
+  return TRUE;
+}
+
+void DesktopShell::on_view_close(WebKitWebView*, gpointer data) {
+  auto* self = static_cast<DesktopShell*>(data);
+  if (self->window_ != nullptr && !self->window_gone_) gtk_widget_destroy(self->window_);
+}
+
+void DesktopShell::on_window_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<DesktopShell*>(data);
+  self->window_gone_ = true;
+  self->view_ = nullptr;
+  gtk_main_quit();
+}
+
+void DesktopShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<DesktopShell*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || self->loaded_once_) return;
+  self->loaded_once_ = true;
+  if (self->hooks_.on_page_loaded) self->hooks_.on_page_loaded(*self);
+}
+
+gboolean DesktopShell::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                      gpointer data) {
+  auto* self = static_cast<DesktopShell*>(data);
+  if (self->hooks_.on_load_failed) {
+    const std::string text = std::string(uri ? uri : "") + ": " + (error ? error->message : "load failed");
+    self->hooks_.on_load_failed(*self, text);
+  }
+  return FALSE;
+}
+
+}  // namespace korvel::host

@@ -1,0 +1,97 @@
+// The desktop shell on GTK 3 + WebKitGTK: one window holding the web view,
+// the page served from the embedded assets through a custom URI scheme, the
+// bridge script injected at document start and its messages routed to the
+// dialogs, the file service and the program's commands.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app_context.hpp"
+#include "bridge_router.hpp"
+#include "command_dispatch.hpp"
+#include "dialog_service.hpp"
+#include "file_service.hpp"
+
+namespace korvel::host {
+
+class DesktopShell;
+
+// What a test build of the program may change; the program itself uses the defaults.
+struct ShellHooks {
+  std::function<std::unique_ptr<DialogService>(GtkWindow* parent)> make_dialogs;
+  std::function<void(DesktopShell&)> on_page_loaded;  // once, after the first load finished
+  std::function<void(DesktopShell&, std::string_view error)> on_load_failed;
+  std::span<const unsigned char> icon_png;  // empty: the embedded icon
+  bool console_to_stdout = false;
+};
+
+// The parts assembled before the application exists.
+struct ShellParts {
+  std::string page_script;  // the bridge script, run before the page's own code
+  std::unique_ptr<FileService> files;
+  std::function<std::unique_ptr<CommandDispatcher>(FileService&)> make_dispatcher;
+  std::function<void(DesktopShell&)> setup;  // the setup hook, run once after the window exists
+  std::string run_key;
+};
+
+class DesktopShell {
+ public:
+  DesktopShell(std::unique_ptr<AppContext> context, ShellParts parts, ShellHooks hooks);
+  ~DesktopShell();
+  DesktopShell(const DesktopShell&) = delete;
+  DesktopShell& operator=(const DesktopShell&) = delete;
+
+  // Creates the window of the configuration, runs the setup hook, loads the
+  // page and runs the event loop until the window has closed.
+  int run();
+
+  // The window with this label, or null.
+  GtkWindow* window(std::string_view label) const;
+  WebKitWebView* view() const { return view_; }
+  const AppContext& context() const { return *context_; }
+  const ShellHooks& hooks() const { return hooks_; }
+  FileService& files() { return *files_; }
+
+  // Closes the window through the web view, so the page's beforeunload runs.
+  void request_close();
+  // Runs a JavaScript function body in the page (a returned promise is
+  // awaited); `done` gets the result as JSON text, or the error.
+  void evaluate(const std::string& body, std::function<void(bool ok, std::string result)> done);
+
+ private:
+  void create_window();
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_view_close(WebKitWebView* view, gpointer self);
+  static void on_window_destroy(GtkWidget* widget, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
+                                 gpointer self);
+  void serve(WebKitURISchemeRequest* request);
+
+  std::unique_ptr<AppContext> context_;
+  ShellParts parts_;
+  ShellHooks hooks_;
+  std::unique_ptr<FileService> files_;
+  std::unique_ptr<CommandDispatcher> dispatcher_;
+  std::unique_ptr<DialogService> dialogs_;
+  std::unique_ptr<BridgeRouter> router_;
+
+  WebKitWebsiteDataManager* data_manager_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;
+  WebKitUserContentManager* content_manager_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  bool loaded_once_ = false;
+  bool window_gone_ = false;
+};
+
+}  // namespace korvel::host

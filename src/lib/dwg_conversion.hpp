@@ -1,0 +1,35 @@
+// DWG -> DXF through the outside converter dwg2dxf (LibreDWG), which writes
+// its result beside the input. Only a file the user picked in an open dialog
+// of this run is converted.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace korvel::host {
+
+struct ConversionResult {
+  bool ok = false;
+  std::string dxf_text;  // on success
+  std::string error;     // otherwise
+};
+
+// Whether the user picked this (canonical) path in an open dialog of this run.
+using PickedCheck = std::function<bool(std::string_view path)>;
+
+struct ConversionEnvironment {
+  PickedCheck picked;
+  std::string search_path;  // the PATH value to look the converter up on
+};
+
+// The DXF path for a DWG path: the extension (after the file name's last dot,
+// unless that dot starts the name) replaced by "dxf", or ".dxf" appended.
+std::string dxf_path_for(std::string_view dwg_path);
+
+// The fixed text answered when the converter is not installed.
+std::string converter_not_found_text();
+
+ConversionResult convert_dwg_to_dxf(std::string_view dwg_path, const ConversionEnvironment& environment);
+
+}  // namespace korvel::host

@@ -1,0 +1,55 @@
+// File access for the page, limited to the paths the user picked in a native
+// dialog during this run: open dialogs grant reading, save dialogs grant
+// writing. Paths are compared in canonical form, so "a/../b" or a symbolic
+// link cannot reach a file that was not picked.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace korvel::host {
+
+struct FileResult {
+  bool ok = false;
+  std::string data;   // the bytes read, on success of a read
+  std::string error;  // the refusal or failure text otherwise
+};
+
+class FileService {
+ public:
+  // Record a path returned by an open dialog (readable from now on).
+  void allow_read(const std::filesystem::path& picked);
+  // Record a path returned by a save dialog (writable from now on).
+  void allow_write(const std::filesystem::path& picked);
+
+  // The canonical form of an allowed path, or nothing when it is out of scope.
+  std::optional<std::filesystem::path> readable(std::string_view path) const;
+  std::optional<std::filesystem::path> writable(std::string_view path) const;
+
+  FileResult read_file(std::string_view path) const;
+  bool exists(std::string_view path, std::string& error) const;
+  // Writes to a temporary file beside the target, then renames it over the
+  // target, so a failed write never destroys the old file.
+  FileResult write_file(std::string_view path, std::string_view bytes) const;
+
+ private:
+  std::set<std::filesystem::path> read_scope_;
+  std::set<std::filesystem::path> write_scope_;
+};
+
+// The canonical form of a path whose file may not exist yet: the existing
+// parent folder resolved, the final name kept. Nothing for a relative path or
+// a missing parent folder.
+std::optional<std::filesystem::path> canonical_target(std::string_view path);
+
+// The text of a refusal for a path outside the scope.
+std::string forbidden_path_text(std::string_view path);
+
+// Writes bytes beside the target under a temporary name and renames it over
+// the target; the target's permission bits are kept when it exists.
+FileResult replace_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
+}  // namespace korvel::host

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <filesystem>
+
+#include "dwg_conversion.hpp"
+#include "test_files.hpp"
+
+namespace korvel::host {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+using testing::write_script;
+
+constexpr std::size_t k10MB = 10u << 20;
+
+// A drawing folder with one picked DWG and a PATH folder for stand-in converters.
+class DwgConversion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(dir / "bin");
+    fs::create_directory(dir / "plans");
+    dwg = dir / "plans" / "floor.dwg";
+    write_file(dwg, "AC1032 not really a drawing");
+    picked.insert(dwg.string());
+  }
+
+  ConversionEnvironment environment() const {
+    return {[this](std::string_view path) { return picked.contains(std::string(path)); },
+            (dir / "bin").string()};
+  }
+
+  void converter(const std::string& body) { write_script(dir / "bin" / "dwg2dxf", body); }
+  ConversionResult convert(const fs::path& path) { return convert_dwg_to_dxf(path.string(), environment()); }
+  bool converter_ran() const { return fs::exists(dir / "ran"); }
+  std::string marker() const { return "touch '" + (dir / "ran").string() + "'\n"; }
+
+  TempDir dir;
+  fs::path dwg;
+  std::set<std::string> picked;
+};
+
+TEST_F(DwgConversion, ConvertsThroughTheConverterAndRemovesTheDxfItMade) {
+  // The converter sees one argument, the path; its standard input is at end.
+  converter(marker() + R"(
+if [ "$#" -ne 1 ]; then echo "args: $#" >&2; exit 3; fi
+if read line; then echo "stdin was open" >&2; exit 4; fi
+printf '0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n' > "${1%.dwg}.dxf"
+echo converted)");
+  const auto result = convert(dwg);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.dxf_text, "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
+  EXPECT_FALSE(fs::exists(dir / "plans" / "floor.dxf"));
+}
+
+TEST_F(DwgConversion, ADxfThatStoodThereBeforeIsKeptWhenRewritten) {
+  write_file(dir / "plans" / "floor.dxf", "the user's own old DXF");
+  // An old time stamp, as a file from an earlier day has.
+  const utimbuf old{1000000000, 1000000000};
+  ::utime((dir / "plans" / "floor.dxf").c_str(), &old);
+  converter("printf 'fresh' > \"${1%.dwg}.dxf\"");
+  const auto result = convert(dwg);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.dxf_text, "fresh");
+  EXPECT_EQ(read_file(dir / "plans" / "floor.dxf"), "fresh");
+}
+
+TEST_F(DwgConversion, AStaleDxfNotRewrittenIsNotTheAnswer) {
+  write_file(dir / "plans" / "floor.dxf", "stale result");
+  converter("exit 0");
+  const auto result = convert(dwg);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, "dwg2dxf did not produce a DXF file");
+  EXPECT_EQ(read_file(dir / "plans" / "floor.dxf"), "stale result");
+}
+
+TEST_F(DwgConversion, NoOutputMeansNoDxf) {
+  converter("exit 0");
+  EXPECT_EQ(convert(dwg).error, "dwg2dxf did not produce a DXF file");
+}
+
+TEST_F(DwgConversion, ExitOneAnswersTheErrorOutputExactly) {
+  converter("echo 'ignored output'; printf 'ERROR: bad header\\ntrailing line\\n' >&2; exit 1");
+  const auto result = convert(dwg);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, "dwg2dxf failed: ERROR: bad header\ntrailing line\n");
+}
+
+TEST_F(DwgConversion, ErrorOutputThatIsNotUtf8IsReplacedNotTrimmed) {
+  converter("printf 'bad \\377\\376 bytes  \\n' >&2; exit 2");
+  EXPECT_EQ(convert(dwg).error, "dwg2dxf failed: bad \xEF\xBF\xBD\xEF\xBF\xBD bytes  \n");
+}
+
+TEST_F(DwgConversion, AConverterKilledByASignalHasFailed) {
+  converter("echo 'about to die' >&2; kill -KILL $$");
+  const auto result = convert(dwg);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, "dwg2dxf failed: about to die\n");
+}
+
+TEST_F(DwgConversion, TenMegabytesOnBothPipesDoNotStall) {
+  // Standard output first: a reader that waited on one pipe would deadlock.
+  converter(
+      "head -c 10485760 /dev/zero | tr '\\000' o\nhead -c 10485760 /dev/zero | tr '\\000' e >&2\nexit 1");
+  const auto failed = convert(dwg);
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.error.size(), std::string("dwg2dxf failed: ").size() + k10MB);
+  EXPECT_EQ(failed.error.substr(0, 17), "dwg2dxf failed: e");
+  EXPECT_EQ(failed.error.find('o'), std::string::npos);
+
+  converter(
+      "head -c 10485760 /dev/zero | tr '\\000' e >&2\nhead -c 10485760 /dev/zero | tr '\\000' o\n"
+      "printf '0\\nEOF\\n' > \"${1%.dwg}.dxf\"");
+  const auto ok = convert(dwg);
+  ASSERT_TRUE(ok.ok) << ok.error.substr(0, 200);
+  EXPECT_EQ(ok.dxf_text, "0\nEOF\n");
+}
+
+TEST_F(DwgConversion, WithoutAConverterOnPathTheInstallTextIsAnswered) {
+  const auto result = convert(dwg);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error,
+            "dwg2dxf not found. Install LibreDWG:\n"
+            "• Ubuntu/Debian: sudo apt install libredwg-tools\n"
+            "• macOS: brew install libredwg\n"
+            "• Windows: download from https://github.com/LibreDWG/libredwg/releases");
+  EXPECT_EQ(result.error.back(), 's');
+}
+
+TEST_F(DwgConversion, RelativePathEntriesAreNotSearched) {
+  converter(marker() + "printf x > \"${1%.dwg}.dxf\"");
+  // The converter's folder named relative to the working folder, and the
+  // empty entry (the working folder itself): neither counts.
+  const std::string relative = fs::relative(dir / "bin", fs::current_path()).string();
+  ASSERT_FALSE(relative.empty());
+  ConversionEnvironment env = environment();
+  env.search_path = relative + "::" + "./" + relative;
+  const auto result = convert_dwg_to_dxf(dwg.string(), env);
+  EXPECT_EQ(result.error.substr(0, 36), "dwg2dxf not found. Install LibreDWG:");
+  EXPECT_FALSE(converter_ran());
+}
+
+TEST_F(DwgConversion, AConverterThatCannotBeStartedIsNamedAndNoShellSteps) {
+  write_file(dir / "bin" / "dwg2dxf", "echo no interpreter line\n");
+  fs::permissions(dir / "bin" / "dwg2dxf", fs::perms::owner_all);
+  EXPECT_EQ(convert(dwg).error, "Failed to run dwg2dxf: Exec format error");
+  fs::permissions(dir / "bin" / "dwg2dxf", fs::perms::owner_read | fs::perms::owner_write);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(convert(dwg).error, "Failed to run dwg2dxf: Permission denied");
+  }
+}
+
+TEST_F(DwgConversion, OnlyAnAbsolutePickedExistingRegularFileIsConverted) {
+  converter(marker() + "printf x > \"${1%.dwg}.dxf\"");
+  write_file(dir / "plans" / "other.dwg", "not picked");
+  fs::create_directory(dir / "plans" / "folder.dwg");
+  picked.insert((dir / "plans" / "folder.dwg").string());
+
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"plans/floor.dwg", "Not an absolute path: plans/floor.dwg"},
+      {"", "Not an absolute path: "},
+      {(dir / "plans" / "missing.dwg").string(),
+       "File not found: " + (dir / "plans" / "missing.dwg").string()},
+      {(dir / "plans" / "other.dwg").string(),
+       "Not a file picked in this session: " + (dir / "plans" / "other.dwg").string()},
+      {(dir / "plans" / "folder.dwg").string(),
+       "Not a regular file: " + (dir / "plans" / "folder.dwg").string()},
+  };
+  for (const auto& c : cases) {
+    const auto result = convert_dwg_to_dxf(c.path, environment());
+    EXPECT_FALSE(result.ok) << c.path;
+    EXPECT_EQ(result.error, c.error);
+  }
+  EXPECT_FALSE(converter_ran());
+}
+
+TEST_F(DwgConversion, ADxfThatIsNotUtf8FailsAndStays) {
+  converter("printf '0\\nTEXT \\351t\\351\\n' > \"${1%.dwg}.dxf\"");
+  const auto result = convert(dwg);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error.substr(0, 30), "Failed to read converted DXF: ");
+  EXPECT_TRUE(fs::exists(dir / "plans" / "floor.dxf"));
+}
+
+TEST(DxfPath, ExtensionIsReplacedOrAppended) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/plans/floor.dwg", "/plans/floor.dxf"}, {"/plans/floor", "/plans/floor.dxf"},
+      {"/plans/floor.DWG", "/plans/floor.dxf"}, {"/plans/drawing.rev2.dwg", "/plans/drawing.rev2.dxf"},
+      {"/plans/.dwg", "/plans/.dwg.dxf"},       {"/plans.v2/floor", "/plans.v2/floor.dxf"},
+      {"/plans/floor.", "/plans/floor.dxf"},
+  };
+  for (const auto& [dwg, dxf] : cases) EXPECT_EQ(dxf_path_for(dwg), dxf) << dwg;
+}
+
+}  // namespace
+}  // namespace korvel::host
