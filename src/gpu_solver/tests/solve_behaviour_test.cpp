@@ -1,0 +1,134 @@
+// What gpu_solve answers at the edges: early answers, the iteration cap and
+// its batches, convergence inside a batch, failures and their texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "batch_monitor.hpp"
+#include "gpu_harness.hpp"
+
+namespace korvel::gpu {
+namespace {
+
+using testing::CsrSystem;
+using testing::diagonal;
+using testing::solveTraced;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// 1e-300 squared is 0 in every float, so the GPU test never passes.
+constexpr double kUnreachable = 1e-300;
+
+TEST(GpuSolveEarlyAnswers, NoUnknownsGiveAnEmptyListWithoutTouchingTheGpu) {
+  ResourceTally tally;
+  const CsrSystem empty{{}, {}, {0}, {}};
+  const auto solved = solveTraced(empty, 0, 0, &tally);
+  ASSERT_TRUE(solved.result.ok) << solved.result.error;
+  EXPECT_TRUE(solved.result.solution.empty());
+  EXPECT_EQ(tally.createdObjects(), 0);
+}
+
+// rhs norms at or below the tolerance in force: 0, -1 and NaN mean 1e-10.
+TEST(GpuSolveEarlyAnswers, ZeroOrTinyRightHandSidesGiveZerosWithoutTouchingTheGpu) {
+  struct Case {
+    double rhsValue;
+    double tolerance;
+  };
+  for (const Case c : {Case{0, 1e-10}, Case{5e-11, 0}, Case{5e-11, -1}, Case{5e-11, kNaN}, Case{5e-7, 1e-6}}) {
+    ResourceTally tally;
+    const auto solved = solveTraced(diagonal({2, 3, 4}, {c.rhsValue, 0, 0}), 0, c.tolerance, &tally);
+    ASSERT_TRUE(solved.result.ok) << solved.result.error;
+    EXPECT_EQ(solved.result.solution, std::vector<double>(3, 0.0)) << c.rhsValue << " / " << c.tolerance;
+    EXPECT_EQ(tally.createdObjects(), 0) << "no instance for " << c.rhsValue << " / " << c.tolerance;
+  }
+}
+
+TEST(GpuSolveEarlyAnswers, TinyRightHandSideAboveAnExplicitToleranceIsSolved) {
+  const auto solved = solveTraced(diagonal({2, 4}, {5e-11, 0}), 0, 1e-14);
+  ASSERT_TRUE(solved.result.ok) << solved.result.error;
+  EXPECT_NEAR(solved.result.solution[0], 2.5e-11, 1e-20);
+}
+
+TEST(GpuSolveWithoutDriver, AnswersNoAdapterButStillGivesTheEarlyAnswers) {
+  testing::NoVulkanDriver noDriver;
+  const GpuProbeResult probe = check_gpu();
+  EXPECT_FALSE(probe.ok);
+  EXPECT_EQ(probe.error, "No GPU adapter available");
+
+  const CsrSystem system = diagonal({2, 3}, {1, 1});
+  const GpuSolveResult solved = gpu_solve(system.values, system.colIdx, system.rowPtr, system.rhs, 2, 0, 0);
+  EXPECT_FALSE(solved.ok);
+  EXPECT_EQ(solved.error, "No GPU adapter available");
+
+  const CsrSystem zeros = diagonal({2, 3}, {0, 0});
+  const GpuSolveResult early = gpu_solve(zeros.values, zeros.colIdx, zeros.rowPtr, zeros.rhs, 2, 0, 0);
+  ASSERT_TRUE(early.ok) << early.error;
+  EXPECT_EQ(early.solution, std::vector<double>(2, 0.0));
+  const GpuSolveResult none = gpu_solve({}, {}, std::vector<std::uint32_t>{0}, {}, 0, 0, 0);
+  EXPECT_TRUE(none.ok);
+}
+
+TEST(GpuSolveBatches, RunUpToFiveHundredIterationsEachUntilTheCap) {
+  struct Case {
+    std::uint64_t maxIter;
+    std::uint64_t unknowns;
+    std::vector<std::uint64_t> batches;
+  };
+  const Case cases[] = {
+      {1200, 4, {500, 500, 200}},
+      {3, 4, {3}},
+      {0, 10, {500, 500, 20}},  // 2·n + 1000
+  };
+  for (const Case& c : cases) {
+    std::vector<double> entries(c.unknowns), rhs(c.unknowns);
+    for (std::uint64_t i = 0; i < c.unknowns; ++i) entries[i] = 1.0 + static_cast<double>(i), rhs[i] = 1.0;
+    const auto solved = solveTraced(diagonal(entries, rhs), c.maxIter, kUnreachable);
+    // Reaching the cap is no failure: the last iterate comes back.
+    ASSERT_TRUE(solved.result.ok) << solved.result.error;
+    EXPECT_FALSE(solved.trace.converged);
+    EXPECT_EQ(solved.trace.batches, c.batches) << "maxIter " << c.maxIter;
+    ASSERT_EQ(solved.result.solution.size(), c.unknowns);
+    if (c.maxIter >= c.unknowns) {
+      for (std::uint64_t i = 0; i < c.unknowns; ++i) EXPECT_NEAR(solved.result.solution[i], rhs[i] / entries[i], 1e-12);
+    }
+  }
+}
+
+// Convergence in the first iteration leaves r exactly 0: the 499 iterations
+// after it in the same batch would divide 0 by 0 unless they stand still.
+TEST(GpuSolveConvergence, StandsStillAfterConvergingInsideABatch) {
+  const auto solved = solveTraced(diagonal({1, 1, 1, 1}, {1, 2, 3, 4}), 0, 0);
+  ASSERT_TRUE(solved.result.ok) << solved.result.error;
+  EXPECT_TRUE(solved.trace.converged);
+  EXPECT_EQ(solved.trace.batches, std::vector<std::uint64_t>{500});
+  EXPECT_EQ(solved.result.solution, (std::vector<double>{1, 2, 3, 4}));
+}
+
+TEST(GpuSolveConvergence, NodeWithAnEmptyRowAndZeroLoadStaysZero) {
+  // Node 1 has no matrix entry at all.
+  CsrSystem system{{4, -1, -1, 4}, {0, 2, 0, 2}, {0, 2, 2, 4}, {3, 0, 3}};
+  const auto solved = solveTraced(system, 0, 0);
+  ASSERT_TRUE(solved.result.ok) << solved.result.error;
+  EXPECT_EQ(solved.result.solution[1], 0.0);
+  EXPECT_NEAR(solved.result.solution[0], 1.0, 1e-12);
+  EXPECT_NEAR(solved.result.solution[2], 1.0, 1e-12);
+}
+
+TEST(GpuSolveFailures, IndefiniteMatrixBreaksDown) {
+  const auto solved = solveTraced(diagonal({1, -1}, {1, 1}), 0, 0);
+  EXPECT_FALSE(solved.result.ok);
+  EXPECT_EQ(solved.result.error, kBreakdownError);
+  EXPECT_TRUE(solved.result.solution.empty());
+}
+
+// Squares of 1e-30 are below the float range: the GPU cannot see the
+// residual at all, and returning its untouched start (zeros) would be wrong.
+TEST(GpuSolveFailures, SystemBelowTheFloatRangeFailsInsteadOfReturningZeros) {
+  const auto solved = solveTraced(diagonal({1e-30, 1e-30}, {1e-30, 2e-30}), 20, 1e-45);
+  EXPECT_FALSE(solved.result.ok);
+  EXPECT_NE(solved.result.error.find("GPU solution check failed"), std::string::npos) << solved.result.error;
+}
+
+}  // namespace
+}  // namespace korvel::gpu
