@@ -1,0 +1,79 @@
+// The desktop host's GPU solver, reached through the bridge's `check_gpu` and
+// `solve_gpu` commands. In a plain browser there is no bridge: the probe
+// answers "not available" and a solve is refused.
+import type { GpuProbeResult } from './gpu-probe';
+import { checkGpuRequest, squaredNorm, verifyGpuSolution, DEFAULT_GPU_TOLERANCE } from './gpu-system-check';
+import type { DesktopBridge } from '../ui/desktop-bridge';
+
+const SOLVER_NAME = 'Native GPU solver';
+
+async function loadBridge(): Promise<DesktopBridge | null> {
+  const { getDesktopBridge } = await import('../ui/desktop-bridge');
+  return getDesktopBridge();
+}
+
+/** Asks the host for its adapter; any failure, a missing bridge included, means none. Not cached. */
+export async function probeNativeGPU(): Promise<GpuProbeResult> {
+  try {
+    const bridge = await loadBridge();
+    if (!bridge) return { available: false };
+    const name = await bridge.invoke<unknown>('check_gpu', {});
+    return { available: true, adapterName: String(name) };
+  } catch {
+    return { available: false };
+  }
+}
+
+/**
+ * Solves on the host's GPU. The host's own rejection (a plain string) passes
+ * to the caller unchanged; a request unfit for a solve, or an answer that is
+ * not a finite solution of n values, rejects with an Error.
+ */
+export async function solveNativeGPU(
+  values: ArrayLike<number>,
+  colIdx: ArrayLike<number>,
+  rowPtr: ArrayLike<number>,
+  rhs: ArrayLike<number>,
+  n: number,
+  maxIter: number,
+  tolerance: number,
+): Promise<Float64Array> {
+  const system = { values, colIdx, rowPtr, rhs, n };
+  checkGpuRequest(SOLVER_NAME, system, maxIter, tolerance);
+  const bridge = await loadBridge();
+  if (!bridge) throw new Error(`${SOLVER_NAME}: the desktop bridge is not available`);
+  const answer = await bridge.invoke<unknown>('solve_gpu', {
+    values: Array.from(values),
+    colIdx: Array.from(colIdx),
+    rowPtr: Array.from(rowPtr),
+    rhs: Array.from(rhs),
+    n,
+    maxIter,
+    tolerance,
+  });
+  const solution = solutionFromAnswer(answer, n);
+  // The host answers zeros without solving when the right-hand side is below
+  // its tolerance; anything else must have made progress on the system.
+  const hostTolerance = tolerance > 0 ? tolerance : DEFAULT_GPU_TOLERANCE;
+  if (Math.sqrt(squaredNorm(rhs, n)) >= hostTolerance) {
+    verifyGpuSolution(SOLVER_NAME, system, solution, tolerance, false);
+  }
+  return solution;
+}
+
+function solutionFromAnswer(answer: unknown, n: number): Float64Array {
+  if (!Array.isArray(answer) || answer.length !== n) {
+    const got = Array.isArray(answer) ? `${answer.length} values` : typeof answer;
+    throw new Error(`${SOLVER_NAME}: expected ${n} solution values, got ${got}`);
+  }
+  const solution = new Float64Array(n);
+  answer.forEach((value: unknown, i) => {
+    // The host writes a value that was not finite as null: such a solution is
+    // corrupt, and reading the null as 0 would pass it off as a result.
+    if (typeof value !== 'number' || !Number.isFinite(value)) {
+      throw new Error(`${SOLVER_NAME} returned a non-finite value at unknown ${i}`);
+    }
+    solution[i] = value;
+  });
+  return solution;
+}
