@@ -1,0 +1,118 @@
+// The triangulation module's wrapper: insertion order, refinement parameters,
+// node numbering by rounded coordinate key and region ownership of faces.
+#include "korvel/engine/triangulate.hpp"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <unordered_map>
+
+#include "korvel/engine/cdt.hpp"
+#include "korvel/engine/errors.hpp"
+#include "korvel/engine/refinement.hpp"
+
+namespace korvel::engine {
+namespace {
+
+// x × 1e8 rounded half away from zero, saturated to int64 (NaN to 0).
+std::int64_t roundedKeyPart(double value) {
+  const double scaled = std::round(value * 100000000.0);
+  if (std::isnan(scaled)) return 0;
+  if (scaled >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+  if (scaled <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(scaled);
+}
+
+struct VertexKey {
+  std::int64_t x, y;
+  bool operator==(const VertexKey&) const = default;
+};
+
+struct VertexKeyHash {
+  std::size_t operator()(const VertexKey& key) const noexcept {
+    const auto x = static_cast<std::uint64_t>(key.x), y = static_cast<std::uint64_t>(key.y);
+    return static_cast<std::size_t>(x * 0x9E3779B97F4A7C15ull ^
+                                    (y + 0x7F4A7C159E3779B9ull + (x << 6) + (x >> 2)));
+  }
+};
+
+// Even-odd rule on the region's own input ring, exactly as stated: the
+// crossing test's operation order decides points on the outline.
+bool ringContains(const std::vector<Point>& ring, double cx, double cy) {
+  bool inside = false;
+  const std::size_t n = ring.size();
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const Point& pi = ring[i];
+    const Point& pj = ring[j];
+    if ((pi.y > cy) != (pj.y > cy) && cx < pi.x + ((cy - pi.y) * (pj.x - pi.x)) / (pj.y - pi.y))
+      inside = !inside;
+  }
+  return inside;
+}
+
+void insertRegions(ConstrainedDelaunay& cdt, std::span<const InputRegion> regions) {
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    const std::vector<Point>& ring = regions[i].vertices;
+    if (ring.size() < 3) throwPlain("Region " + std::to_string(i) + " has fewer than 3 vertices");
+    std::int32_t first = -1, previous = -1;
+    for (const Point& p : ring) {
+      std::int32_t v;
+      try {
+        v = cdt.insertPoint(p);
+      } catch (const CoordinateError& error) {
+        throwPlain("Region " + std::to_string(i) +
+                   ": constraint edges failed: " + std::string(coordinateFaultName(error.fault())));
+      }
+      if (previous >= 0) cdt.insertConstraint(previous, v);
+      if (first < 0) first = v;
+      previous = v;
+    }
+    cdt.insertConstraint(previous, first);  // nothing when the ring repeats its first point
+  }
+}
+
+}  // namespace
+
+Mesh triangulate(std::span<const InputRegion> regions, double maxArea, double minAngleDeg,
+                 std::uint32_t maxAdditionalVertices) {
+  Mesh mesh;
+  if (regions.empty()) return mesh;
+  ConstrainedDelaunay cdt;
+  try {
+    insertRegions(cdt, regions);
+    refine(cdt, RefinementOptions{minAngleDeg, maxArea, maxAdditionalVertices});
+  } catch (const TriangulationFault& failure) {
+    throwPlain(failure.what());
+  }
+
+  const std::vector<Point>& vertices = cdt.vertices();
+  std::unordered_map<VertexKey, std::uint32_t, VertexKeyHash> nodeOfKey;
+  nodeOfKey.reserve(vertices.size());
+  std::vector<std::uint32_t> nodeOfVertex(vertices.size());
+  mesh.nodes.reserve(vertices.size());
+  for (std::size_t v = 0; v < vertices.size(); ++v) {
+    const VertexKey key{roundedKeyPart(vertices[v].x), roundedKeyPart(vertices[v].y)};
+    const auto [it, isNew] = nodeOfKey.try_emplace(key, static_cast<std::uint32_t>(mesh.nodes.size()));
+    if (isNew) mesh.nodes.push_back(vertices[v]);
+    nodeOfVertex[v] = it->second;
+  }
+
+  mesh.triangles.reserve(cdt.triangles().size() / 2 + 1);
+  for (const CdtTriangle& face : cdt.triangles()) {
+    if (ConstrainedDelaunay::isGhost(face)) continue;
+    const Point a = cdt.point(face.v[0]), b = cdt.point(face.v[1]), c = cdt.point(face.v[2]);
+    const double cx = ((a.x + b.x) + c.x) / 3;
+    const double cy = ((a.y + b.y) + c.y) / 3;
+    for (std::size_t r = regions.size(); r-- > 0;) {
+      if (!ringContains(regions[r].vertices, cx, cy)) continue;
+      mesh.triangles.push_back({nodeOfVertex[static_cast<std::size_t>(face.v[0])],
+                                nodeOfVertex[static_cast<std::size_t>(face.v[1])],
+                                nodeOfVertex[static_cast<std::size_t>(face.v[2])],
+                                static_cast<std::uint32_t>(r)});
+      break;
+    }
+  }
+  return mesh;
+}
+
+}  // namespace korvel::engine

@@ -1,0 +1,81 @@
+// Shared checks on triangulation results for the mesher's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "korvel/engine/cdt.hpp"
+#include "korvel/engine/mesh_types.hpp"
+#include "korvel/engine/predicates.hpp"
+
+namespace korvel::engine::testing {
+
+inline InputRegion ring(std::vector<Point> points) {
+  return InputRegion{std::move(points)};
+}
+
+inline InputRegion rectangle(double x0, double y0, double x1, double y1) {
+  return ring({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+}
+
+// Every triangle names valid nodes and turns counter-clockwise (or names a
+// node twice, which merged vertex keys allow).
+inline ::testing::AssertionResult wellFormed(const Mesh& mesh, std::size_t regionCount) {
+  for (std::size_t i = 0; i < mesh.triangles.size(); ++i) {
+    const Triangle& t = mesh.triangles[i];
+    if (t.n0 >= mesh.nodes.size() || t.n1 >= mesh.nodes.size() || t.n2 >= mesh.nodes.size())
+      return ::testing::AssertionFailure() << "triangle " << i << " names a missing node";
+    if (t.region_index >= regionCount)
+      return ::testing::AssertionFailure() << "triangle " << i << " bad region";
+    if (t.n0 == t.n1 || t.n1 == t.n2 || t.n0 == t.n2) continue;
+    if (orient2d(mesh.nodes[t.n0], mesh.nodes[t.n1], mesh.nodes[t.n2]) <= 0)
+      return ::testing::AssertionFailure() << "triangle " << i << " is not counter-clockwise";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Each input corner is a node at exactly its input position.
+inline ::testing::AssertionResult cornersAreNodes(const Mesh& mesh, const std::vector<InputRegion>& regions) {
+  for (const InputRegion& region : regions) {
+    for (const Point& p : region.vertices) {
+      bool found = false;
+      for (const Point& node : mesh.nodes) found = found || (node.x == p.x && node.y == p.y);
+      if (!found) return ::testing::AssertionFailure() << "corner (" << p.x << ", " << p.y << ") is no node";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The triangulation's own invariants: symmetric neighbours and segments,
+// counter-clockwise real triangles, and the constrained Delaunay property.
+inline ::testing::AssertionResult consistent(const ConstrainedDelaunay& cdt) {
+  const auto& tris = cdt.triangles();
+  for (std::size_t t = 0; t < tris.size(); ++t) {
+    const CdtTriangle& tri = tris[t];
+    const bool ghost = ConstrainedDelaunay::isGhost(tri);
+    if (!ghost && orient2d(cdt.point(tri.v[0]), cdt.point(tri.v[1]), cdt.point(tri.v[2])) <= 0)
+      return ::testing::AssertionFailure() << "triangle " << t << " is not counter-clockwise";
+    for (int i = 0; i < 3; ++i) {
+      const std::int32_t from = tri.v[(i + 1) % 3], to = tri.v[(i + 2) % 3];
+      const std::int32_t nbId = tri.n[i];
+      if (nbId < 0 || static_cast<std::size_t>(nbId) >= tris.size())
+        return ::testing::AssertionFailure() << "triangle " << t << " has no neighbour " << i;
+      const CdtTriangle& nb = tris[static_cast<std::size_t>(nbId)];
+      int j = -1;
+      for (int k = 0; k < 3; ++k) {
+        if (nb.v[(k + 1) % 3] == to && nb.v[(k + 2) % 3] == from) j = k;
+      }
+      if (j < 0 || nb.n[j] != static_cast<std::int32_t>(t))
+        return ::testing::AssertionFailure() << "triangle " << t << " edge " << i << " is not mirrored";
+      if (nb.seg[j] != tri.seg[i]) return ::testing::AssertionFailure() << "segment flags differ at " << t;
+      if (ghost || ConstrainedDelaunay::isGhost(nb) || tri.seg[i] != kNoSegment) continue;
+      if (incircle(cdt.point(tri.v[0]), cdt.point(tri.v[1]), cdt.point(tri.v[2]), cdt.point(nb.v[j])) > 0)
+        return ::testing::AssertionFailure() << "edge " << i << " of triangle " << t << " is not Delaunay";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace korvel::engine::testing

@@ -1,0 +1,328 @@
+// The triangulation wrapper: insertion order, node numbering, region
+// ownership and the failure texts.
+#include "korvel/engine/triangulate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <set>
+#include <string>
+
+#include "engine_failure_matchers.hpp"
+#include "korvel/engine/cdt.hpp"
+#include "mesh_checks.hpp"
+
+namespace korvel::engine {
+namespace {
+
+using testing::cornersAreNodes;
+using testing::failureOf;
+using testing::rectangle;
+using testing::ring;
+using testing::wellFormed;
+
+Mesh run(const std::vector<InputRegion>& regions, double maxArea = 0, double minAngle = 20,
+         std::uint32_t budget = 100000) {
+  return triangulate(regions, maxArea, minAngle, budget);
+}
+
+std::set<std::uint32_t> regionsUsed(const Mesh& mesh) {
+  std::set<std::uint32_t> used;
+  for (const Triangle& t : mesh.triangles) used.insert(t.region_index);
+  return used;
+}
+
+double area(const Mesh& mesh, std::uint32_t region) {
+  double sum = 0;
+  for (const Triangle& t : mesh.triangles) {
+    if (t.region_index != region) continue;
+    const Point a = mesh.nodes[t.n0], b = mesh.nodes[t.n1], c = mesh.nodes[t.n2];
+    sum += ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
+  }
+  return sum;
+}
+
+std::size_t nodesAt(const Mesh& mesh, Point p) {
+  std::size_t count = 0;
+  for (const Point& n : mesh.nodes) count += n.x == p.x && n.y == p.y;
+  return count;
+}
+
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+TEST(Triangulate, FailureTexts) {
+  struct Case {
+    const char* name;
+    std::vector<InputRegion> regions;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"second region with two vertices",
+       {rectangle(0, 0, 10, 10), ring({{0, 0}, {1, 1}})},
+       "Region 1 has fewer than 3 vertices"},
+      {"first region empty", {ring({}), rectangle(0, 0, 1, 1)}, "Region 0 has fewer than 3 vertices"},
+      {"NaN x",
+       {rectangle(0, 0, 10, 10), ring({{0, 0}, {kNan, 1}, {1, 0}})},
+       "Region 1: constraint edges failed: NAN"},
+      {"tiny y", {ring({{0, 0}, {1, 1e-44}, {1, 0}})}, "Region 0: constraint edges failed: TooSmall"},
+      {"negative tiny",
+       {ring({{0, 0}, {-1.7e-43, 1}, {1, 0}})},
+       "Region 0: constraint edges failed: TooSmall"},
+      {"huge", {ring({{0, 0}, {1, 3.3e60}, {1, 0}})}, "Region 0: constraint edges failed: TooLarge"},
+      {"infinite", {ring({{0, 0}, {-INFINITY, 1}, {1, 0}})}, "Region 0: constraint edges failed: TooLarge"},
+      {"x is checked before y",
+       {ring({{0, 0}, {1e-50, kNan}, {1, 0}})},
+       "Region 0: constraint edges failed: TooSmall"},
+      {"a region's vertex fails before a later short region",
+       {ring({{0, 0}, {kNan, 0}, {1, 1}}), ring({{0, 0}})},
+       "Region 0: constraint edges failed: NAN"},
+      {"crossing outlines",
+       {rectangle(0, 0, 10, 10), rectangle(5, 5, 15, 15)},
+       std::string(kCrossingConstraintsText)},
+      {"self-crossing bow tie",
+       {ring({{0, 0}, {10, 10}, {10, 0}, {0, 10}})},
+       std::string(kCrossingConstraintsText)},
+  };
+  for (const Case& c : cases) {
+    const auto error = failureOf([&] { run(c.regions); });
+    ASSERT_TRUE(error.has_value()) << c.name;
+    EXPECT_EQ(error->message, c.message) << c.name;
+    EXPECT_EQ(error->type, ErrorType::Unknown) << c.name;
+  }
+}
+
+TEST(Triangulate, LimitsAreInclusive) {
+  // Exactly at the limits the coordinates are accepted.
+  const double small = kSmallestCoordinate, large = kLargestCoordinate;
+  EXPECT_NO_THROW(run({ring({{0, 0}, {1, small}, {1, 0}})}, 0, 0));
+  EXPECT_NO_THROW(run({ring({{0, 0}, {large, 1}, {-large, 2}})}, 0, 0));
+  EXPECT_NO_THROW(run({ring({{-0.0, 0}, {1, -0.0}, {1, 1}})}));
+}
+
+TEST(Triangulate, EdgeCases) {
+  struct Case {
+    const char* name;
+    std::vector<InputRegion> regions;
+    double maxArea, minAngle;
+    std::function<void(const Mesh&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"empty list",
+       {},
+       0,
+       20,
+       [](const Mesh& m) {
+         EXPECT_TRUE(m.nodes.empty());
+         EXPECT_TRUE(m.triangles.empty());
+       }},
+      {"400 x 200 rectangle",
+       {rectangle(0, 0, 400, 200)},
+       0,
+       20,
+       [](const Mesh& m) {
+         EXPECT_EQ(regionsUsed(m), std::set<std::uint32_t>{0});
+         for (Point p : {Point{0, 0}, Point{400, 0}, Point{400, 200}, Point{0, 200}})
+           EXPECT_EQ(nodesAt(m, p), 1u);
+         EXPECT_NEAR(area(m, 0), 80000, 1e-6);
+       }},
+      {"rectangles sharing an edge",
+       {rectangle(0, 0, 10, 10), rectangle(10, 0, 20, 10)},
+       0,
+       20,
+       [](const Mesh& m) {
+         EXPECT_EQ(nodesAt(m, {10, 0}), 1u);
+         EXPECT_EQ(nodesAt(m, {10, 10}), 1u);
+         EXPECT_NEAR(area(m, 0), 100, 1e-9);
+         EXPECT_NEAR(area(m, 1), 100, 1e-9);
+         for (const Triangle& t : m.triangles) {
+           const double cx = (m.nodes[t.n0].x + m.nodes[t.n1].x + m.nodes[t.n2].x) / 3;
+           EXPECT_EQ(t.region_index, cx < 10 ? 0u : 1u);
+         }
+       }},
+      {"small rectangle listed after the large one",
+       {rectangle(0, 0, 100, 100), rectangle(40, 40, 60, 60)},
+       0,
+       20,
+       [](const Mesh& m) {
+         EXPECT_NEAR(area(m, 1), 400, 1e-9);
+         EXPECT_NEAR(area(m, 0), 9600, 1e-9);
+       }},
+      {"small rectangle listed first owns nothing",
+       {rectangle(40, 40, 60, 60), rectangle(0, 0, 100, 100)},
+       0,
+       20,
+       [](const Mesh& m) {
+         EXPECT_EQ(regionsUsed(m), std::set<std::uint32_t>{1});
+         EXPECT_NEAR(area(m, 1), 10000, 1e-9);
+       }},
+      {"outlines touching at a vertex",
+       {rectangle(0, 0, 10, 10), rectangle(10, 10, 20, 20)},
+       0,
+       20,
+       [](const Mesh& m) {
+         EXPECT_EQ(nodesAt(m, {10, 10}), 1u);
+         EXPECT_NEAR(area(m, 0), 100, 1e-9);
+         EXPECT_NEAR(area(m, 1), 100, 1e-9);
+       }},
+      {"outlines sharing part of an edge",
+       {rectangle(0, 0, 10, 10), rectangle(10, 5, 20, 15)},
+       0,
+       20,
+       [](const Mesh& m) {
+         EXPECT_NEAR(area(m, 0), 100, 1e-9);
+         EXPECT_NEAR(area(m, 1), 100, 1e-9);
+       }},
+      {"L shape: the notch is meshed but yields no triangles",
+       {ring({{0, 0}, {100, 0}, {100, 30}, {30, 30}, {30, 100}, {0, 100}})},
+       0,
+       20,
+       [](const Mesh& m) {
+         EXPECT_NEAR(area(m, 0), 100 * 30 + 30 * 70, 1e-9);
+         std::vector<bool> used(m.nodes.size());
+         for (const Triangle& t : m.triangles) used[t.n0] = used[t.n1] = used[t.n2] = true;
+         bool unusedInNotch = false;
+         for (std::size_t i = 0; i < m.nodes.size(); ++i) {
+           unusedInNotch = unusedInNotch || (!used[i] && m.nodes[i].x > 30 && m.nodes[i].y > 30);
+         }
+         EXPECT_TRUE(unusedInNotch);
+       }},
+      {"collinear region beside a proper one",
+       {rectangle(0, 0, 10, 10), ring({{20, 0}, {20, 5}, {20, 10}})},
+       0,
+       20,
+       [](const Mesh& m) {
+         EXPECT_EQ(regionsUsed(m), std::set<std::uint32_t>{0});
+         EXPECT_EQ(nodesAt(m, {20, 5}), 1u);
+       }},
+      {"only collinear points: nodes and no faces",
+       {ring({{0, 0}, {1, 1}, {2, 2}})},
+       0,
+       20,
+       [](const Mesh& m) {
+         EXPECT_EQ(m.nodes.size(), 3u);
+         EXPECT_TRUE(m.triangles.empty());
+       }},
+      {"no angle and no area bound: the plain triangulation",
+       {rectangle(0, 0, 400, 200)},
+       0,
+       0,
+       [](const Mesh& m) {
+         EXPECT_EQ(m.nodes.size(), 4u);
+         EXPECT_EQ(m.triangles.size(), 2u);
+       }},
+      {"negative area is no bound",
+       {rectangle(0, 0, 400, 200)},
+       -5,
+       0,
+       [](const Mesh& m) { EXPECT_EQ(m.nodes.size(), 4u); }},
+      {"area bound alone",
+       {rectangle(0, 0, 10, 10)},
+       1,
+       0,
+       [](const Mesh& m) {
+         for (std::size_t i = 0; i < m.triangles.size(); ++i) {
+           const Triangle& t = m.triangles[i];
+           const Point a = m.nodes[t.n0], b = m.nodes[t.n1], c = m.nodes[t.n2];
+           EXPECT_LE(((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2, 1.0);
+         }
+         EXPECT_GE(m.triangles.size(), 100u);
+       }},
+      {"ring repeating its first vertex",
+       {ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}})},
+       0,
+       0,
+       [](const Mesh& m) {
+         EXPECT_EQ(m.nodes.size(), 4u);
+         EXPECT_EQ(nodesAt(m, {0, 0}), 1u);
+       }},
+      {"duplicate points and a zero-length edge",
+       {ring({{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}})},
+       0,
+       20,
+       [](const Mesh& m) {
+         EXPECT_EQ(nodesAt(m, {10, 0}), 1u);
+       }},
+      {"a vertex on another region's edge splits it",
+       {rectangle(0, 0, 10, 10), ring({{5, 0}, {7, -5}, {3, -5}})},
+       0,
+       0,
+       [](const Mesh& m) {
+         EXPECT_NEAR(area(m, 0), 100, 1e-9);
+         EXPECT_NEAR(area(m, 1), 10, 1e-9);
+       }},
+      {"coinciding outlines: the later wins",
+       {rectangle(0, 0, 10, 10), rectangle(0, 0, 10, 10)},
+       0,
+       20,
+       [](const Mesh& m) { EXPECT_EQ(regionsUsed(m), std::set<std::uint32_t>{1}); }},
+      {"nested outlines (hole filled by a later region)",
+       {rectangle(0, 0, 100, 100), rectangle(10, 10, 90, 90), rectangle(20, 20, 80, 80)},
+       0,
+       20,
+       [](const Mesh& m) {
+         EXPECT_NEAR(area(m, 2), 3600, 1e-9);
+         EXPECT_NEAR(area(m, 1), 6400 - 3600, 1e-9);
+         EXPECT_NEAR(area(m, 0), 10000 - 6400, 1e-9);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Mesh mesh = run(c.regions, c.maxArea, c.minAngle);
+    EXPECT_TRUE(wellFormed(mesh, c.regions.size()));
+    if (!c.regions.empty()) {
+      EXPECT_TRUE(cornersAreNodes(mesh, c.regions));
+    }
+    c.check(mesh);
+  }
+}
+
+TEST(Triangulate, VerticesWithOneKeyShareTheFirstOnesNode) {
+  const Mesh m = run({ring({{0, 0}, {10, 0}, {10, 10}, {10.000000001, 10.000000001}, {0, 10}})}, 0, 0);
+  EXPECT_EQ(m.nodes.size(), 4u);
+  EXPECT_EQ(nodesAt(m, {10, 10}), 1u);
+  EXPECT_EQ(nodesAt(m, {10.000000001, 10.000000001}), 0u);
+  bool namesANodeTwice = false;
+  for (const Triangle& t : m.triangles) namesANodeTwice |= t.n0 == t.n1 || t.n1 == t.n2 || t.n0 == t.n2;
+  EXPECT_TRUE(namesANodeTwice);
+  EXPECT_TRUE(wellFormed(m, 1));
+}
+
+TEST(Triangulate, NodesFollowTheInsertionOrder) {
+  const Mesh mesh = run({rectangle(0, 0, 400, 200)}, 0, 20);
+  ASSERT_GE(mesh.nodes.size(), 4u);
+  EXPECT_EQ(mesh.nodes[0].x, 0);
+  EXPECT_EQ(mesh.nodes[1].x, 400);
+  EXPECT_EQ(mesh.nodes[2].y, 200);
+  EXPECT_EQ(mesh.nodes[3].x, 0);
+  EXPECT_EQ(mesh.nodes[3].y, 200);
+}
+
+TEST(Triangulate, BudgetStopsRefinementWithoutError) {
+  const Mesh none = run({rectangle(0, 0, 400, 200)}, 0.01, 20, 0);
+  EXPECT_EQ(none.nodes.size(), 4u);
+  const Mesh few = run({rectangle(0, 0, 400, 200)}, 0.01, 20, 50);
+  EXPECT_EQ(few.nodes.size(), 54u);
+  EXPECT_TRUE(wellFormed(few, 1));
+}
+
+TEST(Triangulate, EveryTriangleBadUntilTheBudget) {
+  // A negative angle makes the ratio bound negative, and 60 degrees cannot be
+  // met: both run until the budget and still return a mesh.
+  for (double angle : {-20.0, 60.0}) {
+    const Mesh mesh = run({rectangle(0, 0, 10, 10)}, 0, angle, 300);
+    EXPECT_EQ(mesh.nodes.size(), 304u) << angle;
+    EXPECT_TRUE(wellFormed(mesh, 1));
+  }
+}
+
+TEST(Triangulate, FailedCallLeavesNothingBehind) {
+  EXPECT_TRUE(failureOf([] { run({rectangle(0, 0, 10, 10), rectangle(5, 5, 15, 15)}); }).has_value());
+  const Mesh mesh = run({rectangle(0, 0, 10, 10)}, 0, 0);
+  EXPECT_EQ(mesh.nodes.size(), 4u);
+  EXPECT_EQ(mesh.triangles.size(), 2u);
+}
+
+}  // namespace
+}  // namespace korvel::engine
