@@ -18,7 +18,8 @@ export interface Results {
   frsi: number | null;
   frsi_point: Point | null;
   min_interior_surface_temp: number | null;
-  psi_value: number | null;
+  /** Added by the run pipeline; absent or null when there is none. */
+  psi_value?: number | null;
 }
 
 /** On disk: pairs and quadruples instead of records. */
