@@ -1,0 +1,266 @@
+// The page's shell in a real headless Chromium: start-up, language, theme and
+// the GPU layer's temperature map.
+import { test } from 'node:test';
+/* global document, window, location, localStorage, getComputedStyle, requestAnimationFrame, Image -- page.evaluate bodies run in the browser */
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { launchBrowser, openPage } from './harness.mjs';
+
+const POLISH_TABS = ['Geometria', 'Materiały', 'Warunki brzegowe', 'Siatka', 'Obliczenia', 'Wyniki', 'Arkusze'];
+const ENGLISH_TABS = ['Geometry', 'Materials', 'Boundary', 'Mesh', 'Calculate', 'Results', 'Sheets'];
+const TAB_ICONS = ['📐', '🧱', '🌡', '🔺', '▶', '📊', '📄'];
+
+async function withBrowser(options, body) {
+  const context = await launchBrowser(options);
+  try {
+    await body(context);
+  } finally {
+    await context.close();
+  }
+}
+
+/** Opens the page and waits until start-up has put the language buttons in. */
+async function openApp(context) {
+  const opened = await openPage(context, '/');
+  await opened.page.waitForSelector('.lang-btn');
+  return opened;
+}
+
+const menuTriggers = (page) => page.locator('#menu-bar > .menu-dropdown > .menu-trigger').allTextContents();
+const tabTexts = (page) => page.locator('#tab-bar .tab').allTextContents();
+
+test('the page starts without console errors and asks no other origin', async () => {
+  await withBrowser({ locale: 'en-US' }, async (context) => {
+    const { page, consoleErrors, foreignRequests } = await openApp(context);
+    await page.waitForTimeout(500); // let the GPU layer finish its asynchronous start
+    assert.deepEqual(consoleErrors, []);
+    assert.deepEqual(foreignRequests, []);
+    const state = await page.evaluate(() => ({
+      outsideScripts: [...document.scripts].filter((s) => s.src && new URL(s.src).origin !== location.origin).length,
+      status: document.getElementById('status-message')?.textContent,
+      coords: document.getElementById('status-coords')?.textContent,
+      zoom: document.getElementById('status-zoom')?.textContent,
+      activeTab: document.querySelector('#tab-bar .tab.active')?.getAttribute('data-tab'),
+      sheetHidden: document.getElementById('sheet-canvas')?.hidden,
+      gpuCanvasFirst: document
+        .getElementById('canvas-container')
+        ?.firstElementChild?.classList.contains('gpu-mesh-layer'),
+      title: document.title,
+    }));
+    assert.deepEqual(state, {
+      outsideScripts: 0,
+      status: 'Regions: 0',
+      coords: 'X: 0.0  Y: 0.0 mm',
+      zoom: 'Zoom: 100%',
+      activeTab: 'geometry',
+      sheetHidden: true,
+      gpuCanvasFirst: true,
+      title: 'Korvel — 2D Heat Transfer Analysis',
+    });
+  });
+});
+
+test('a Polish browser starts in Polish; the toggle relabels menus and tabs and is remembered', async () => {
+  await withBrowser({ locale: 'pl-PL' }, async (context) => {
+    const { page } = await openApp(context);
+    assert.deepEqual(await menuTriggers(page), ['Plik', 'Edycja', 'Widok', 'Informacje']);
+    assert.deepEqual(
+      await tabTexts(page),
+      POLISH_TABS.map((name, i) => `${TAB_ICONS[i]} ${name}`),
+    );
+
+    await page.click('.lang-btn[data-lang="en"]');
+    assert.deepEqual(await menuTriggers(page), ['File', 'Edit', 'View', 'Info']);
+    assert.deepEqual(
+      await tabTexts(page),
+      ENGLISH_TABS.map((name, i) => `${TAB_ICONS[i]} ${name}`),
+    );
+    assert.equal(await page.evaluate(() => localStorage.getItem('korvel_lang')), 'en');
+
+    await page.click('.lang-btn[data-lang="pl"]');
+    const undo = await page.evaluate(() => {
+      const entry = document.getElementById('btn-undo');
+      return { text: entry?.textContent, hint: entry?.querySelector('.shortcut')?.textContent };
+    });
+    assert.deepEqual(undo, { text: 'Cofnij Ctrl+Z', hint: 'Ctrl+Z' });
+    assert.equal(await page.locator('#menu-bar .submenu-trigger').first().textContent(), 'Przykładowe pliki ▸');
+    assert.equal(await page.getAttribute('.lang-btn[data-lang="pl"]', 'class'), 'lang-btn lang-btn--active');
+
+    await page.reload();
+    await page.waitForSelector('.lang-btn');
+    assert.deepEqual(await menuTriggers(page), ['Plik', 'Edycja', 'Widok', 'Informacje']);
+  });
+});
+
+test('an English browser starts in English', async () => {
+  await withBrowser({ locale: 'de-DE' }, async (context) => {
+    const { page } = await openApp(context);
+    assert.deepEqual(await menuTriggers(page), ['File', 'Edit', 'View', 'Info']);
+  });
+});
+
+const themeColours = (page) =>
+  page.evaluate(() => {
+    const style = getComputedStyle(document.documentElement);
+    return {
+      theme: document.documentElement.getAttribute('data-theme'),
+      textDim: style.getPropertyValue('--text-dim').trim(),
+      background: getComputedStyle(document.body).backgroundColor,
+      scheme: style.colorScheme,
+    };
+  });
+
+test('auto follows the system colour scheme; light and dark do not', async () => {
+  await withBrowser({ colorScheme: 'light' }, async (context) => {
+    const { page } = await openApp(context);
+    assert.deepEqual(await themeColours(page), {
+      theme: 'auto',
+      textDim: '#77a',
+      background: 'rgb(240, 240, 245)',
+      scheme: 'light',
+    });
+
+    const events = await page.evaluate(() => {
+      window.__themeEvents = [];
+      document.addEventListener('themechange', (e) => window.__themeEvents.push(e.detail));
+    });
+    assert.equal(events, undefined);
+    await page.emulateMedia({ colorScheme: 'dark' });
+    // The media-query change event comes with the next rendering step.
+    await page.waitForFunction(() => window.__themeEvents.length > 0);
+    assert.deepEqual(await themeColours(page), {
+      theme: 'auto',
+      textDim: '#88a',
+      background: 'rgb(15, 15, 26)',
+      scheme: 'dark',
+    });
+    assert.deepEqual(await page.evaluate(() => window.__themeEvents), ['auto']);
+
+    await page.evaluate(async () => {
+      const { setTheme } = await import('/ui/theme.ts');
+      setTheme('light');
+    });
+    assert.equal((await themeColours(page)).textDim, '#779');
+    await page.emulateMedia({ colorScheme: 'light' });
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    await page.emulateMedia({ colorScheme: 'dark' });
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    assert.deepEqual(await page.evaluate(() => window.__themeEvents), ['auto', 'light']);
+    assert.equal((await themeColours(page)).background, 'rgb(240, 240, 245)');
+
+    await page.reload();
+    await page.waitForSelector('.lang-btn');
+    assert.equal((await themeColours(page)).theme, 'light');
+  });
+});
+
+/**
+ * A 20 x 10 grid of squares over 0..200 x 0..100 mm, each cut into two
+ * triangles, with a temperature that rises linearly from 0 °C at x = 0 to
+ * 100 °C at x = 200: a linear field, so the colour at any point is the ramp
+ * colour of x / 200 whatever triangle it falls in.
+ */
+test('the GPU layer draws a temperature map in the ramp colours', async () => {
+  await withBrowser({}, async (context) => {
+    const { page, consoleErrors } = await openPage(context, '/e2e.html');
+    const result = await page.evaluate(async () => {
+      const { GpuMeshRenderer } = await import('/render/gpu-mesh-layer.ts');
+      const { Viewport } = await import('/ui/viewport.ts');
+      const { temperatureColor } = await import('/render/color-ramp.ts');
+      document.body.style.margin = '0';
+      const box = document.createElement('div');
+      Object.assign(box.style, { position: 'relative', width: '400px', height: '240px', background: '#000' });
+      document.body.append(box);
+
+      const nodes = [];
+      const temperatures = [];
+      for (let j = 0; j <= 10; j++) {
+        for (let i = 0; i <= 20; i++) {
+          nodes.push({ x: i * 10, y: j * 10 });
+          temperatures.push(i * 5);
+        }
+      }
+      const triangles = [];
+      const at = (i, j) => j * 21 + i;
+      for (let j = 0; j < 10; j++) {
+        for (let i = 0; i < 20; i++) {
+          triangles.push({ n0: at(i, j), n1: at(i + 1, j), n2: at(i + 1, j + 1), region_index: 0 });
+          triangles.push({ n0: at(i, j), n1: at(i + 1, j + 1), n2: at(i, j + 1), region_index: 0 });
+        }
+      }
+      const viewport = new Viewport();
+      viewport.resize(400, 240);
+      viewport.zoomToFit([
+        {
+          vertices: [
+            { x: 0, y: 0 },
+            { x: 200, y: 100 },
+          ],
+        },
+      ]);
+
+      const layer = new GpuMeshRenderer();
+      await layer.init(box, 400, 240);
+      layer.renderResults(nodes, triangles, temperatures, viewport, 0, 100, false);
+      const expected = [0.05, 0.2, 0.37, 0.5, 0.63, 0.8, 0.95].map((f) => {
+        const screen = viewport.worldToScreen(f * 200, 37);
+        return { x: Math.round(screen.x), y: Math.round(screen.y), f, colour: temperatureColor(f) };
+      });
+      window.__gpuTest = { layer, nodes, triangles, temperatures, viewport };
+      return { expected, renderer: layer.app.renderer.name };
+    });
+    assert.deepEqual(consoleErrors, []);
+    assert.equal(result.renderer, 'webgl');
+
+    mkdirSync('build/e2e', { recursive: true });
+    const png = await page.screenshot({
+      path: 'build/e2e/gpu-temperature-map.png',
+      clip: { x: 0, y: 0, width: 400, height: 240 },
+    });
+    // Decode the screenshot in the page itself and read the sampled pixels.
+    const pixels = await page.evaluate(
+      async ({ data, points }) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${data}`;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const ctx = canvas.getContext('2d');
+        ctx.drawImage(image, 0, 0);
+        return points.map(({ x, y }) => [...ctx.getImageData(x, y, 1, 1).data.slice(0, 3)]);
+      },
+      { data: png.toString('base64'), points: result.expected },
+    );
+
+    result.expected.forEach(({ f, colour }, k) => {
+      const want = colour.match(/\d+/g).map(Number);
+      const got = pixels[k];
+      const worst = Math.max(...want.map((c, i) => Math.abs(c - got[i])));
+      // Linear filtering of a 256-texel texture and 8-bit output: a few units.
+      assert.ok(worst <= 8, `fraction ${f}: drew rgb(${got}) for ${colour}`);
+    });
+
+    // Every frame rebuilds the picture: the old mesh and its GPU buffers must
+    // go, or memory grows with every frame. A zero range leaves the layer empty.
+    const frames = await page.evaluate(() => {
+      const { layer, nodes, triangles, temperatures, viewport } = window.__gpuTest;
+      const liveBuffers = () => Object.values(layer.app.renderer.buffer._managedBuffers.items).filter(Boolean).length;
+      const draw = (frames) => {
+        for (let k = 0; k < frames; k++)
+          layer.renderResults(nodes, triangles, temperatures, viewport, 0, 100, k % 2 === 0);
+      };
+      draw(4);
+      const first = liveBuffers();
+      draw(50);
+      layer.renderResults(nodes, triangles, temperatures, viewport, 0, 100, false);
+      const after = liveBuffers();
+      const children = layer.app.stage.children.length;
+      layer.renderResults(nodes, triangles, temperatures, viewport, 50, 50, true);
+      return { first, after, children, emptied: layer.currentMesh === null && layer.app.stage.children.length === 1 };
+    });
+    assert.equal(frames.after, frames.first);
+    assert.equal(frames.children, 2); // the map and the wireframe object
+    assert.equal(frames.emptied, true);
+  });
+});
