@@ -1,0 +1,38 @@
+// A whole run as the page makes it: mesh (5 mm edges, 20°), assemble, solve
+// with one of the processor solvers, post-process.
+#pragma once
+
+#include <vector>
+
+#include "korvel/engine/assembly.hpp"
+#include "korvel/engine/cg.hpp"
+#include "korvel/engine/ldlt.hpp"
+#include "korvel/engine/mesh_generation.hpp"
+#include "korvel/engine/postprocess.hpp"
+#include "korvel/engine/validation_cases.hpp"
+
+namespace korvel::engine::testing {
+
+enum class Solver { Cholesky, CG };
+
+struct PipelineRun {
+  Mesh mesh;
+  PostProcessResult results;
+};
+
+inline std::vector<double> solveSystem(const AssembledSystem& s, Solver solver, double tol = 1e-10) {
+  if (solver == Solver::Cholesky) return solveCholesky(s.cooMap, s.F, s.N);
+  return solveCG(s.csr.values, s.csr.colIdx, s.csr.rowPtr, s.F, s.N, 10000, tol, {});
+}
+
+inline PipelineRun runPipeline(const ValidationCaseModel& model, Solver solver, double maxEdge = 5) {
+  PipelineRun run;
+  const auto outlines = toInputRegions(model.regions);
+  run.mesh = generateMesh(outlines, maxEdge, 20, 0);
+  const AssembledSystem system = assembleSystem(model.regions, model.bcs, model.materials, run.mesh);
+  const auto T = solveSystem(system, solver);
+  run.results = computePostProcess(model.regions, model.bcs, model.materials, run.mesh, T);
+  return run;
+}
+
+}  // namespace korvel::engine::testing
