@@ -362,6 +362,22 @@ describe('reading with defaults', () => {
     });
   });
 
+  it('moves no identifier counter', () => {
+    const before = nextRegionId();
+    const regions = Array.from({ length: 40 }, (_, i) => ({
+      id: `r${i + 1}`,
+      name: '',
+      material: 'wood',
+      polygon: [
+        [0, 0],
+        [1, 0],
+        [0, 1],
+      ],
+    }));
+    parseProject({ regions });
+    expect(nextRegionId()).toBe(`r${Number(before.slice(1)) + 1}`);
+  });
+
   it('gives a layer without material "concrete", and an active layer that names none the first layer', () => {
     const layer = { id: 'layer-7', name: 'L', visible: true, calcActive: false, color: '#000000' };
     const read = parseProject({ layers: [layer], activeLayerId: 'layer-2' });
