@@ -8,4 +8,14 @@ run() { echo; echo "== $*"; "$@" || status=1; }
 
 [[ -x $native/engine/engine_bench ]] && run "$native/engine/engine_bench" --benchmark_counters_tabular=true
 run node --expose-gc scripts/bench-model.mjs
+VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-worker.mjs
+# Desktop start-up: process start to page loaded, median of 10 runs; under
+# Xvfb when there is no display.
+if [[ -x $native/src/host_startup_bench ]]; then
+  if [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
+    run "$native/src/host_startup_bench"
+  else
+    run xvfb-run -a -s "-screen 0 1600x1000x24" "$native/src/host_startup_bench"
+  fi
+fi
 exit $status

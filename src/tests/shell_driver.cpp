@@ -1,0 +1,120 @@
+#include "shell_driver.hpp"
+
+#include <cairo.h>
+
+#include <memory>
+#include <set>
+
+namespace korvel::host::testing {
+
+Step evaluate(std::string body, std::string* result) {
+  return [body = std::move(body), result](DesktopShell& shell, std::function<void()> next) {
+    shell.evaluate(body, [result, next](bool ok, std::string value) {
+      *result = ok ? value : "ERROR: " + value;
+      next();
+    });
+  };
+}
+
+namespace {
+
+int count_colours(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  if (data == nullptr) return 0;
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < height; y += 2) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; x += 2) colours.insert(row[x]);
+  }
+  return static_cast<int>(colours.size());
+}
+
+}  // namespace
+
+Step screenshot(std::string png_path, int* distinct_colours) {
+  return [png_path = std::move(png_path), distinct_colours](DesktopShell& shell, std::function<void()> next) {
+    struct Pending {
+      std::string path;
+      int* colours;
+      std::function<void()> next;
+    };
+    auto* pending = new Pending{png_path, distinct_colours, std::move(next)};
+    webkit_web_view_get_snapshot(
+        shell.view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Pending> p(static_cast<Pending*>(data));
+          cairo_surface_t* surface =
+              webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+          *p->colours = 0;
+          if (surface != nullptr) {
+            cairo_surface_write_to_png(surface, p->path.c_str());
+            *p->colours = count_colours(surface);
+            cairo_surface_destroy(surface);
+          }
+          p->next();
+        },
+        pending);
+  };
+}
+
+Step close_window() {
+  return [](DesktopShell& shell, std::function<void()>) {
+    // The same road as the title bar's close button: the window's delete event.
+    GtkWindow* window = shell.window("main");
+    if (window == nullptr) return;
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
+    event->any.send_event = TRUE;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  };
+}
+
+namespace {
+
+struct Run {
+  std::vector<Step> steps;
+  std::size_t next = 0;
+  DesktopShell* shell = nullptr;
+  DriveOutcome outcome;
+
+  void advance() {
+    if (next >= steps.size()) return;
+    Step step = steps[next++];
+    step(*shell, [this] { advance(); });
+  }
+};
+
+}  // namespace
+
+DriveOutcome drive(StartupOptions options, std::vector<Step> steps, std::chrono::seconds limit) {
+  Run run;
+  run.steps = std::move(steps);
+  auto previous_loaded = options.hooks.on_page_loaded;
+  options.hooks.on_page_loaded = [&run, previous_loaded](DesktopShell& shell) {
+    if (previous_loaded) previous_loaded(shell);
+    run.outcome.loaded = true;
+    run.shell = &shell;
+    run.advance();
+  };
+  options.hooks.on_load_failed = [&run](DesktopShell&, std::string_view error) {
+    run.outcome.load_error = std::string(error);
+  };
+  const guint timer = g_timeout_add_seconds(
+      static_cast<guint>(limit.count()),
+      [](gpointer data) {
+        static_cast<Run*>(data)->outcome.timed_out = true;
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      &run);
+  run.outcome.exit_code = run_with(std::move(options));
+  if (!run.outcome.timed_out) g_source_remove(timer);
+  return run.outcome;
+}
+
+}  // namespace korvel::host::testing

@@ -1,0 +1,37 @@
+// Drives the real shell in this process for tests and the start-up benchmark:
+// the program's own start-up runs, and once the page has loaded a list of
+// steps (JavaScript evaluations, screenshots, closing) runs in order.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "startup.hpp"
+
+namespace korvel::host::testing {
+
+struct DriveOutcome {
+  int exit_code = -1;
+  bool loaded = false;
+  bool timed_out = false;
+  std::string load_error;
+};
+
+// One step; it calls `next` when done (possibly later, from the event loop).
+using Step = std::function<void(DesktopShell& shell, std::function<void()> next)>;
+
+// Runs a JavaScript function body (a returned promise is awaited) and keeps
+// its JSON result, or "ERROR: " and the message.
+Step evaluate(std::string body, std::string* result);
+// Saves a PNG of the visible page and keeps the number of distinct colours.
+Step screenshot(std::string png_path, int* distinct_colours);
+// Closes the window the way its close button does.
+Step close_window();
+
+// Runs the start-up with these options; the steps run after the first load.
+DriveOutcome drive(StartupOptions options, std::vector<Step> steps,
+                   std::chrono::seconds limit = std::chrono::seconds(90));
+
+}  // namespace korvel::host::testing
