@@ -1,6 +1,7 @@
 // The page's double-single conjugate gradient on a real WebGPU device (the
 // SwiftShader adapter of headless Chromium), the probes, and the native road
 // against a stand-in bridge.
+/* global navigator, window, GPUBufferUsage, GPUMapMode -- the callbacks of page.evaluate run in the page */
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser, openPage } from './harness.mjs';
@@ -77,11 +78,17 @@ function filmPlate(nx, ny, { k = 1, face = 0.2 } = {}) {
   const rhs = new Array(n).fill(0);
   const id = (i, j) => j * nx + i;
   const add = (a, b, v) => rows[a].set(b, (rows[a].get(b) ?? 0) + v);
+  const link = (a, b) => {
+    add(a, a, k);
+    add(b, b, k);
+    add(a, b, -k);
+    add(b, a, -k);
+  };
   for (let j = 0; j < ny; j++) {
     for (let i = 0; i < nx; i++) {
       const a = id(i, j);
-      for (const b of i + 1 < nx ? [id(i + 1, j)] : []) (add(a, a, k), add(b, b, k), add(a, b, -k), add(b, a, -k));
-      for (const b of j + 1 < ny ? [id(i, j + 1)] : []) (add(a, a, k), add(b, b, k), add(a, b, -k), add(b, a, -k));
+      if (i + 1 < nx) link(a, id(i + 1, j));
+      if (j + 1 < ny) link(a, id(i, j + 1));
       add(a, a, face);
       rhs[a] += face * (i === 0 ? 20 : -5 + 0.001 * j);
     }
