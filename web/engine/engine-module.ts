@@ -3,11 +3,12 @@
 // load is final for the thread: every later call sees the same settled state.
 import createKorvelEngine, { type EngineFactoryOptions } from './wasm/korvel_engine.mjs';
 import type { EngineFailureValue } from './errors';
+import type { AnalysisFunctions } from './analysis-values';
 
 export const ENGINE_WASM_FILE = 'korvel_engine.wasm';
 
 /** Plain values in, plain values out; every call answers {ok: true, ...} or a failure value. */
-export interface EngineModule {
+export interface EngineModule extends AnalysisFunctions {
   triangulate(regions: unknown, maxArea: number, minAngleDeg: number, maxAdditionalVertices: number): TriangulateValue;
   [name: string]: unknown;
 }

@@ -1,0 +1,67 @@
+// Small hand-built models for the engine facades' tests: grid meshes whose
+// cells are split into two counter-clockwise triangles.
+import type { MeshLists } from './assembler';
+import type { CalcBoundaryCondition, CalcRegion, EdgeRef, Point, RegionTriangle } from './worker-protocol';
+
+export function evenly(from: number, to: number, steps: number): number[] {
+  const out: number[] = [];
+  for (let k = 0; k <= steps; k++) out.push(from + ((to - from) * k) / steps);
+  out[steps] = to;
+  return out;
+}
+
+/** Nodes at every (xs[i], ys[j]), numbered row by row from the bottom. */
+export function gridMesh(
+  xs: number[],
+  ys: number[],
+  regionOfCell: (i: number, j: number) => number = () => 0,
+): { nodes: Point[]; triangles: RegionTriangle[] } & MeshLists {
+  const nodes: Point[] = [];
+  for (const y of ys) for (const x of xs) nodes.push({ x, y });
+  const id = (i: number, j: number): number => j * xs.length + i;
+  const triangles: RegionTriangle[] = [];
+  for (let j = 0; j + 1 < ys.length; j++) {
+    for (let i = 0; i + 1 < xs.length; i++) {
+      const region_index = regionOfCell(i, j);
+      triangles.push({ n0: id(i, j), n1: id(i + 1, j), n2: id(i + 1, j + 1), region_index });
+      triangles.push({ n0: id(i, j), n1: id(i + 1, j + 1), n2: id(i, j + 1), region_index });
+    }
+  }
+  return { nodes, triangles };
+}
+
+export function rectangle(id: string, materialId: string, x1: number, y1: number, x2: number, y2: number): CalcRegion {
+  return {
+    id,
+    materialId,
+    vertices: [
+      { x: x1, y: y1 },
+      { x: x2, y: y1 },
+      { x: x2, y: y2 },
+      { x: x1, y: y2 },
+    ],
+  };
+}
+
+export function convective(
+  id: string,
+  temperature: number,
+  filmCoefficient: number,
+  tag: string,
+  edges: EdgeRef[],
+): CalcBoundaryCondition {
+  return { id, type: 'convective', temperature, filmCoefficient, tag, edges };
+}
+
+/** The 400 x 200 mm slab of validation case A.1 (k = 1; 20 °C / h 4 below, 0 °C / h 8 above) on an 8 x 4 grid. */
+export function slabModel() {
+  return {
+    regions: [rectangle('r1', 'm1', 0, 0, 400, 200)],
+    materials: [{ id: 'm1', conductivity: 1 }],
+    conditions: [
+      convective('int', 20, 4, 'interior', [{ regionId: 'r1', edgeIndex: 0 }]),
+      convective('ext', 0, 8, 'exterior', [{ regionId: 'r1', edgeIndex: 2 }]),
+    ],
+    mesh: gridMesh(evenly(0, 400, 8), evenly(0, 200, 4)),
+  };
+}

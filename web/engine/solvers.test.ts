@@ -1,0 +1,123 @@
+import { beforeAll, describe, expect, it } from 'vitest';
+import { assembleSystem } from './assembler';
+import { loadEngineModule } from './engine-module';
+import { ConvergenceError } from './errors';
+import { cuthillMcKeeOrder, ldltPrepare, solveCG, solveCholesky } from './solvers';
+import { slabModel } from './analysis-test-models';
+
+beforeAll(async () => {
+  expect(await loadEngineModule()).not.toBeNull();
+});
+
+/** The 1-D chain 2, -1 of n unknowns in compressed rows; `floating` makes the end rows 1, -1 (no boundary term). */
+function chain(n: number, floating = false) {
+  const values: number[] = [];
+  const colIdx: number[] = [];
+  const rowPtr = [0];
+  for (let i = 0; i < n; i++) {
+    if (i > 0) (values.push(-1), colIdx.push(i - 1));
+    (values.push(floating && (i === 0 || i === n - 1) ? 1 : 2), colIdx.push(i));
+    if (i + 1 < n) (values.push(-1), colIdx.push(i + 1));
+    rowPtr.push(colIdx.length);
+  }
+  return { values: Float64Array.from(values), colIdx: Int32Array.from(colIdx), rowPtr: Int32Array.from(rowPtr) };
+}
+
+describe('solveCG', () => {
+  it('reports progress to its caller at 1, 51, 101, ... and at convergence', () => {
+    const c = chain(200);
+    const calls: [number, number, number][] = [];
+    const x = solveCG(c.values, c.colIdx, c.rowPtr, new Float64Array(200).fill(1), 200, 5000, 1e-9, (k, m, r) =>
+      calls.push([k, m, r]),
+    );
+    const last = calls.at(-1)![0];
+    const expected: number[] = [];
+    for (let k = 1; k < last; k += 50) expected.push(k);
+    expected.push(last);
+    expect(calls.map((call) => call[0])).toEqual(expected);
+    expect(calls.every((call) => call[1] === 5000)).toBe(true);
+    expect(calls.at(-1)![2]).toBeLessThan(1e-9);
+    expect(x).toBeInstanceOf(Float64Array);
+    expect(x[0]).toBeCloseTo(100, 6); // x_i = (i + 1)(200 - i) / 2
+  });
+
+  it('returns zeros for a zero right-hand side without a progress call', () => {
+    const c = chain(4);
+    let calls = 0;
+    expect(Array.from(solveCG(c.values, c.colIdx, c.rowPtr, new Float64Array(4), 4, 0, 0, () => calls++))).toEqual([
+      0, 0, 0, 0,
+    ]);
+    expect(calls).toBe(0);
+  });
+
+  it('throws ConvergenceError with the cap, the residual and its two-decimal exponential form', () => {
+    const c = chain(100, true); // floating chain, load not summing to 0: no solution
+    const rhs = Float64Array.from({ length: 100 }, (_, i) => Math.sin(i));
+    try {
+      solveCG(c.values, c.colIdx, c.rowPtr, rhs, 100);
+      expect.unreachable();
+    } catch (error) {
+      expect(error).toBeInstanceOf(ConvergenceError);
+      const e = error as ConvergenceError;
+      expect(e.iterations).toBe(1200);
+      expect(e.message).toBe(
+        `CG solver did not converge after 1200 iterations (residual: ${e.residual.toExponential(2)})`,
+      );
+    }
+  });
+
+  it('ends the solve with the error its progress callback threw', () => {
+    const c = chain(200);
+    const boom = new Error('listener failed');
+    expect(() =>
+      solveCG(c.values, c.colIdx, c.rowPtr, new Float64Array(200).fill(1), 200, 0, 0, () => {
+        throw boom;
+      }),
+    ).toThrow(boom);
+    // The module is still usable afterwards.
+    expect(solveCG(c.values, c.colIdx, c.rowPtr, new Float64Array(200).fill(1), 200)[0]).toBeCloseTo(100, 6);
+  });
+});
+
+describe('direct solve and its components', () => {
+  it('solveCholesky and solveCG agree on an assembled system', () => {
+    const m = slabModel();
+    const s = assembleSystem(m.regions, m.conditions, m.materials, m.mesh);
+    const direct = solveCholesky(s.cooMap, s.F, s.N);
+    const iterative = solveCG(s.csr.values, s.csr.colIdx, s.csr.rowPtr, s.F, s.N);
+    expect(direct.length).toBe(45);
+    for (let i = 0; i < 45; i++) expect(iterative[i]).toBeCloseTo(direct[i]!, 8);
+    expect(direct[0]).toBeCloseTo(20 - (0.25 * 20) / 0.575, 10);
+  });
+
+  it('cuthillMcKeeOrder numbers the path 0-2-1 as 0, 2, 1', () => {
+    const entries: [number, number][] = [
+      [0, 0],
+      [0, 2],
+      [2, 0],
+      [2, 2],
+      [2, 1],
+      [1, 2],
+      [1, 1],
+    ];
+    expect(Array.from(cuthillMcKeeOrder(entries, 3))).toEqual([0, 2, 1]);
+  });
+
+  it('ldltPrepare returns a solve function that can be called again', () => {
+    // [[4, 1, 0], [1, 3, 1], [0, 1, 2]] by its upper triangle, under the permutation 2, 0, 1.
+    const solve = ldltPrepare({ rows: [0, 0, 1, 1, 2], cols: [0, 1, 1, 2, 2], values: [4, 1, 3, 1, 2] }, 3, [2, 0, 1]);
+    for (let repeat = 0; repeat < 2; repeat++) {
+      const x = solve([5, 5, 3]); // A · (1, 1, 1)
+      expect(Array.from(x).map((v) => Math.round(v * 1e12) / 1e12)).toEqual([1, 1, 1]);
+    }
+  });
+
+  it('floors a zero pivot: a node without entries comes out as 0', () => {
+    const x = solveCholesky(
+      { rowOrder: Int32Array.of(0), rowStart: Int32Array.of(0, 1), cols: Int32Array.of(0), values: Float64Array.of(2) },
+      [4, 0],
+      2,
+    );
+    expect(Array.from(x)).toEqual([2, 0]);
+  });
+});
