@@ -7,6 +7,7 @@
 
 #include "bridge_script.hpp"
 #include "gtk_dialogs.hpp"
+#include "navigation_policy.hpp"
 
 namespace korvel::host {
 
@@ -116,6 +117,7 @@ void DesktopShell::create_window() {
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
 
   dialogs_ = hooks_.make_dialogs ? hooks_.make_dialogs(GTK_WINDOW(window_))
                                  : std::make_unique<GtkDialogService>(GTK_WINDOW(window_));
@@ -268,6 +270,24 @@ void DesktopShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
   if (event != WEBKIT_LOAD_FINISHED || self->loaded_once_) return;
   self->loaded_once_ = true;
   if (self->hooks_.on_page_loaded) self->hooks_.on_page_loaded(*self);
+}
+
+gboolean DesktopShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type, gpointer) {
+  // The window shows the application's own page and nothing else: a file
+  // dropped on the view or a stray link would otherwise replace the page
+  // (and the work in it) with something that has no bridge.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri != nullptr && navigation_allowed(uri)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 gboolean DesktopShell::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,

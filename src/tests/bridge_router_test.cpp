@@ -4,6 +4,7 @@
 
 #include "base64.hpp"
 #include "bridge_router.hpp"
+#include "navigation_policy.hpp"
 #include "test_files.hpp"
 
 namespace korvel::host {
@@ -164,6 +165,28 @@ TEST_F(BridgeRouterTest, MessageAndConfirm) {
   dialogs.answer = true;
   EXPECT_EQ(send(call("plugin:dialog|confirm", {{"message", "Discard?"}}))["value"], true);
   EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"<b>not markup</b>", "Discard?", "Discard?"}));
+}
+
+}  // namespace
+}  // namespace korvel::host
+
+namespace korvel::host {
+namespace {
+
+TEST(NavigationPolicy, OnlyTheApplicationsOwnAddressesAreShown) {
+  const std::pair<const char*, bool> cases[] = {
+      {"korvel://app/index.html", true},
+      {"korvel://app/index.html?lang=pl#results", true},
+      {"blob:korvel://app/5a1c0c5e-7f1e-4a39-9d6b-3f0f6d1b2c3a", true},
+      {"about:blank", true},
+      {"data:application/pdf;base64,JVBERi0=", true},
+      {"file:///home/user/plan.korv.json", false},
+      {"https://example.com/", false},
+      {"blob:https://example.com/5a1c", false},
+      {"korvel://other/index.html", false},
+      {"korvel:/app/index.html", false},
+  };
+  for (const auto& [uri, allowed] : cases) EXPECT_EQ(navigation_allowed(uri), allowed) << uri;
 }
 
 }  // namespace

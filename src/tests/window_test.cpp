@@ -163,6 +163,7 @@ TEST(Window, ShowsThePageFromTheEmbeddedAssetsWithItsBridge) {
                   height = gtk_widget_get_allocated_height(GTK_WIDGET(shell.view()));
                 }),
                 evaluate(R"(
+            if (document.readyState !== 'complete') await new Promise((r) => addEventListener('load', r, { once: true }));
             const bridge = window.__KORVEL_DESKTOP__;
             return { href: location.href, title: document.title, ready: document.readyState,
                      bridge: bridge ? Object.keys(bridge).sort() : null,
