@@ -1,5 +1,5 @@
 import { defineConfig } from 'vite';
-import { examplesPlugin } from './web/build/examples-plugin';
+import { examplesPlugin } from './web/build/examples-plugin.ts';
 
 // The page lives in web/; the engine's WebAssembly file is copied into
 // web/public/assets by the C++ build so that it is served from /assets/.
