@@ -167,7 +167,8 @@ TEST(Window, ShowsThePageFromTheEmbeddedAssetsWithItsBridge) {
             const bridge = window.__KORVEL_DESKTOP__;
             return { href: location.href, title: document.title, ready: document.readyState,
                      bridge: bridge ? Object.keys(bridge).sort() : null,
-                     text: document.body ? document.body.innerText.length : 0 };)",
+                     text: document.body ? document.body.innerText.length : 0,
+                     canvas: document.getElementById('main-canvas') instanceof HTMLCanvasElement };)",
                          &page),
                 // Every asset over the scheme: status, real content-type header, whole body.
                 evaluate("const assets = " + asset_keys_json() + R"(;
@@ -262,6 +263,7 @@ TEST(Window, ShowsThePageFromTheEmbeddedAssetsWithItsBridge) {
       json::parse(
           R"(["confirm","invoke","message","open","readTextFile","save","writeFile","writeTextFile"])"));
   EXPECT_GT(p["text"].get<int>(), 0) << "the page shows text";
+  EXPECT_EQ(p["canvas"], true) << "the page's main canvas";
 
   const json f = parsed(fetched);
   EXPECT_EQ(f["checked"].get<std::size_t>(), embedded_asset_records().size());
