@@ -9,6 +9,7 @@ run() { echo; echo "== $*"; "$@" || status=1; }
 [[ -x $native/engine/engine_bench ]] && run "$native/engine/engine_bench" --benchmark_counters_tabular=true
 run node --expose-gc scripts/bench-model.mjs
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-worker.mjs
+VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-webgpu.mjs
 # Desktop start-up: process start to page loaded, median of 10 runs; under
 # Xvfb when there is no display.
 if [[ -x $native/src/host_startup_bench ]]; then

@@ -1,7 +1,7 @@
 // The page's double-single conjugate gradient on a real WebGPU device (the
 // SwiftShader adapter of headless Chromium), the probes, and the native road
 // against a stand-in bridge.
-/* global navigator, window, GPUBufferUsage, GPUMapMode -- the callbacks of page.evaluate run in the page */
+/* global fetch, navigator, window, GPUBufferUsage, GPUMapMode -- the callbacks of page.evaluate run in the page */
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser, openPage } from './harness.mjs';
@@ -72,7 +72,7 @@ function grid2D(nx, ny, { k = 1.3, h = 10 } = {}) {
  * than 65,536 unknowns (so the partial sums of over 256 workgroups are
  * folded) that converge in a hundred-odd iterations.
  */
-function filmPlate(nx, ny, { k = 1, face = 0.2 } = {}) {
+function filmPlate(nx, ny, { k = 1, face = 1 } = {}) {
   const n = nx * ny;
   const rows = Array.from({ length: n }, () => new Map());
   const rhs = new Array(n).fill(0);
@@ -296,7 +296,7 @@ test('SPD systems solved on the device agree with a 64-bit solve', async (t) => 
     ['1-D wall, 41 nodes', wall1D(41), 0],
     ['1-D wall, 300 nodes (N not a multiple of 256)', wall1D(300), 0],
     ['2-D conduction grid with film terms on two sides, 60 x 45 nodes', grid2D(60, 45), 0],
-    ['plate with face films, 300 x 230 nodes (more than 256 workgroups)', filmPlate(300, 230), 300],
+    ['plate with face films, 257 x 256 nodes (more than 256 workgroups)', filmPlate(257, 256), 120],
   ];
   for (const [name, system, maxIter] of systems) {
     await t.test(name, async () => {
@@ -313,6 +313,101 @@ test('SPD systems solved on the device agree with a 64-bit solve', async (t) => 
       assert.ok(error < 1e-8, `relative error ${error}`);
     });
   }
+});
+
+test('a two-layer wall assembled by the engine: the GPU solve agrees with the direct solve', async () => {
+  const out = await page.evaluate(async () => {
+    const { loadEngineModule, provideEngineWasmBinary } = await import('/engine/engine-module.ts');
+    // Handing the bytes over keeps this test independent of how the loader
+    // resolves the module's address under the dev server.
+    provideEngineWasmBinary(new Uint8Array(await (await fetch('/assets/korvel_engine.wasm')).arrayBuffer()));
+    const { assembleSystem } = await import('/engine/assembler.ts');
+    const { solveCholesky } = await import('/engine/solvers.ts');
+    const { solveWebGPU } = await import('/engine/webgpu-solver.ts');
+    if (!(await loadEngineModule())) return { error: 'engine module not loaded' };
+    // Masonry (0..150 mm) and insulation (150..300 mm), 200 mm high, meshed
+    // as a structured grid of counter-clockwise triangles.
+    const nx = 30;
+    const ny = 12;
+    const nodes = [];
+    for (let j = 0; j <= ny; j++) for (let i = 0; i <= nx; i++) nodes.push({ x: (300 * i) / nx, y: (200 * j) / ny });
+    const id = (i, j) => j * (nx + 1) + i;
+    const triangles = [];
+    for (let j = 0; j < ny; j++) {
+      for (let i = 0; i < nx; i++) {
+        const region_index = i < nx / 2 ? 0 : 1;
+        triangles.push({ n0: id(i, j), n1: id(i + 1, j), n2: id(i + 1, j + 1), region_index });
+        triangles.push({ n0: id(i, j), n1: id(i + 1, j + 1), n2: id(i, j + 1), region_index });
+      }
+    }
+    const regions = [
+      {
+        id: 'r1',
+        materialId: 'brick',
+        vertices: [
+          { x: 0, y: 0 },
+          { x: 150, y: 0 },
+          { x: 150, y: 200 },
+          { x: 0, y: 200 },
+        ],
+      },
+      {
+        id: 'r2',
+        materialId: 'eps',
+        vertices: [
+          { x: 150, y: 0 },
+          { x: 300, y: 0 },
+          { x: 300, y: 200 },
+          { x: 150, y: 200 },
+        ],
+      },
+    ];
+    const conditions = [
+      {
+        id: 'bc1',
+        type: 'convective',
+        temperature: 20,
+        filmCoefficient: 7.69,
+        tag: 'interior',
+        edges: [{ regionId: 'r1', edgeIndex: 3 }],
+      },
+      {
+        id: 'bc2',
+        type: 'convective',
+        temperature: -10,
+        filmCoefficient: 25,
+        tag: 'exterior',
+        edges: [{ regionId: 'r2', edgeIndex: 1 }],
+      },
+    ];
+    const materials = [
+      { id: 'brick', conductivity: 0.77 },
+      { id: 'eps', conductivity: 0.035 },
+    ];
+    const system = assembleSystem(regions, conditions, materials, { nodes, triangles });
+    const direct = solveCholesky(system.cooMap, system.F, system.N);
+    const gpu = await solveWebGPU(
+      system.csr.values,
+      system.csr.colIdx,
+      system.csr.rowPtr,
+      system.F,
+      system.N,
+      0,
+      1e-10,
+      () => {},
+    );
+    let num = 0;
+    let den = 0;
+    for (let i = 0; i < system.N; i++) {
+      num += (gpu[i] - direct[i]) ** 2;
+      den += direct[i] ** 2;
+    }
+    return { n: system.N, relativeError: Math.sqrt(num / den), warm: gpu[0], cold: gpu[nx] };
+  });
+  assert.equal(out.error, undefined);
+  assert.equal(out.n, 31 * 13);
+  assert.ok(out.relativeError < 1e-8, `relative error ${out.relativeError}`);
+  assert.ok(out.warm < 20 && out.cold > -10 && out.warm > out.cold);
 });
 
 test('a system solved exactly within a batch stays solved for the rest of the batch', async () => {
