@@ -9,6 +9,8 @@ run() { echo; echo "== $*"; "$@" || status=1; }
 [[ -x $native/engine/engine_bench ]] && run "$native/engine/engine_bench" --benchmark_counters_tabular=true
 run node --expose-gc scripts/bench-model.mjs
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-worker.mjs
+# The GPU mesh layer: frame time of a 100k-triangle temperature map in Chromium.
+VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-gpu-layer.mjs
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-webgpu.mjs
 # Desktop start-up: process start to page loaded, median of 10 runs; under
 # Xvfb when there is no display.

@@ -259,6 +259,14 @@ test('the GPU layer draws a temperature map in the ramp colours', async () => {
       layer.renderResults(nodes, triangles, temperatures, viewport, 50, 50, true);
       return { first, after, children, emptied: layer.currentMesh === null && layer.app.stage.children.length === 1 };
     });
+    await page.evaluate(() => {
+      const { layer, nodes, triangles, temperatures, viewport } = window.__gpuTest;
+      layer.renderResults(nodes, triangles, temperatures, viewport, 0, 100, true);
+    });
+    await page.screenshot({
+      path: 'build/e2e/gpu-temperature-map-mesh.png',
+      clip: { x: 0, y: 0, width: 400, height: 240 },
+    });
     assert.equal(frames.after, frames.first);
     assert.equal(frames.children, 2); // the map and the wireframe object
     assert.equal(frames.emptied, true);

@@ -7,6 +7,7 @@ import {
   qualityTexel,
   QUALITY_U,
   temperatureMeshArrays,
+  wireframeIndices,
 } from './gpu-mesh-geometry';
 
 const nodes = [
@@ -80,5 +81,11 @@ describe('gradient texture', () => {
     expect([...pixels.slice(0, 4)]).toEqual([0, 0, 255, 255]);
     expect([...pixels.slice(255 * 4, 256 * 4)]).toEqual([255, 0, 0, 255]);
     expect([...pixels.slice(51 * 4, 51 * 4 + 3)]).toEqual([0, 204, 255]);
+  });
+});
+
+describe('wireframeIndices', () => {
+  it('outlines every triangle on its own, in mesh order', () => {
+    expect([...wireframeIndices(triangles)]).toEqual([0, 1, 1, 2, 2, 0, 0, 2, 2, 3, 3, 0]);
   });
 });

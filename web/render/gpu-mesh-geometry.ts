@@ -130,6 +130,22 @@ export function screenPositions(nodes: ReadonlyArray<MeshNode>, camera: ScreenCa
   return out;
 }
 
+/** Two vertex indices per edge, n0-n1, n1-n2, n2-n0 for every triangle in order. */
+export function wireframeIndices(triangles: ReadonlyArray<MeshTriangle>): Uint32Array {
+  const out = new Uint32Array(6 * triangles.length);
+  for (let t = 0; t < triangles.length; t++) {
+    const { n0, n1, n2 } = triangles[t] as MeshTriangle;
+    const k = 6 * t;
+    out[k] = n0;
+    out[k + 1] = n1;
+    out[k + 2] = n1;
+    out[k + 3] = n2;
+    out[k + 4] = n2;
+    out[k + 5] = n0;
+  }
+  return out;
+}
+
 /** Pixel k of the 256 x 1 gradient texture as 0..255 RGB. */
 export function gradientTexturePixels(rampTriple: (f: number) => readonly number[]): Uint8ClampedArray {
   const pixels = new Uint8ClampedArray(256 * 4);

@@ -4,7 +4,7 @@
  * canvas of its own. It draws only when told (once per frame by the frame
  * renderer); each call replaces the previous picture completely.
  */
-import type { Application, Graphics, Mesh, MeshGeometry, Texture } from 'pixi.js';
+import type { Application, Mesh, MeshGeometry, Texture } from 'pixi.js';
 import { temperatureColorTriple } from './color-ramp';
 import {
   gradientTexturePixels,
@@ -12,6 +12,7 @@ import {
   QUALITY_COLORS,
   screenPositions,
   temperatureMeshArrays,
+  wireframeIndices,
   type MeshArrays,
   type MeshNode,
   type MeshTriangle,
@@ -45,7 +46,8 @@ export class GpuMeshRenderer {
   app: Application | null = null;
   initialized = false;
   currentMesh: Mesh | null = null;
-  wireframe: Graphics | null = null;
+  /** The triangle outlines: one line mesh on the stage, its buffers refilled every frame. */
+  wireframe: Mesh | null = null;
   gradientTexture: Texture | null = null;
   qualityTexture: Texture | null = null;
 
@@ -112,7 +114,16 @@ export class GpuMeshRenderer {
         addressMode: 'clamp-to-edge',
       }),
     });
-    this.wireframe = new pixi.Graphics();
+    const lines = new pixi.MeshGeometry({
+      positions: new Float32Array(6),
+      uvs: new Float32Array(6),
+      indices: new Uint32Array([0, 1]),
+      topology: 'line-list',
+    });
+    // Batching would redraw these lines as triangles.
+    lines.batchMode = 'no-batch';
+    this.wireframe = new pixi.Mesh({ geometry: lines, texture: pixi.Texture.WHITE });
+    this.wireframe.visible = false;
     app.stage.addChild(this.wireframe);
     this.pixi = pixi;
     this.app = app;
@@ -186,7 +197,7 @@ export class GpuMeshRenderer {
       geometry.destroy(true);
       this.currentMesh = null;
     }
-    this.wireframe?.clear();
+    if (this.wireframe) this.wireframe.visible = false;
   }
 
   private placeMesh(arrays: MeshArrays, texture: Texture | null, alpha: number): void {
@@ -203,22 +214,29 @@ export class GpuMeshRenderer {
     this.currentMesh = mesh;
   }
 
+  /**
+   * Every triangle's outline, each triangle on its own (an edge shared by two
+   * triangles is drawn twice, as two closed outlines would be). The lines are
+   * thinner than a pixel, so they are drawn one pixel wide at the opacity
+   * times the width: the share of the pixel a thinner line covers. Stroking
+   * them as paths instead costs seconds per frame on a 100k-triangle mesh.
+   */
   private drawWireframe(
     nodes: ReadonlyArray<MeshNode>,
     triangles: ReadonlyArray<MeshTriangle>,
     viewport: ScreenCamera,
     style: { width: number; color: number; alpha: number },
   ): void {
-    const path = this.wireframe;
-    if (!path) return;
-    const p = screenPositions(nodes, viewport);
-    for (const tri of triangles) {
-      path.moveTo(p[2 * tri.n0] as number, p[2 * tri.n0 + 1] as number);
-      path.lineTo(p[2 * tri.n1] as number, p[2 * tri.n1 + 1] as number);
-      path.lineTo(p[2 * tri.n2] as number, p[2 * tri.n2 + 1] as number);
-      path.closePath();
-    }
-    path.stroke(style);
+    const wire = this.wireframe;
+    if (!wire) return;
+    const geometry = wire.geometry as MeshGeometry;
+    const positions = screenPositions(nodes, viewport);
+    if (geometry.uvs.length !== positions.length) geometry.uvs = new Float32Array(positions.length);
+    geometry.positions = positions;
+    geometry.indices = wireframeIndices(triangles);
+    wire.tint = style.color;
+    wire.alpha = style.alpha * Math.min(1, style.width);
+    wire.visible = true;
   }
 
   private renderStage(): void {
