@@ -88,7 +88,8 @@ FileResult replace_file_atomically(const fs::path& target, std::string_view byte
   const auto fail = [&](const std::string& what) {
     return FileResult{false, {}, "failed to write " + target.string() + ": " + what};
   };
-  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string pattern =
+      (target.parent_path() / std::string(".").append(target.filename().string()).append(".XXXXXX")).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) return fail(std::strerror(errno));
   const std::string temp = pattern;

@@ -28,7 +28,8 @@ TEST(EmbeddedAssets, EveryRecordUnpacksToTheBuildOutputByteForByte) {
 
   std::set<std::string> on_disk;
   for (const auto& entry : fs::recursive_directory_iterator(dist)) {
-    if (entry.is_regular_file()) on_disk.insert("/" + fs::relative(entry.path(), dist).generic_string());
+    if (entry.is_regular_file())
+      on_disk.insert(std::string("/").append(fs::relative(entry.path(), dist).generic_string()));
   }
   EXPECT_EQ(table.size(), on_disk.size());
   std::size_t packed = 0, unpacked = 0;

@@ -94,8 +94,8 @@ std::string generate_assets(const fs::path& dist) {
     const std::string raw = read_file(files[i]);
     const std::string name = "kAsset" + std::to_string(i);
     write_bytes(out, name, compress(raw));
-    table << "    {" << cpp_string("/" + fs::relative(files[i], dist).generic_string()) << ", {" << name
-          << ", sizeof " << name << "}, " << raw.size() << "u},\n";
+    table << "    {" << cpp_string(std::string("/").append(fs::relative(files[i], dist).generic_string()))
+          << ", {" << name << ", sizeof " << name << "}, " << raw.size() << "u},\n";
   }
   out << "\nconstexpr AssetRecord kRecords[] = {\n" << table.str();
   if (files.empty()) out << "    {\"\", {}, 0u},\n";
