@@ -1,0 +1,50 @@
+// @vitest-environment happy-dom
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { setupLanguageToggle } from './language-toggle';
+import { menuEntryKeys } from './menu-entries';
+import { setLanguage, translate } from './translate';
+
+const pageBody = (() => {
+  const html = readFileSync(resolve(__dirname, '../index.html'), 'utf8');
+  return html.slice(html.indexOf('<body>') + 6, html.indexOf('</body>'));
+})();
+
+beforeEach(() => {
+  setLanguage('en');
+  // The page's own fixed markup, read from index.html (a file of the program, not data).
+  document.body.innerHTML = pageBody;
+});
+
+describe('setupLanguageToggle', () => {
+  it('every keyed menu entry exists in the page', () => {
+    for (const [id] of menuEntryKeys) expect(document.getElementById(id), id).not.toBeNull();
+  });
+
+  it('does nothing at all without the menu bar spacer', () => {
+    document.querySelector('#menu-bar > .spacer')?.remove();
+    const switchTab = vi.fn();
+    setupLanguageToggle({ activeTab: 'geometry' }, switchTab);
+    expect(document.querySelector('.lang-btn')).toBeNull();
+    expect(switchTab).not.toHaveBeenCalled();
+  });
+
+  it('puts the buttons before the spacer and relabels on every switch, keeping hints', () => {
+    const switchTab = vi.fn();
+    setupLanguageToggle({ activeTab: 'results' }, switchTab);
+    const spacer = document.querySelector('#menu-bar > .spacer');
+    expect(spacer?.previousElementSibling?.className).toBe('lang-toggle-wrapper');
+    expect([...document.querySelectorAll('.lang-btn')].map((b) => b.textContent)).toEqual(['EN', 'PL']);
+    expect(switchTab).toHaveBeenLastCalledWith('results');
+
+    (document.querySelector('.lang-btn[data-lang="pl"]') as HTMLButtonElement).click();
+    expect(document.getElementById('btn-redo')?.textContent).toBe('Ponów Ctrl+Shift+Z');
+    expect(document.getElementById('btn-check-geometry')?.textContent).toBe(translate('menu.edit.checkGeometry'));
+    expect(document.querySelector('[data-tab="boundary"]')?.textContent).toBe('🌡 Warunki brzegowe');
+    // Theme and example entries are not relabelled by a language switch.
+    expect(document.getElementById('btn-theme-dark')?.textContent).toBe('🌙 Dark');
+    expect(document.querySelector('.lang-btn[data-lang="pl"]')?.classList.contains('lang-btn--active')).toBe(true);
+    expect(switchTab).toHaveBeenCalledTimes(2);
+  });
+});
