@@ -13,6 +13,7 @@
 #include "korvel/engine/edge_nodes.hpp"
 #include "korvel/engine/errors.hpp"
 #include "korvel/engine/mesh_generation.hpp"
+#include "korvel/engine/number_text.hpp"
 #include "model_checks.hpp"
 
 namespace korvel::engine {
@@ -37,6 +38,15 @@ std::vector<std::optional<double>> regionConductivities(std::span<const CalcRegi
     out.push_back(it == byId.end() ? std::nullopt : std::optional<double>(it->second));
   }
   return out;
+}
+
+// A node on t triangles has at most 2t neighbours; two more leave room for
+// film terms between edge nodes that share no triangle.
+void reserveRows(const Mesh& mesh, RowMap& rows) {
+  std::vector<std::int32_t> triangles(mesh.nodes.size(), 0);
+  for (const Triangle& tri : mesh.triangles) ++triangles[tri.n0], ++triangles[tri.n1], ++triangles[tri.n2];
+  for (std::int32_t& count : triangles) count = 3 + 2 * count;
+  rows.reserveRows(triangles);
 }
 
 void addElementMatrices(std::span<const CalcRegion> regions, std::span<const CalcMaterial> materials,
@@ -79,6 +89,24 @@ struct FixedTemperatures {
   }
 };
 
+// The mesh's node lookup matches a point by its 8-decimal coordinate key.
+// Only a handful of region corners are looked up, so rather than keying every
+// node (a hash map of formatted keys costs far more than the whole element
+// loop on a large mesh) the nodes are scanned and only those numerically near
+// the corner have their key formed. Two values with one key differ by less
+// than 1e-8, so the numeric test never skips a match.
+void requireCornerNode(std::span<const Point> nodes, const Point& corner) {
+  const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-7 + 1e-12 * std::fabs(a); };
+  std::string key;
+  for (const Point& node : nodes) {
+    if (!near(node.x, corner.x) || !near(node.y, corner.y)) continue;
+    if (key.empty()) key = coordinateKey(corner.x, corner.y);
+    if (coordinateKey(node.x, node.y) == key) return;
+  }
+  throwPlain("Node not found at (" + shortestNumberText(corner.x) + ", " + shortestNumberText(corner.y) +
+             ")");
+}
+
 double distanceMetres(const Point& p, const Point& q) {
   const double dx = (q.x - p.x) * kMetresPerMillimetre;
   const double dy = (q.y - p.y) * kMetresPerMillimetre;
@@ -88,8 +116,6 @@ double distanceMetres(const Point& p, const Point& q) {
 void addBoundaryEdges(std::span<const CalcRegion> regions, std::span<const CalcBoundaryCondition> conditions,
                       const Mesh& mesh, RowMap& rows, std::vector<double>& F, FixedTemperatures& fixed,
                       std::vector<std::uint8_t>& anchored) {
-  // Only existence matters: a region corner that is no mesh node fails the assembly.
-  const NodeLookup corners(mesh.nodes);
   for (const CalcBoundaryCondition& bc : conditions) {
     for (const EdgeRef& edge : bc.edges) {
       const CalcRegion* region = findRegion(regions, edge.regionId);
@@ -98,8 +124,9 @@ void addBoundaryEdges(std::span<const CalcRegion> regions, std::span<const CalcB
       const auto k = static_cast<std::size_t>(edge.edgeIndex);
       const Point a = region->vertices[k];
       const Point b = region->vertices[(k + 1) % count];
-      corners.getNodeIndex(a.x, a.y);
-      corners.getNodeIndex(b.x, b.y);
+      // Only existence matters: a region corner that is no mesh node fails the assembly.
+      requireCornerNode(mesh.nodes, a);
+      requireCornerNode(mesh.nodes, b);
       const auto nodes = findNodesOnEdge(mesh.nodes, a, b);
 
       if (bc.type == "fixed_temp") {
@@ -162,23 +189,27 @@ CsrMatrix toCsr(const RowMap& rows) {
     throwAssembly("The system has more matrix entries than 32-bit indices can address");
   }
   CsrMatrix csr;
-  csr.values.reserve(total);
-  csr.colIdx.reserve(total);
   csr.rowPtr.resize(static_cast<std::size_t>(n) + 1);
-  std::vector<RowEntry> sorted;
+  csr.values.resize(total);
+  csr.colIdx.resize(total);
+  std::size_t next = 0;
   for (std::int32_t r = 0; r < n; ++r) {
-    csr.rowPtr[static_cast<std::size_t>(r)] = static_cast<std::int32_t>(csr.colIdx.size());
+    csr.rowPtr[static_cast<std::size_t>(r)] = static_cast<std::int32_t>(next);
     if (!rows.hasRow(r)) continue;
-    auto entries = rows.row(r);
-    sorted.assign(entries.begin(), entries.end());
-    std::sort(sorted.begin(), sorted.end(),
-              [](const RowEntry& a, const RowEntry& b) { return a.col < b.col; });
-    for (const RowEntry& entry : sorted) {
-      csr.colIdx.push_back(entry.col);
-      csr.values.push_back(entry.value);
+    // Rows are short: an insertion sort by column while copying.
+    const std::size_t first = next;
+    for (const RowEntry& entry : rows.row(r)) {
+      std::size_t slot = next++;
+      while (slot > first && csr.colIdx[slot - 1] > entry.col) {
+        csr.colIdx[slot] = csr.colIdx[slot - 1];
+        csr.values[slot] = csr.values[slot - 1];
+        --slot;
+      }
+      csr.colIdx[slot] = entry.col;
+      csr.values[slot] = entry.value;
     }
   }
-  csr.rowPtr[static_cast<std::size_t>(n)] = static_cast<std::int32_t>(csr.colIdx.size());
+  csr.rowPtr[static_cast<std::size_t>(n)] = static_cast<std::int32_t>(next);
   return csr;
 }
 
@@ -192,6 +223,7 @@ AssembledSystem assembleSystem(std::span<const CalcRegion> regions,
   const auto N = static_cast<std::int32_t>(mesh.nodes.size());
 
   RowMap rows(N);
+  reserveRows(mesh, rows);
   std::vector<double> F(static_cast<std::size_t>(N), 0.0);
   addElementMatrices(regions, materials, mesh, rows);
 

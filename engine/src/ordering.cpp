@@ -66,7 +66,8 @@ class NestedDissection {
  private:
   struct Task {
     std::vector<std::int32_t> nodes;
-    std::size_t first;  // the task fills order_[first, first + nodes.size())
+    std::size_t first;       // the task fills order_[first, first + nodes.size())
+    std::int32_t root = -1;  // a node likely far out in the piece, to start the search from
   };
 
   template <class Visit>
@@ -124,7 +125,10 @@ class NestedDissection {
       return;
     }
 
-    std::int32_t depth = levels(task.nodes.front(), stamp);
+    const std::int32_t start = task.root >= 0 && owner_[static_cast<std::size_t>(task.root)] == stamp
+                                   ? task.root
+                                   : task.nodes.front();
+    std::int32_t depth = levels(start, stamp);
     if (bfs_.size() < task.nodes.size()) {
       splitComponents(task, stamp);
       return;
@@ -152,21 +156,27 @@ class NestedDissection {
       return;
     }
 
-    // The middle level by node count becomes the separator, thinned to the
-    // nodes that actually touch the far side.
+    // The separator is the smallest level that leaves at least 30 % of the
+    // nodes on either side (the middle level when none does), thinned below
+    // to the nodes that actually touch the far side. From a corner the level
+    // sets are arcs, so a level short of the middle is often the shorter cut.
     std::vector<std::size_t> count(static_cast<std::size_t>(depth), 0);
     for (std::int32_t v : bfs_)
       ++count[static_cast<std::size_t>(level_[static_cast<std::size_t>(v)] - levelBase_)];
+    const std::size_t total = task.nodes.size();
     std::size_t below = 0;
-    std::int64_t middle = 1;
+    std::int64_t middle = -1, best = -1;
     for (std::int64_t l = 0; l < depth; ++l) {
-      if (below + count[static_cast<std::size_t>(l)] > task.nodes.size() / 2) {
-        middle = l;
-        break;
+      const std::size_t here = count[static_cast<std::size_t>(l)];
+      if (middle < 0 && below + here > total / 2) middle = l;
+      const std::size_t above = total - below - here;
+      if (l >= 1 && l <= depth - 2 && 10 * below >= 3 * total && 10 * above >= 3 * total &&
+          (best < 0 || here < count[static_cast<std::size_t>(best)])) {
+        best = l;
       }
-      below += count[static_cast<std::size_t>(l)];
+      below += here;
     }
-    middle = std::clamp<std::int64_t>(middle, 1, depth - 2);
+    middle = std::clamp<std::int64_t>(best >= 0 ? best : middle, 1, depth - 2);
 
     std::vector<std::int32_t> near, far, separator;
     for (std::int32_t v : bfs_) {
@@ -186,8 +196,10 @@ class NestedDissection {
     const std::size_t separatorFirst = task.first + near.size() + far.size();
     place(separator, separatorFirst);
     const std::size_t farFirst = task.first + near.size();
-    tasks_.push_back(Task{std::move(far), farFirst});
-    tasks_.push_back(Task{std::move(near), task.first});
+    // The root lies on the near side's outer edge, the last node found on the far side's.
+    const std::int32_t nearRoot = bfs_.front(), farRoot = bfs_.back();
+    tasks_.push_back(Task{std::move(far), farFirst, farRoot});
+    tasks_.push_back(Task{std::move(near), task.first, nearRoot});
   }
 
   void splitComponents(const Task& task, std::int32_t stamp) {

@@ -18,12 +18,20 @@ class RowMap {
  public:
   explicit RowMap(std::int32_t n = 0);
 
-  std::int32_t size() const { return static_cast<std::int32_t>(rows_.size()); }
+  std::int32_t size() const { return static_cast<std::int32_t>(present_.size()); }
   bool hasRow(std::int32_t row) const { return present_[static_cast<std::size_t>(row)] != 0; }
   // Rows that exist, in insertion order.
   std::span<const std::int32_t> rowOrder() const { return order_; }
-  std::span<const RowEntry> row(std::int32_t row) const { return rows_[static_cast<std::size_t>(row)]; }
-  std::size_t entryCount() const;
+  std::span<const RowEntry> row(std::int32_t row) const {
+    const auto r = static_cast<std::size_t>(row);
+    return {pool_.data() + start_[r], static_cast<std::size_t>(count_[r])};
+  }
+  std::size_t entryCount() const { return entries_; }
+
+  // Sets aside room for every row, in row order, before any row exists (a
+  // hint: rows grow as needed). Rows then lie in the pool in index order,
+  // which keeps the element loop and the compressed copy cache-friendly.
+  void reserveRows(std::span<const std::int32_t> capacities);
 
   // Adds to the entry, creating the row and the entry when absent.
   void add(std::int32_t row, std::int32_t col, double value);
@@ -35,11 +43,18 @@ class RowMap {
   void appendRow(std::int32_t row, std::span<const RowEntry> entries);
 
  private:
-  std::vector<RowEntry>& touchRow(std::int32_t row);
+  void touchRow(std::size_t row, std::int32_t minimumCapacity);
+  void growRow(std::size_t row);
 
-  std::vector<std::vector<RowEntry>> rows_;
+  // All rows live in one pool, each in its own slice [start, start + capacity).
+  std::vector<RowEntry> pool_;
+  std::vector<std::size_t> start_;
+  std::vector<std::int32_t> count_;
+  std::vector<std::int32_t> capacity_;
   std::vector<std::uint8_t> present_;
+  std::vector<std::uint8_t> reserved_;
   std::vector<std::int32_t> order_;
+  std::size_t entries_ = 0;
 };
 
 }  // namespace korvel::engine

@@ -1,0 +1,227 @@
+// Analysis benchmarks on square and long-thin details of about 10k, 50k and
+// 100k nodes: assembly, the direct solve (LDLᵀ with its fill-reducing
+// ordering, and the fill Cuthill-McKee numberings would give), the conjugate
+// gradient, post-processing, and the whole run with its peak heap use.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "korvel/engine/assembly.hpp"
+#include "korvel/engine/cg.hpp"
+#include "korvel/engine/cuthill_mckee.hpp"
+#include "korvel/engine/ldlt.hpp"
+#include "korvel/engine/mesh_generation.hpp"
+#include "korvel/engine/ordering.hpp"
+#include "korvel/engine/postprocess.hpp"
+
+// ---- heap accounting (this binary only) ---------------------------------------
+
+namespace {
+std::size_t gHeapNow = 0;
+std::size_t gHeapPeak = 0;
+
+void* counted(std::size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  gHeapNow += malloc_usable_size(p);
+  if (gHeapNow > gHeapPeak) gHeapPeak = gHeapNow;
+  return p;
+}
+void uncounted(void* p) {
+  if (!p) return;
+  gHeapNow -= malloc_usable_size(p);
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return counted(size);
+}
+void* operator new[](std::size_t size) {
+  return counted(size);
+}
+void operator delete(void* p) noexcept {
+  uncounted(p);
+}
+void operator delete[](void* p) noexcept {
+  uncounted(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  uncounted(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  uncounted(p);
+}
+
+namespace korvel::engine {
+namespace {
+
+// ---- the details ---------------------------------------------------------------
+
+enum Shape { kSquare = 0, kLongThin = 1 };
+
+struct Detail {
+  std::vector<CalcRegion> regions;
+  std::vector<CalcMaterial> materials;
+  std::vector<CalcBoundaryCondition> conditions;
+  Mesh mesh;
+};
+
+// Two layers (masonry under insulation), interior below, exterior above.
+Detail makeDetail(Shape shape, int thousandsOfNodes) {
+  const double width = shape == kSquare ? 1000 : 4000;
+  const double height = shape == kSquare ? 1000 : 100;
+  const double split = height * 0.6;
+  // About 1.7 nodes per (edge length)² of area with a 20° angle bound.
+  const double edge = std::sqrt(1.7 * width * height / (thousandsOfNodes * 1000.0));
+  Detail d;
+  d.regions = {CalcRegion{"masonry", "brick", {{0, 0}, {width, 0}, {width, split}, {0, split}}},
+               CalcRegion{"insulation", "eps", {{0, split}, {width, split}, {width, height}, {0, height}}}};
+  d.materials = {{"brick", 0.8}, {"eps", 0.035}};
+  d.conditions = {{"int", "convective", 20, 7.69, "interior", {{"masonry", 0}}},
+                  {"ext", "convective", -5, 25, "exterior", {{"insulation", 2}}}};
+  d.mesh = generateMesh(toInputRegions(d.regions), edge, 20, 0);
+  return d;
+}
+
+const Detail& detail(Shape shape, int thousands) {
+  static std::map<std::pair<int, int>, Detail> cache;
+  auto key = std::make_pair(static_cast<int>(shape), thousands);
+  auto it = cache.find(key);
+  if (it == cache.end()) it = cache.emplace(key, makeDetail(shape, thousands)).first;
+  return it->second;
+}
+
+const Detail& detailOf(const benchmark::State& state) {
+  return detail(static_cast<Shape>(state.range(0)), static_cast<int>(state.range(1)));
+}
+
+AssembledSystem assemble(const Detail& d) {
+  return assembleSystem(d.regions, d.conditions, d.materials, d.mesh);
+}
+
+void label(benchmark::State& state, const Detail& d) {
+  state.SetLabel(std::string(state.range(0) == kSquare ? "square" : "long-thin"));
+  state.counters["nodes"] = static_cast<double>(d.mesh.nodes.size());
+}
+
+void peakCounter(benchmark::State& state, std::size_t before) {
+  state.counters["peak_MiB"] = static_cast<double>(gHeapPeak - before) / (1024.0 * 1024.0);
+}
+
+// ---- benchmarks ----------------------------------------------------------------
+
+void BM_Assemble(benchmark::State& state) {
+  const Detail& d = detailOf(state);
+  gHeapPeak = gHeapNow;
+  const std::size_t before = gHeapNow;
+  for (auto _ : state) benchmark::DoNotOptimize(assemble(d));
+  label(state, d);
+  peakCounter(state, before);
+}
+
+void BM_Ldlt(benchmark::State& state) {
+  const Detail& d = detailOf(state);
+  const AssembledSystem s = assemble(d);
+  std::size_t fill = 0;
+  gHeapPeak = gHeapNow;
+  const std::size_t before = gHeapNow;
+  for (auto _ : state) {
+    const auto upper = upperTriplets(s.cooMap);
+    LdltSolver solver = ldltPrepare(upper, s.N, fillReducingOrder(entryList(upper), s.N));
+    benchmark::DoNotOptimize(solver.solve(s.F));
+    fill = solver.factorEntries();
+  }
+  label(state, d);
+  peakCounter(state, before);
+  state.counters["fill_L"] = static_cast<double>(fill);
+}
+
+// Fill of L under the Cuthill-McKee numbering: handed over as the
+// permutation the way the direct solve hands its rank array ("as rank"), and
+// read the intended way, position k holding the k-th visited node ("as visit
+// order"). Only the symbolic pass runs: the numeric factor would take minutes.
+void BM_CuthillMcKeeFill(benchmark::State& state) {
+  const Detail& d = detailOf(state);
+  const AssembledSystem s = assemble(d);
+  const auto upper = upperTriplets(s.cooMap);
+  const auto entries = entryList(upper);
+  std::size_t asRank = 0, asVisit = 0;
+  for (auto _ : state) {
+    const auto rank = cuthillMcKeeOrder(entries, s.N);
+    std::vector<std::int32_t> visit(rank.size());
+    for (std::size_t i = 0; i < rank.size(); ++i)
+      visit[static_cast<std::size_t>(rank[i])] = static_cast<std::int32_t>(i);
+    asVisit = ldltFactorEntries(upper, s.N, visit);
+    if (state.range(1) <= 10) asRank = ldltFactorEntries(upper, s.N, rank);
+  }
+  label(state, d);
+  state.counters["fill_L_visit_order"] = static_cast<double>(asVisit);
+  if (asRank) state.counters["fill_L_as_rank"] = static_cast<double>(asRank);
+}
+
+void BM_CG(benchmark::State& state) {
+  const Detail& d = detailOf(state);
+  const AssembledSystem s = assemble(d);
+  std::int64_t iterations = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(solveCG(s.csr.values, s.csr.colIdx, s.csr.rowPtr, s.F, s.N, 0, 0,
+                                     [&](std::int64_t k, std::int64_t, double) { iterations = k; }));
+  }
+  label(state, d);
+  state.counters["iterations"] = static_cast<double>(iterations);
+}
+
+void BM_PostProcess(benchmark::State& state) {
+  const Detail& d = detailOf(state);
+  const AssembledSystem s = assemble(d);
+  const auto T = solveCholesky(s.cooMap, s.F, s.N);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(computePostProcess(d.regions, d.conditions, d.materials, d.mesh, T));
+  label(state, d);
+}
+
+// Assemble, direct solve, post-process: the run the 1 s target is for.
+void BM_WholeRun(benchmark::State& state) {
+  const Detail& d = detailOf(state);
+  gHeapPeak = gHeapNow;
+  const std::size_t before = gHeapNow;
+  double u = 0;
+  for (auto _ : state) {
+    const AssembledSystem s = assemble(d);
+    const auto T = solveCholesky(s.cooMap, s.F, s.N);
+    u = computePostProcess(d.regions, d.conditions, d.materials, d.mesh, T).u_factor;
+  }
+  label(state, d);
+  peakCounter(state, before);
+  state.counters["U"] = u;
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (int shape : {kSquare, kLongThin}) {
+    for (int thousands : {10, 50, 100}) b->Args({shape, thousands});
+  }
+  b->Unit(benchmark::kMillisecond)->ArgNames({"shape", "knodes"});
+}
+
+void fewSizes(benchmark::internal::Benchmark* b) {
+  sizes(b);
+  b->Iterations(1);
+}
+
+BENCHMARK(BM_Assemble)->Apply(sizes);
+BENCHMARK(BM_Ldlt)->Apply(sizes);
+BENCHMARK(BM_CuthillMcKeeFill)->Apply(fewSizes);
+BENCHMARK(BM_CG)->Apply(fewSizes);
+BENCHMARK(BM_PostProcess)->Apply(sizes);
+BENCHMARK(BM_WholeRun)->Apply(sizes);
+
+}  // namespace
+}  // namespace korvel::engine

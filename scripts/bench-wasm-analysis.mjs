@@ -1,0 +1,104 @@
+// The analysis engine as the page runs it: the WebAssembly module in Node, on
+// the same square and long-thin details as the native benchmark (about 10k,
+// 50k and 100k nodes): assembly, direct solve, conjugate gradient,
+// post-processing and the whole run, with the module's peak linear memory.
+import { existsSync, readFileSync } from 'node:fs';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const wasmPath = resolve(root, 'web/public/assets/korvel_engine.wasm');
+const gluePath = resolve(root, 'web/engine/wasm/korvel_engine.mjs');
+if (!existsSync(wasmPath) || !existsSync(gluePath)) {
+  console.error('bench-wasm-analysis: build the engine module first (make wasm)');
+  process.exit(1);
+}
+const { default: createKorvelEngine } = await import(gluePath);
+const wasmBinary = readFileSync(wasmPath);
+const withCg = !process.argv.includes('--no-cg');
+
+function unwrap(result) {
+  if (!result.ok) throw new Error(`${result.errorType}: ${result.message}`);
+  return result;
+}
+
+// Two layers (masonry under insulation), interior below, exterior above; the
+// mesh settings of the native benchmark.
+function detail(shape, thousands) {
+  const width = shape === 'square' ? 1000 : 4000;
+  const height = shape === 'square' ? 1000 : 100;
+  const split = height * 0.6;
+  const edge = Math.sqrt((1.7 * width * height) / (thousands * 1000));
+  const rect = (y1, y2) => [
+    { x: 0, y: y1 },
+    { x: width, y: y1 },
+    { x: width, y: y2 },
+    { x: 0, y: y2 },
+  ];
+  return {
+    edge,
+    regions: [
+      { id: 'masonry', materialId: 'brick', vertices: rect(0, split) },
+      { id: 'insulation', materialId: 'eps', vertices: rect(split, height) },
+    ],
+    materials: [
+      { id: 'brick', conductivity: 0.8 },
+      { id: 'eps', conductivity: 0.035 },
+    ],
+    conditions: [
+      { id: 'int', type: 'convective', temperature: 20, filmCoefficient: 7.69, tag: 'interior', edges: [{ regionId: 'masonry', edgeIndex: 0 }] },
+      { id: 'ext', type: 'convective', temperature: -5, filmCoefficient: 25, tag: 'exterior', edges: [{ regionId: 'insulation', edgeIndex: 2 }] },
+    ],
+  };
+}
+
+const time = (f) => {
+  const start = performance.now();
+  const value = f();
+  return [value, performance.now() - start];
+};
+const ms = (t) => t.toFixed(1).padStart(8);
+
+console.log('shape      nodes   mesh ms  assemble    LDLT      post   whole run     CG (iterations)   peak MiB');
+for (const shape of ['square', 'long-thin']) {
+  for (const thousands of [10, 50, 100]) {
+    // A fresh module per detail, so that its linear memory shows this run's peak.
+    const engine = await createKorvelEngine({ wasmBinary });
+    const d = detail(shape, thousands);
+    if (typeof engine.triangulate !== 'function') throw new Error('the module has no triangulate');
+    const area = ((Math.sqrt(3) / 4) * d.edge) * d.edge;
+    const [mesh, tMesh] = time(() =>
+      unwrap(engine.triangulate(d.regions.map((r) => ({ vertices: r.vertices })), area, 20, 100000)),
+    );
+    const run = () => {
+      const s = unwrap(engine.assembleSystem(d.regions, d.conditions, d.materials, mesh.nodes, mesh.triangles));
+      const x = unwrap(engine.solveCholesky(s.rowOrder, s.rowStart, s.rowCols, s.rowValues, s.F, s.N)).x;
+      return unwrap(engine.computePostProcess(d.regions, d.conditions, d.materials, mesh.nodes, mesh.triangles, x));
+    };
+    const [s, tAssemble] = time(() =>
+      unwrap(engine.assembleSystem(d.regions, d.conditions, d.materials, mesh.nodes, mesh.triangles)),
+    );
+    const [x, tLdlt] = time(() => unwrap(engine.solveCholesky(s.rowOrder, s.rowStart, s.rowCols, s.rowValues, s.F, s.N)).x);
+    const [, tPost] = time(() =>
+      unwrap(engine.computePostProcess(d.regions, d.conditions, d.materials, mesh.nodes, mesh.triangles, x)),
+    );
+    const [, tWhole] = time(run);
+    let cgText = 'skipped';
+    if (withCg) {
+      let iterations = 0;
+      const [, tCg] = time(() =>
+        unwrap(
+          engine.solveCG(s.values, s.colIdx, s.rowPtr, s.F, s.N, 0, 0, (k) => {
+            iterations = k;
+            return true;
+          }),
+        ),
+      );
+      cgText = `${ms(tCg)} (${iterations})`;
+    }
+    const peak = engine.HEAP8 ? engine.HEAP8.buffer.byteLength : (engine.wasmMemory?.buffer.byteLength ?? NaN);
+    console.log(
+      `${shape.padEnd(9)} ${String(s.N).padStart(7)} ${ms(tMesh)} ${ms(tAssemble)}  ${ms(tLdlt)}  ${ms(tPost)}  ${ms(tWhole)}    ${cgText.padEnd(18)} ${(peak / 2 ** 20).toFixed(0).padStart(6)}`,
+    );
+  }
+}
