@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -217,6 +218,7 @@ TEST(Window, ShowsThePageFromTheEmbeddedAssetsWithItsBridge) {
               noRhs: await outcome(bridge.invoke('solve_gpu', { values: [1], colIdx: [0], rowPtr: [0, 1], n: 1, maxIter: 0, tolerance: 0 })),
               zeros: await outcome(bridge.invoke('solve_gpu', { values: [2], colIdx: [0], rowPtr: [0, 1], rhs: [0], n: 1, maxIter: 0, tolerance: 0 })),
               dwg: await outcome(bridge.invoke('convert_dwg_to_dxf', { dwgPath: 'relative.dwg' })),
+              solve: await outcome(bridge.invoke('solve_gpu', { values: [4, 1, 1, 3], colIdx: [0, 1, 0, 1], rowPtr: [0, 2, 4], rhs: [1, 2], n: 2, maxIter: 0, tolerance: 1e-12 })),
               setTitle: await outcome(bridge.invoke('plugin:window|set_title', { value: 'x' })),
             };)",
                          &commands),
@@ -290,6 +292,15 @@ TEST(Window, ShowsThePageFromTheEmbeddedAssetsWithItsBridge) {
       json::parse(
           R"(["rejected", "invalid args `rhs` for command `solve_gpu`: command solve_gpu missing required key rhs"])"));
   EXPECT_EQ(c["zeros"], json::parse(R"(["resolved", [0.0]])")) << commands;
+  std::cout << "check_gpu through the bridge: " << probe.dump() << "\n";
+  // A real solve on the adapter the probe found (lavapipe under test), or the probe's refusal.
+  if (probe[0] == "resolved") {
+    ASSERT_EQ(c["solve"][0], "resolved") << commands;
+    EXPECT_NEAR(c["solve"][1][0].get<double>(), 1.0 / 11.0, 1e-9);
+    EXPECT_NEAR(c["solve"][1][1].get<double>(), 7.0 / 11.0, 1e-9);
+  } else {
+    EXPECT_EQ(c["solve"], json::parse(R"(["rejected", "No GPU adapter available"])"));
+  }
   EXPECT_EQ(c["dwg"], json::parse(R"(["rejected", "Not an absolute path: relative.dwg"])"));
   EXPECT_EQ(c["setTitle"][0], "rejected");
 
