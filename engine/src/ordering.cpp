@@ -1,6 +1,7 @@
 #include "korvel/engine/ordering.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <utility>
 
@@ -9,7 +10,7 @@
 namespace korvel::engine {
 namespace {
 
-constexpr std::size_t kLeafSize = 64;  // leaves are ordered by exact minimum degree on a bit matrix
+constexpr std::size_t kLeafSize = 128;  // leaves are ordered by exact minimum degree on bit rows
 
 struct Graph {
   std::vector<std::int32_t> start;
@@ -243,29 +244,41 @@ class NestedDissection {
       place(sequence, task.first);
       return;
     }
-    std::vector<std::uint64_t> mask(size, 0);
+    // Bit rows of the leaf's elimination graph, kWords 64-bit words each.
+    constexpr std::size_t kWords = kLeafSize / 64;
+    using Bits = std::array<std::uint64_t, kWords>;
+    const auto set = [](Bits& b, std::size_t i) { b[i / 64] |= std::uint64_t{1} << (i % 64); };
+    std::vector<Bits> mask(size, Bits{});
     for (std::size_t a = 0; a < size; ++a)
       local_[static_cast<std::size_t>(task.nodes[a])] = static_cast<std::int32_t>(a);
     for (std::size_t a = 0; a < size; ++a) {
       forNeighbours(task.nodes[a], stamp, [&](std::int32_t m) {
-        mask[a] |= std::uint64_t{1} << local_[static_cast<std::size_t>(m)];
+        set(mask[a], static_cast<std::size_t>(local_[static_cast<std::size_t>(m)]));
       });
     }
-    std::uint64_t remaining = size == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
+    Bits remaining{};
+    for (std::size_t a = 0; a < size; ++a) set(remaining, a);
     for (std::size_t k = 0; k < size; ++k) {
       std::size_t best = 0;
-      int bestDegree = 65;
-      for (std::uint64_t left = remaining; left; left &= left - 1) {
-        const auto a = static_cast<std::size_t>(std::countr_zero(left));
-        const int d = std::popcount(mask[a] & remaining);
-        if (d < bestDegree) best = a, bestDegree = d;
+      int bestDegree = static_cast<int>(kLeafSize) + 1;
+      for (std::size_t w = 0; w < kWords; ++w) {
+        for (std::uint64_t left = remaining[w]; left; left &= left - 1) {
+          const std::size_t a = w * 64 + static_cast<std::size_t>(std::countr_zero(left));
+          int d = 0;
+          for (std::size_t v = 0; v < kWords; ++v) d += std::popcount(mask[a][v] & remaining[v]);
+          if (d < bestDegree) best = a, bestDegree = d;
+        }
       }
       order_[task.first + k] = task.nodes[best];
-      remaining &= ~(std::uint64_t{1} << best);
-      const std::uint64_t clique = mask[best] & remaining;
-      for (std::uint64_t left = clique; left; left &= left - 1) {
-        const auto a = static_cast<std::size_t>(std::countr_zero(left));
-        mask[a] |= clique & ~(std::uint64_t{1} << a);
+      remaining[best / 64] &= ~(std::uint64_t{1} << (best % 64));
+      Bits clique;
+      for (std::size_t v = 0; v < kWords; ++v) clique[v] = mask[best][v] & remaining[v];
+      for (std::size_t w = 0; w < kWords; ++w) {
+        for (std::uint64_t left = clique[w]; left; left &= left - 1) {
+          const std::size_t a = w * 64 + static_cast<std::size_t>(std::countr_zero(left));
+          for (std::size_t v = 0; v < kWords; ++v) mask[a][v] |= clique[v];
+          mask[a][a / 64] &= ~(std::uint64_t{1} << (a % 64));
+        }
       }
     }
   }
