@@ -420,6 +420,14 @@ test('a system solved exactly within a batch stays solved for the rest of the ba
   assert.deepEqual(answer.progress, [[500, 1006]]);
 });
 
+test('an indefinite matrix ends with the breakdown error', async () => {
+  // diag(1, −1) with b = (1, 1): p·Ap is exactly 0 in the first iteration.
+  const system = { values: [1, -1], colIdx: [0, 1], rowPtr: [0, 1, 2], rhs: [1, 1], n: 2 };
+  const answer = await solveInPage(page, system);
+  assert.equal(answer.ok, false);
+  assert.equal(answer.message, 'WebGPU solver diverged (numerical breakdown)');
+});
+
 test('the iteration cap ends the solve with the last iterate, in batches of 500', async () => {
   const system = wall1D(1000);
   const answer = await solveInPage(page, system, 1200);

@@ -13,6 +13,7 @@ import {
 } from './gpu-system-check';
 import { KERNEL_NAMES, WORKGROUP_SIZE, kernelSource, type KernelName } from './wgsl-kernels';
 import { requestWebGPUAdapter } from './gpu-probe';
+import { GpuBatchMonitor } from './gpu-batch-monitor';
 
 const SOLVER_NAME = 'WebGPU solver';
 export const NO_WEBGPU_ADAPTER = 'No WebGPU adapter available';
@@ -21,8 +22,6 @@ export const PRECISION_ERROR = 'WebGPU solver diverged (ds precision insufficien
 
 /** Iterations recorded into one submission. */
 export const ITERATIONS_PER_BATCH = 500;
-/** A residual growing more than tenfold in more than this many batches in a row ends the solve. */
-const MAX_GROWTH_STRIKES = 3;
 
 export type GpuProgress = (iterationsDone: number, maxIter: number) => void;
 
@@ -236,8 +235,7 @@ async function runBatches(
   initialNorm: number,
   onProgress: GpuProgress,
 ): Promise<{ converged: boolean }> {
-  let previous = initialNorm;
-  let strikes = 0;
+  const monitor = new GpuBatchMonitor(initialNorm);
   let done = 0;
   while (done < cap) {
     const batch = Math.min(ITERATIONS_PER_BATCH, cap - done);
@@ -269,18 +267,11 @@ async function runBatches(
       return read;
     });
     done += batch;
-    const rsNew = hi + lo;
-    const rho = Math.sqrt(rsNew);
     onProgress(done, cap);
-    if (flag !== 0) return { converged: true };
-    if (!(rsNew >= 0) || !Number.isFinite(rho)) throw new Error(BREAKDOWN_ERROR);
-    if (rho > 10 * previous) {
-      strikes += 1;
-      if (strikes > MAX_GROWTH_STRIKES) throw new Error(PRECISION_ERROR);
-    } else {
-      strikes = 0;
-    }
-    previous = rho;
+    const verdict = monitor.assess(hi, lo, flag ?? 0);
+    if (verdict === 'converged') return { converged: true };
+    if (verdict === 'breakdown') throw new Error(BREAKDOWN_ERROR);
+    if (verdict === 'precision') throw new Error(PRECISION_ERROR);
   }
   return { converged: false };
 }

@@ -148,16 +148,15 @@ const ALPHA_KERNEL = /* wgsl */ `
 @compute @workgroup_size(1)
 fn main() {
   let rs_old = scalars[0];
-  let p_ap = partials[0];
-  // rsOld is zero once the iterate is frozen after convergence (or when the
-  // residual has underflowed), and pAp is zero when the direction has no
-  // energy left; a zero step then keeps x and r as they are instead of
-  // turning them into 0/0 = NaN.
-  if (rs_old.x == 0.0 || p_ap.x == 0.0) {
+  // rsOld is zero once the solve converged earlier in this batch (beta_kernel
+  // clears it) or the residual vanished: nothing is left to move, and a step
+  // of 0 keeps x and r as they are where 0/0 would turn them into NaN. A zero
+  // pAp with a live residual is a breakdown and is left to show as one.
+  if (rs_old.x == 0.0) {
     scalars[1] = vec2<f32>(0.0, 0.0);
     return;
   }
-  scalars[1] = ds_div(rs_old, p_ap);
+  scalars[1] = ds_div(rs_old, partials[0]);
 }
 `;
 
