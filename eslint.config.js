@@ -17,5 +17,6 @@ export default tseslint.config(
     files: ['tests/**/*.mjs', 'scripts/**/*.mjs'],
     // Node scripts that also hand functions to the page (page.evaluate).
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
+    rules: { 'no-redeclare': ['error', { builtinGlobals: false }] },
   },
 );
