@@ -299,10 +299,46 @@ class NestedDissection {
 
 std::vector<std::int32_t> fillReducingOrder(std::span<const IndexPair> entries, std::int32_t n) {
   if (n <= 0) return {};
+  const auto size = static_cast<std::size_t>(n);
   const Graph graph = buildGraph(entries, n);
-  std::vector<std::int32_t> all(static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) all[static_cast<std::size_t>(i)] = i;
-  return NestedDissection(graph, static_cast<std::size_t>(n)).run(std::move(all));
+
+  // The dissection walks the graph many times; numbered in breadth-first
+  // order, neighbours lie close in memory and those walks stay in cache.
+  std::vector<std::int32_t> byLocality;
+  byLocality.reserve(size);
+  std::vector<std::int32_t> position(size, -1);
+  for (std::size_t s = 0; s < size; ++s) {
+    if (position[s] >= 0) continue;
+    position[s] = static_cast<std::int32_t>(byLocality.size());
+    byLocality.push_back(static_cast<std::int32_t>(s));
+    for (std::size_t head = byLocality.size() - 1; head < byLocality.size(); ++head) {
+      const auto v = static_cast<std::size_t>(byLocality[head]);
+      for (auto p = graph.start[v]; p < graph.start[v + 1]; ++p) {
+        const auto m = static_cast<std::size_t>(graph.adjacency[static_cast<std::size_t>(p)]);
+        if (position[m] < 0) {
+          position[m] = static_cast<std::int32_t>(byLocality.size());
+          byLocality.push_back(static_cast<std::int32_t>(m));
+        }
+      }
+    }
+  }
+  Graph local;
+  local.start.assign(size + 1, 0);
+  local.adjacency.reserve(graph.adjacency.size());
+  for (std::size_t k = 0; k < size; ++k) {
+    const auto v = static_cast<std::size_t>(byLocality[k]);
+    for (auto p = graph.start[v]; p < graph.start[v + 1]; ++p) {
+      local.adjacency.push_back(
+          position[static_cast<std::size_t>(graph.adjacency[static_cast<std::size_t>(p)])]);
+    }
+    local.start[k + 1] = static_cast<std::int32_t>(local.adjacency.size());
+  }
+
+  std::vector<std::int32_t> all(size);
+  for (std::size_t i = 0; i < size; ++i) all[i] = static_cast<std::int32_t>(i);
+  std::vector<std::int32_t> order = NestedDissection(local, size).run(std::move(all));
+  for (std::int32_t& v : order) v = byLocality[static_cast<std::size_t>(v)];
+  return order;
 }
 
 }  // namespace korvel::engine
