@@ -46,8 +46,22 @@ function detail(shape, thousands) {
       { id: 'eps', conductivity: 0.035 },
     ],
     conditions: [
-      { id: 'int', type: 'convective', temperature: 20, filmCoefficient: 7.69, tag: 'interior', edges: [{ regionId: 'masonry', edgeIndex: 0 }] },
-      { id: 'ext', type: 'convective', temperature: -5, filmCoefficient: 25, tag: 'exterior', edges: [{ regionId: 'insulation', edgeIndex: 2 }] },
+      {
+        id: 'int',
+        type: 'convective',
+        temperature: 20,
+        filmCoefficient: 7.69,
+        tag: 'interior',
+        edges: [{ regionId: 'masonry', edgeIndex: 0 }],
+      },
+      {
+        id: 'ext',
+        type: 'convective',
+        temperature: -5,
+        filmCoefficient: 25,
+        tag: 'exterior',
+        edges: [{ regionId: 'insulation', edgeIndex: 2 }],
+      },
     ],
   };
 }
@@ -66,9 +80,16 @@ for (const shape of ['square', 'long-thin']) {
     const engine = await createKorvelEngine({ wasmBinary });
     const d = detail(shape, thousands);
     if (typeof engine.triangulate !== 'function') throw new Error('the module has no triangulate');
-    const area = ((Math.sqrt(3) / 4) * d.edge) * d.edge;
+    const area = (Math.sqrt(3) / 4) * d.edge * d.edge;
     const [mesh, tMesh] = time(() =>
-      unwrap(engine.triangulate(d.regions.map((r) => ({ vertices: r.vertices })), area, 20, 100000)),
+      unwrap(
+        engine.triangulate(
+          d.regions.map((r) => ({ vertices: r.vertices })),
+          area,
+          20,
+          100000,
+        ),
+      ),
     );
     const run = () => {
       const s = unwrap(engine.assembleSystem(d.regions, d.conditions, d.materials, mesh.nodes, mesh.triangles));
@@ -78,7 +99,9 @@ for (const shape of ['square', 'long-thin']) {
     const [s, tAssemble] = time(() =>
       unwrap(engine.assembleSystem(d.regions, d.conditions, d.materials, mesh.nodes, mesh.triangles)),
     );
-    const [x, tLdlt] = time(() => unwrap(engine.solveCholesky(s.rowOrder, s.rowStart, s.rowCols, s.rowValues, s.F, s.N)).x);
+    const [x, tLdlt] = time(
+      () => unwrap(engine.solveCholesky(s.rowOrder, s.rowStart, s.rowCols, s.rowValues, s.F, s.N)).x,
+    );
     const [, tPost] = time(() =>
       unwrap(engine.computePostProcess(d.regions, d.conditions, d.materials, mesh.nodes, mesh.triangles, x)),
     );

@@ -8,6 +8,8 @@ run() { echo; echo "== $*"; "$@" || status=1; }
 
 [[ -x $native/engine/engine_bench ]] && run "$native/engine/engine_bench" --benchmark_counters_tabular=true
 run node --expose-gc scripts/bench-model.mjs
+# The analysis engine in WebAssembly on the native benchmark's details.
+run node scripts/bench-wasm-analysis.mjs
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-worker.mjs
 # The GPU mesh layer: frame time of a 100k-triangle temperature map in Chromium.
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-gpu-layer.mjs

@@ -15,9 +15,16 @@ function chain(n: number, floating = false) {
   const colIdx: number[] = [];
   const rowPtr = [0];
   for (let i = 0; i < n; i++) {
-    if (i > 0) (values.push(-1), colIdx.push(i - 1));
-    (values.push(floating && (i === 0 || i === n - 1) ? 1 : 2), colIdx.push(i));
-    if (i + 1 < n) (values.push(-1), colIdx.push(i + 1));
+    if (i > 0) {
+      values.push(-1);
+      colIdx.push(i - 1);
+    }
+    values.push(floating && (i === 0 || i === n - 1) ? 1 : 2);
+    colIdx.push(i);
+    if (i + 1 < n) {
+      values.push(-1);
+      colIdx.push(i + 1);
+    }
     rowPtr.push(colIdx.length);
   }
   return { values: Float64Array.from(values), colIdx: Int32Array.from(colIdx), rowPtr: Int32Array.from(rowPtr) };
