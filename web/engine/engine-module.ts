@@ -36,7 +36,10 @@ export function provideEngineWasmBinary(bytes: Uint8Array): void {
 function engineWasmUrl(): string {
   // Resolved against this script's own address so the worker and the
   // interface thread both fetch from the page's origin.
-  return new URL(`/assets/${ENGINE_WASM_FILE}`, import.meta.url).href;
+  // Built from a variable on purpose: Vite rewrites `new URL('literal',
+  // import.meta.url)` into a bundled asset, which this file is not.
+  const assetPath = '/assets/' + ENGINE_WASM_FILE;
+  return new URL(assetPath, import.meta.url).href;
 }
 
 async function instantiateFromNetwork(imports: WebAssembly.Imports): Promise<WebAssembly.WebAssemblyInstantiatedSource> {
