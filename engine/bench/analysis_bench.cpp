@@ -144,26 +144,32 @@ void BM_Ldlt(benchmark::State& state) {
   state.counters["fill_L"] = static_cast<double>(fill);
 }
 
-// Fill of L under the Cuthill-McKee numbering: handed over as the
-// permutation the way the direct solve hands its rank array ("as rank"), and
-// read the intended way, position k holding the k-th visited node ("as visit
-// order"). Only the symbolic pass runs: the numeric factor would take minutes.
-void BM_CuthillMcKeeFill(benchmark::State& state) {
+// The direct solve under the Cuthill-McKee numbering instead, read the
+// intended way (position k holds the k-th visited node): time and fill. The
+// counter fill_L_as_rank is the fill when the rank array itself is handed over
+// as the permutation (symbolic pass only; 10k details only, where it runs in
+// moments).
+void BM_LdltCuthillMcKee(benchmark::State& state) {
   const Detail& d = detailOf(state);
   const AssembledSystem s = assemble(d);
   const auto upper = upperTriplets(s.cooMap);
   const auto entries = entryList(upper);
   std::size_t asRank = 0, asVisit = 0;
+  gHeapPeak = gHeapNow;
+  const std::size_t before = gHeapNow;
   for (auto _ : state) {
     const auto rank = cuthillMcKeeOrder(entries, s.N);
     std::vector<std::int32_t> visit(rank.size());
     for (std::size_t i = 0; i < rank.size(); ++i)
       visit[static_cast<std::size_t>(rank[i])] = static_cast<std::int32_t>(i);
-    asVisit = ldltFactorEntries(upper, s.N, visit);
+    LdltSolver solver = ldltPrepare(upper, s.N, visit);
+    benchmark::DoNotOptimize(solver.solve(s.F));
+    asVisit = solver.factorEntries();
     if (state.range(1) <= 10) asRank = ldltFactorEntries(upper, s.N, rank);
   }
   label(state, d);
-  state.counters["fill_L_visit_order"] = static_cast<double>(asVisit);
+  peakCounter(state, before);
+  state.counters["fill_L"] = static_cast<double>(asVisit);
   if (asRank) state.counters["fill_L_as_rank"] = static_cast<double>(asRank);
 }
 
@@ -218,7 +224,7 @@ void fewSizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Assemble)->Apply(sizes);
 BENCHMARK(BM_Ldlt)->Apply(sizes);
-BENCHMARK(BM_CuthillMcKeeFill)->Apply(fewSizes);
+BENCHMARK(BM_LdltCuthillMcKee)->Apply(fewSizes);
 BENCHMARK(BM_CG)->Apply(fewSizes);
 BENCHMARK(BM_PostProcess)->Apply(sizes);
 BENCHMARK(BM_WholeRun)->Apply(sizes);
