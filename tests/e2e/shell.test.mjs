@@ -26,6 +26,19 @@ async function openApp(context) {
   return opened;
 }
 
+/** Runs in the page: decodes a PNG screenshot and reads the RGB of each point. */
+async function readPixels({ data, points }) {
+  const image = new Image();
+  image.src = `data:image/png;base64,${data}`;
+  await image.decode();
+  const canvas = document.createElement('canvas');
+  canvas.width = image.width;
+  canvas.height = image.height;
+  const ctx = canvas.getContext('2d');
+  ctx.drawImage(image, 0, 0);
+  return points.map(({ x, y }) => [...ctx.getImageData(x, y, 1, 1).data.slice(0, 3)]);
+}
+
 const menuTriggers = (page) => page.locator('#menu-bar > .menu-dropdown > .menu-trigger').allTextContents();
 const tabTexts = (page) => page.locator('#tab-bar .tab').allTextContents();
 
@@ -217,21 +230,7 @@ test('the GPU layer draws a temperature map in the ramp colours', async () => {
       path: 'build/e2e/gpu-temperature-map.png',
       clip: { x: 0, y: 0, width: 400, height: 240 },
     });
-    // Decode the screenshot in the page itself and read the sampled pixels.
-    const pixels = await page.evaluate(
-      async ({ data, points }) => {
-        const image = new Image();
-        image.src = `data:image/png;base64,${data}`;
-        await image.decode();
-        const canvas = document.createElement('canvas');
-        canvas.width = image.width;
-        canvas.height = image.height;
-        const ctx = canvas.getContext('2d');
-        ctx.drawImage(image, 0, 0);
-        return points.map(({ x, y }) => [...ctx.getImageData(x, y, 1, 1).data.slice(0, 3)]);
-      },
-      { data: png.toString('base64'), points: result.expected },
-    );
+    const pixels = await page.evaluate(readPixels, { data: png.toString('base64'), points: result.expected });
 
     result.expected.forEach(({ f, colour }, k) => {
       const want = colour.match(/\d+/g).map(Number);
@@ -270,5 +269,153 @@ test('the GPU layer draws a temperature map in the ramp colours', async () => {
     assert.equal(frames.after, frames.first);
     assert.equal(frames.children, 2); // the map and the wireframe object
     assert.equal(frames.emptied, true);
+
+    // The preview mesh coloured by quality: flat red below 15°, green from 25°.
+    const quality = await page.evaluate(() => {
+      const { layer, nodes, triangles, viewport } = window.__gpuTest;
+      const angles = triangles.map((_, t) => (t % 2 === 0 ? 10 : 30));
+      layer.renderMeshPreview(nodes, triangles, viewport, angles, true);
+      // Centroids of the two triangles of the cell at (100..110, 50..60).
+      return [viewport.worldToScreen(100 + 20 / 3, 50 + 10 / 3), viewport.worldToScreen(100 + 10 / 3, 50 + 20 / 3)].map(
+        ({ x, y }) => ({ x: Math.round(x), y: Math.round(y) }),
+      );
+    });
+    const previewPng = await page.screenshot({ clip: { x: 0, y: 0, width: 400, height: 240 } });
+    const previewPixels = await page.evaluate(readPixels, { data: previewPng.toString('base64'), points: quality });
+    // 40 % of red (220, 50, 50) and of green (50, 180, 80) over the black page.
+    [
+      [88, 20, 20],
+      [20, 72, 32],
+    ].forEach((want, k) => {
+      const worst = Math.max(...want.map((c, i) => Math.abs(c - previewPixels[k][i])));
+      assert.ok(worst <= 6, `quality triangle ${k}: drew rgb(${previewPixels[k]}) for rgb(${want})`);
+    });
+  });
+});
+
+/**
+ * A solved model: a 200 x 100 mm wall of concrete (left half) and insulation
+ * (right half), 20 °C inside on the left, 0 °C outside on the right, meshed by
+ * hand and assembled, solved and post-processed by the engine. The GPU layer
+ * draws its temperatures; sampled pixels must show the ramp colour of the
+ * temperature interpolated at that point.
+ */
+test('the GPU layer draws the temperature map of a solved model', async () => {
+  await withBrowser({}, async (context) => {
+    const { page, consoleErrors } = await openPage(context, '/e2e.html');
+    const solved = await page.evaluate(async () => {
+      const { loadEngineModule } = await import('/engine/engine-module.ts');
+      const { assembleSystem } = await import('/engine/assembler.ts');
+      const { solveCholesky } = await import('/engine/solvers.ts');
+      const { computePostProcess } = await import('/engine/postprocess.ts');
+      const { GpuMeshRenderer } = await import('/render/gpu-mesh-layer.ts');
+      const { Viewport } = await import('/ui/viewport.ts');
+      const { temperatureColor } = await import('/render/color-ramp.ts');
+      if (!(await loadEngineModule())) return { error: 'engine module did not load' };
+
+      const rect = (id, materialId, x1, x2) => ({
+        id,
+        materialId,
+        vertices: [
+          { x: x1, y: 0 },
+          { x: x2, y: 0 },
+          { x: x2, y: 100 },
+          { x: x1, y: 100 },
+        ],
+      });
+      const regions = [rect('r1', 'concrete', 0, 100), rect('r2', 'insulation', 100, 200)];
+      const materials = [
+        { id: 'concrete', conductivity: 1.8 },
+        { id: 'insulation', conductivity: 0.04 },
+      ];
+      const conditions = [
+        {
+          id: 'bc1',
+          type: 'convective',
+          temperature: 20,
+          filmCoefficient: 7.69,
+          tag: 'interior',
+          edges: [{ regionId: 'r1', edgeIndex: 3 }],
+        },
+        {
+          id: 'bc2',
+          type: 'convective',
+          temperature: 0,
+          filmCoefficient: 25,
+          tag: 'exterior',
+          edges: [{ regionId: 'r2', edgeIndex: 1 }],
+        },
+      ];
+      const nx = 20;
+      const ny = 10;
+      const nodes = [];
+      for (let j = 0; j <= ny; j++) for (let i = 0; i <= nx; i++) nodes.push({ x: i * 10, y: j * 10 });
+      const at = (i, j) => j * (nx + 1) + i;
+      const triangles = [];
+      for (let j = 0; j < ny; j++)
+        for (let i = 0; i < nx; i++) {
+          const region_index = i < nx / 2 ? 0 : 1;
+          triangles.push({ n0: at(i, j), n1: at(i + 1, j), n2: at(i + 1, j + 1), region_index });
+          triangles.push({ n0: at(i, j), n1: at(i + 1, j + 1), n2: at(i, j + 1), region_index });
+        }
+      const mesh = { nodes, triangles };
+      const system = assembleSystem(regions, conditions, materials, mesh);
+      const temperatures = solveCholesky(system.cooMap, system.F, system.N);
+      const results = computePostProcess(regions, conditions, materials, mesh, temperatures);
+
+      document.body.style.margin = '0';
+      const box = document.createElement('div');
+      Object.assign(box.style, { position: 'relative', width: '400px', height: '240px', background: '#000' });
+      document.body.append(box);
+      const viewport = new Viewport();
+      viewport.resize(400, 240);
+      viewport.zoomToFit(regions);
+      const layer = new GpuMeshRenderer();
+      await layer.init(box, 400, 240);
+      const { min_temp: min, max_temp: max } = results;
+      layer.renderResults(results.mesh.nodes, results.mesh.triangles, results.temperatures, viewport, min, max, false);
+
+      // The solved field inside its triangle at a model point (linear per triangle).
+      const temperatureAt = (x, y) => {
+        for (const t of results.mesh.triangles) {
+          const [a, b, c] = [t.n0, t.n1, t.n2].map((n) => results.mesh.nodes[n]);
+          const d = (b.y - c.y) * (a.x - c.x) + (c.x - b.x) * (a.y - c.y);
+          const l1 = ((b.y - c.y) * (x - c.x) + (c.x - b.x) * (y - c.y)) / d;
+          const l2 = ((c.y - a.y) * (x - c.x) + (a.x - c.x) * (y - c.y)) / d;
+          const l3 = 1 - l1 - l2;
+          if (l1 >= 0 && l2 >= 0 && l3 >= 0) {
+            const T = results.temperatures;
+            return l1 * T[t.n0] + l2 * T[t.n1] + l3 * T[t.n2];
+          }
+        }
+        return NaN;
+      };
+      const samples = [13, 47, 88, 104, 131, 162, 197].map((x) => {
+        const s = viewport.worldToScreen(x, 33);
+        const T = temperatureAt(x, 33);
+        return { x: Math.round(s.x), y: Math.round(s.y), T, colour: temperatureColor((T - min) / (max - min)) };
+      });
+      return { min, max, u: results.u_factor, samples };
+    });
+    assert.equal(solved.error, undefined, solved.error);
+    assert.deepEqual(consoleErrors, []);
+    // Nearly all the temperature drop is across the insulation.
+    assert.ok(
+      solved.max > 19 && solved.max < 20 && solved.min > 0 && solved.min < 1,
+      `range ${solved.min}..${solved.max}`,
+    );
+
+    mkdirSync('build/e2e', { recursive: true });
+    const png = await page.screenshot({
+      path: 'build/e2e/gpu-solved-wall.png',
+      clip: { x: 0, y: 0, width: 400, height: 240 },
+    });
+    const pixels = await page.evaluate(readPixels, { data: png.toString('base64'), points: solved.samples });
+    solved.samples.forEach(({ T, colour }, k) => {
+      const want = colour.match(/\d+/g).map(Number);
+      const got = pixels[k];
+      const worst = Math.max(...want.map((c, i) => Math.abs(c - got[i])));
+      assert.ok(worst <= 8, `${T.toFixed(2)} °C: drew rgb(${got}) for ${colour}`);
+    });
   });
 });
