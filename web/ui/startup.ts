@@ -10,11 +10,6 @@ import { initLanguage } from './translate';
 import { initTheme } from './theme';
 import { loadViewSettings, overlayViewSettings } from './view-settings-store';
 
-export interface StartedApp {
-  editor: Editor;
-  statusElement: HTMLElement | null;
-}
-
 function requireCanvas(id: string): HTMLCanvasElement {
   const element = document.getElementById(id);
   if (!(element instanceof HTMLCanvasElement)) throw new Error(`the page has no canvas "${id}"`);
@@ -31,7 +26,7 @@ function recordActiveTab(editor: Editor): SwitchTab {
   };
 }
 
-export function startApp(): StartedApp {
+export function startApp(): void {
   // 1-2. Theme and language come first: everything built later reads them.
   initTheme();
   initLanguage();
@@ -40,8 +35,8 @@ export function startApp(): StartedApp {
   // construction sizes the canvas and starts the GPU drawing layer.
   const editor = new Editor({ canvas: requireCanvas('main-canvas'), gpuLayer: new GpuMeshRenderer() });
 
-  // 4. The status line, and the remembered view settings as one undo step.
-  const statusElement = document.getElementById('status-message');
+  // 4. The status line (taken by the steps below that write to it), and the
+  // remembered view settings as one undo step without notification.
   const stored = loadViewSettings();
   if (stored) editor.updateProject(overlayViewSettings(stored));
 
@@ -66,5 +61,4 @@ export function startApp(): StartedApp {
 
   // 19. status bar                                    (status bar)
   // 20. sheet canvas resize on window resize          (sheet canvas)
-  return { editor, statusElement };
 }
