@@ -1,0 +1,123 @@
+// The worker's request handling on the real engine module (assembly, both
+// processor solvers, post-processing), with the Insulated Wall Section as the
+// page builds its engine records. The mesh is a structured grid that follows
+// the layer boundaries, made here, so these figures do not depend on the mesher.
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { describe, expect, it } from 'vitest';
+import { readProjectText } from '../io/project-file';
+import { getAvailableMaterials } from '../ui/materials';
+import { createRequestHandler, type EngineMesh } from './worker-requests';
+import { workerEngine, type Mesher } from './worker-engine';
+import { loadEngineModule } from './engine-module';
+import type { SolveRequest, WorkerReply } from './worker-protocol';
+
+function wallRequest(solver: string): SolveRequest {
+  const text = readFileSync(resolve(__dirname, '../../examples/wall-section.korv.json'), 'utf8');
+  const { project } = readProjectText(text);
+  return {
+    type: 'solve',
+    regions: project.regions.map((r) => ({ id: r.id, materialId: r.materialId, vertices: r.vertices })),
+    bcs: project.boundaryConditions.map((c) => ({
+      id: c.id,
+      type: c.type,
+      temperature: c.temperature,
+      filmCoefficient: c.filmCoefficient,
+      tag: c.tag,
+      edges: c.edges,
+    })),
+    materials: getAvailableMaterials(project).map((m) => ({ id: m.id, conductivity: m.conductivity })),
+    meshSettings: project.meshSettings,
+    solverSettings: { ...project.solverSettings, solver },
+  };
+}
+
+/** Columns at every layer boundary, two triangles per cell, each triangle on the layer holding its centre. */
+function wallGrid(): EngineMesh {
+  const xs = [...range(0, 200, 20), ...range(200, 300, 10), ...range(300, 312.5, 2.5), 312.5];
+  const ys = [...range(0, 500, 50), 500];
+  const nodes = ys.flatMap((y) => xs.map((x) => ({ x, y })));
+  const at = (i: number, j: number) => j * xs.length + i;
+  const regionOf = (x: number) => (x < 200 ? 0 : x < 300 ? 1 : 2);
+  const triangles = [];
+  for (let j = 0; j + 1 < ys.length; j++)
+    for (let i = 0; i + 1 < xs.length; i++) {
+      const region_index = regionOf((xs[i]! + xs[i + 1]!) / 2);
+      triangles.push({ n0: at(i, j), n1: at(i + 1, j), n2: at(i + 1, j + 1), region_index });
+      triangles.push({ n0: at(i, j), n1: at(i + 1, j + 1), n2: at(i, j + 1), region_index });
+    }
+  return { nodes, triangles };
+}
+
+function range(from: number, to: number, step: number): number[] {
+  const out: number[] = [];
+  for (let k = 0; from + k * step < to - 1e-9; k++) out.push(from + k * step);
+  return out;
+}
+
+let meshCalls = 0;
+const gridMesher: Mesher<EngineMesh> = {
+  ensureTriangleReady: () => loadEngineModule(),
+  refinementLevelToEdge: () => 5,
+  generateMesh: async () => {
+    meshCalls++;
+    return wallGrid();
+  },
+  computeMeshQuality: (_nodes, triangles) => ({
+    minAngle: 0,
+    maxAngle: 0,
+    avgAngle: 0,
+    maxAspectRatio: 0,
+    badTriangles: 0,
+    totalTriangles: triangles.length,
+  }),
+  computeTriMinAngles: (_nodes, triangles) => triangles.map(() => 0),
+};
+
+const EXACT_U = 1 / (1 / 25 + 0.2 / 0.77 + 0.1 / 0.04 + 0.0125 / 0.25 + 1 / 7.69);
+
+function collect() {
+  const replies: WorkerReply[] = [];
+  const handler = createRequestHandler(workerEngine(gridMesher), (reply, transfer) =>
+    replies.push(structuredClone(reply, { transfer: transfer ?? [] })),
+  );
+  return { replies, handler };
+}
+
+describe('the worker on the engine', () => {
+  it.each(['cholesky', 'cg'])('solves the Insulated Wall Section to its one-dimensional U with %s', async (solver) => {
+    const { replies, handler } = collect();
+    await handler.handle(wallRequest(solver));
+    const result = replies.at(-1)!;
+    if (result.type !== 'solve-result') throw new Error(`no result: ${JSON.stringify(result)}`);
+    expect(Math.abs(result.u_factor! - EXACT_U)).toBeLessThan(1e-4);
+    expect(result.temperatures).toHaveLength(result.mesh.nodes.length);
+    expect(result.heat_fluxes).toHaveLength(result.mesh.triangles.length);
+    if (solver === 'cg')
+      expect(replies.some((r) => r.type === 'solve-progress' && r.residual !== undefined)).toBe(true);
+  });
+
+  it('assembles for the GPU road and post-processes the solution it is sent back', async () => {
+    const { replies, handler } = collect();
+    const request = wallRequest('cholesky');
+    await handler.handle({ ...request, type: 'mesh-and-assemble' });
+    const assembled = replies.at(-1)!;
+    if (assembled.type !== 'assembled') throw new Error(`not assembled: ${JSON.stringify(assembled)}`);
+    expect(assembled.rowPtr).toHaveLength(assembled.N + 1);
+    expect(assembled.values).toHaveLength(assembled.rowPtr[assembled.N]!);
+    await handler.handle(request);
+    const solved = replies.at(-1)!;
+    if (solved.type !== 'solve-result') throw new Error('no result');
+    replies.length = 0;
+    await handler.handle({ ...request, type: 'postprocess', temperatures: solved.temperatures });
+    expect(replies).toHaveLength(1);
+    expect(replies[0]).toEqual(solved);
+  });
+
+  it('reports an assembly failure by its class name', async () => {
+    const { replies, handler } = collect();
+    await handler.handle({ ...wallRequest('cholesky'), materials: [] });
+    expect(replies.at(-1)).toMatchObject({ type: 'error', errorType: 'AssemblyError' });
+    expect(meshCalls).toBeGreaterThan(0);
+  });
+});

@@ -1,0 +1,45 @@
+// The engine as the analysis worker runs it: the facades of the assembly, the
+// processor solvers and the post-processing, with the mesher handed in, in the
+// shape the request handling takes.
+import { loadEngineModule } from './engine-module';
+import { assembleSystem, type AssembledSystem } from './assembler';
+import { computePostProcess } from './postprocess';
+import { solveCG, solveCholesky } from './solvers';
+import type { CalcRegion, MeshQuality, Point, RegionTriangle } from './worker-protocol';
+import type { EngineMesh, EngineSystem, WorkerEngine } from './worker-requests';
+
+/** The mesher's functions the worker calls. */
+export interface Mesher<M extends EngineMesh> {
+  ensureTriangleReady(): Promise<unknown>;
+  refinementLevelToEdge(level: number | undefined): number;
+  generateMesh(regions: CalcRegion[], maxEdge: number, minEdge: number, minAngle: number, maxArea: number): Promise<M>;
+  computeMeshQuality(nodes: Point[], triangles: RegionTriangle[]): MeshQuality;
+  computeTriMinAngles(nodes: Point[], triangles: RegionTriangle[]): ArrayLike<number>;
+}
+
+/** The assembled system with its compressed rows at hand for the `assembled` reply. */
+export type WorkerSystem = EngineSystem & { assembled: AssembledSystem };
+
+export function workerEngine<M extends EngineMesh>(mesher: Mesher<M>): WorkerEngine<M, WorkerSystem> {
+  return {
+    async ensureReady() {
+      // Meshing loads the module; the other steps call it synchronously, so
+      // both loads have settled before any request is handled.
+      await Promise.all([mesher.ensureTriangleReady(), loadEngineModule()]);
+    },
+    refinementLevelToEdge: (level) => mesher.refinementLevelToEdge(level),
+    generateMesh: (regions, maxEdge, minEdge, minAngle, maxArea) =>
+      mesher.generateMesh(regions, maxEdge, minEdge, minAngle, maxArea),
+    computeMeshQuality: (nodes, triangles) => mesher.computeMeshQuality(nodes, triangles),
+    computeTriMinAngles: (nodes, triangles) => mesher.computeTriMinAngles(nodes, triangles),
+    assembleSystem(regions, bcs, materials, mesh) {
+      const assembled = assembleSystem(regions, bcs, materials, mesh);
+      return { ...assembled.csr, F: assembled.F, N: assembled.N, assembled };
+    },
+    solveCholesky: (system) => solveCholesky(system.assembled.cooMap, system.F, system.N),
+    solveCG: (system, maxIterations, tolerance, onProgress) =>
+      solveCG(system.values, system.colIdx, system.rowPtr, system.F, system.N, maxIterations, tolerance, onProgress),
+    computePostProcess: (regions, bcs, materials, mesh, temperatures) =>
+      computePostProcess(regions, bcs, materials, mesh, temperatures),
+  };
+}
