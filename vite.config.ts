@@ -14,6 +14,9 @@ export default defineConfig({
     chunkSizeWarningLimit: 4096,
   },
   worker: { format: 'es' },
+  // pixi.js is imported on first use; pre-bundling it up front keeps the dev
+  // server from answering that first import with a stale-dependency reload.
+  optimizeDeps: { include: ['pixi.js'] },
   server: { host: '127.0.0.1', port: 5173, strictPort: true },
   preview: { host: '127.0.0.1', port: 5173, strictPort: true },
   plugins: [examplesPlugin()],
