@@ -23,4 +23,5 @@ if [[ -x $native/src/host_startup_bench ]]; then
     run xvfb-run -a -s "-screen 0 1600x1000x24" "$native/src/host_startup_bench"
   fi
 fi
+[[ -x $native/src/gpu_solver/gpu_solver_bench ]] && run "$native/src/gpu_solver/gpu_solver_bench" --benchmark_counters_tabular=true
 exit $status

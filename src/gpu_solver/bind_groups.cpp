@@ -29,7 +29,8 @@ BindGroupPool::~BindGroupPool() {
 
 VkDescriptorSet BindGroupPool::bind(const ComputeKernel& kernel,
                                     std::initializer_list<const DeviceBuffer*> buffers) {
-  if (buffers.size() != kernel.storageBuffers()) throw GpuFailure("Failed to create bind groups: binding count");
+  if (buffers.size() != kernel.storageBuffers())
+    throw GpuFailure("Failed to create bind groups: binding count");
   VkDescriptorSetLayout layout = kernel.setLayout();
   VkDescriptorSetAllocateInfo allocation{};
   allocation.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
@@ -52,8 +53,8 @@ VkDescriptorSet BindGroupPool::bind(const ComputeKernel& kernel,
     writes[i].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
     writes[i].pBufferInfo = &infos[i];
   }
-  device_.fn().vkUpdateDescriptorSets(device_.handle(), static_cast<std::uint32_t>(writes.size()), writes.data(),
-                                      0, nullptr);
+  device_.fn().vkUpdateDescriptorSets(device_.handle(), static_cast<std::uint32_t>(writes.size()),
+                                      writes.data(), 0, nullptr);
   return set;
 }
 

@@ -73,8 +73,8 @@ void CommandStream::barrier(VkPipelineStageFlags from, VkAccessFlags written, Vk
 void CommandStream::dispatch(const ComputeKernel& kernel, VkDescriptorSet group, std::uint32_t groups) {
   const auto& fn = device_.fn();
   if (pendingTransfer_) {
-    barrier(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
-            VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT);
+    barrier(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+            VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT);
     pendingTransfer_ = false;
   }
   fn.vkCmdBindPipeline(commands_, VK_PIPELINE_BIND_POINT_COMPUTE, kernel.pipeline());

@@ -49,8 +49,8 @@ ComputeKernel::ComputeKernel(const GpuDevice& device, const KernelCode& code)
     pipelineInfo.stage.module = module;
     pipelineInfo.stage.pName = "main";
     pipelineInfo.layout = layout_;
-    VkResult made =
-        fn.vkCreateComputePipelines(handle, VK_NULL_HANDLE, 1, &pipelineInfo, device_.allocator(), &pipeline_);
+    VkResult made = fn.vkCreateComputePipelines(handle, VK_NULL_HANDLE, 1, &pipelineInfo, device_.allocator(),
+                                                &pipeline_);
     // The pipeline keeps what it needs of the module.
     fn.vkDestroyShaderModule(handle, module, device_.allocator());
     device_.noteDestroyed();
@@ -63,7 +63,9 @@ ComputeKernel::ComputeKernel(const GpuDevice& device, const KernelCode& code)
   }
 }
 
-ComputeKernel::~ComputeKernel() { release(); }
+ComputeKernel::~ComputeKernel() {
+  release();
+}
 
 void ComputeKernel::release() {
   const auto& fn = device_.fn();

@@ -9,8 +9,8 @@ namespace korvel::gpu {
 
 namespace {
 
-std::optional<std::uint32_t> findMemoryType(const VkPhysicalDeviceMemoryProperties& memory, std::uint32_t allowed,
-                                            VkMemoryPropertyFlags required) {
+std::optional<std::uint32_t> findMemoryType(const VkPhysicalDeviceMemoryProperties& memory,
+                                            std::uint32_t allowed, VkMemoryPropertyFlags required) {
   for (std::uint32_t i = 0; i < memory.memoryTypeCount; ++i) {
     if ((allowed & (1u << i)) && (memory.memoryTypes[i].propertyFlags & required) == required) return i;
   }
@@ -60,7 +60,8 @@ DeviceBuffer::DeviceBuffer(const GpuDevice& device, VkDeviceSize size, VkBufferU
     allocation.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
     allocation.allocationSize = needs.size;
     allocation.memoryTypeIndex = *type;
-    checkVk(device_.fn().vkAllocateMemory(device_.handle(), &allocation, device_.allocator(), &memory_), step);
+    checkVk(device_.fn().vkAllocateMemory(device_.handle(), &allocation, device_.allocator(), &memory_),
+            step);
     device_.noteCreated();
     checkVk(device_.fn().vkBindBufferMemory(device_.handle(), buffer_, memory_, 0), step);
   } catch (...) {

@@ -32,7 +32,9 @@ std::span<const std::byte> bytesOf(std::span<const T> items) {
 // can write the memory, through staging copies in one submission elsewhere.
 class Uploader {
  public:
-  Uploader(const GpuDevice& device, CommandStream& stream) : device_(device), stream_(stream) { stream_.begin(); }
+  Uploader(const GpuDevice& device, CommandStream& stream) : device_(device), stream_(stream) {
+    stream_.begin();
+  }
 
   void fill(DeviceBuffer& target, std::span<const std::byte> bytes) {
     if (target.hostWritable()) {
@@ -74,7 +76,8 @@ struct WaitIdleOnExit {
 
 }  // namespace
 
-std::vector<double> runDsConjugateGradient(const GpuDevice& device, const DsSystem& system, SolveTrace& trace) {
+std::vector<double> runDsConjugateGradient(const GpuDevice& device, const DsSystem& system,
+                                           SolveTrace& trace) {
   const auto started = Clock::now();
   const SolveRequest& request = system.request;
   const std::uint64_t n = request.n;

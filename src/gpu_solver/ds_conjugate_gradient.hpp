@@ -16,7 +16,8 @@ namespace korvel::gpu {
 struct SolveTrace {
   std::vector<std::uint64_t> batches;  // iterations of each batch, in order
   bool converged = false;
-  double trueResidual = 0;  // ‖b − A·x‖ of the returned solution, 64-bit
+  double trueResidual = 0;                  // ‖b − A·x‖ of the returned solution, 64-bit
+  std::chrono::nanoseconds openTime{0};     // instance, adapter and device
   std::chrono::nanoseconds setupTime{0};    // buffers, pipelines, bind groups, uploads
   std::chrono::nanoseconds iterateTime{0};  // all batches with their read-backs
 };
@@ -32,6 +33,7 @@ struct DsSystem {
 
 // The solution as the GPU left it after convergence or the iteration cap.
 // Throws GpuFailure with the failing step's text.
-std::vector<double> runDsConjugateGradient(const GpuDevice& device, const DsSystem& system, SolveTrace& trace);
+std::vector<double> runDsConjugateGradient(const GpuDevice& device, const DsSystem& system,
+                                           SolveTrace& trace);
 
 }  // namespace korvel::gpu

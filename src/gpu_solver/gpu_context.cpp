@@ -20,7 +20,9 @@ int preferenceOf(VkPhysicalDeviceType type) {
 
 }  // namespace
 
-std::string Adapter::description() const { return std::string(properties.deviceName) + " (Vulkan)"; }
+std::string Adapter::description() const {
+  return std::string(properties.deviceName) + " (Vulkan)";
+}
 
 std::unique_ptr<GpuInstance> GpuInstance::create(ResourceTally* tally) {
   auto library = VulkanLibrary::open();

@@ -1,4 +1,5 @@
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -44,6 +45,7 @@ GpuSolveResult solveChecked(const SolveRequest& request, const SolveOptions& opt
   std::array<float, 8> scalars{};
   std::copy(packedSlots.begin(), packedSlots.end(), scalars.begin());
 
+  const auto opening = std::chrono::steady_clock::now();
   auto instance = GpuInstance::create(options.tally);
   if (!instance) return failure(kNoAdapterError);
   auto adapter = instance->chooseAdapter();
@@ -53,6 +55,7 @@ GpuSolveResult solveChecked(const SolveRequest& request, const SolveOptions& opt
   std::vector<double> x;
   {
     GpuDevice device(*instance, *adapter);
+    trace.openTime = std::chrono::steady_clock::now() - opening;
     const DsSystem system{request, valuesDs, rhsDs, scalars, cap, rhsNorm};
     x = runDsConjugateGradient(device, system, trace);
   }
@@ -70,7 +73,8 @@ GpuSolveResult solveChecked(const SolveRequest& request, const SolveOptions& opt
                                           : trace.trueResidual < rhsNorm;
   if (!acceptable) {
     char text[160];
-    std::snprintf(text, sizeof text, "GPU solution check failed: residual %.3g is far above the tolerance %.3g",
+    std::snprintf(text, sizeof text,
+                  "GPU solution check failed: residual %.3g is far above the tolerance %.3g",
                   trace.trueResidual, tolerance);
     return failure(text);
   }

@@ -9,7 +9,9 @@ namespace {
 
 const std::string kPrefix = "Invalid GPU solve request: ";
 
-std::string count(std::uint64_t value) { return std::to_string(value); }
+std::string count(std::uint64_t value) {
+  return std::to_string(value);
+}
 
 // Numbers the GPU cannot carry: double-single values live in the float range.
 std::optional<std::size_t> firstUnrepresentable(std::span<const double> numbers) {
@@ -38,18 +40,20 @@ std::optional<std::string> findRequestProblem(const SolveRequest& r) {
     return kPrefix + count(stored) + " stored entries exceed the GPU limit of " + count(kMaxStoredEntries);
   }
   if (r.values.size() != stored) {
-    return kPrefix + "values has " + count(r.values.size()) + " entries, expected rowPtr[n] = " + count(stored);
+    return kPrefix + "values has " + count(r.values.size()) +
+           " entries, expected rowPtr[n] = " + count(stored);
   }
   if (r.colIdx.size() != stored) {
-    return kPrefix + "colIdx has " + count(r.colIdx.size()) + " entries, expected rowPtr[n] = " + count(stored);
+    return kPrefix + "colIdx has " + count(r.colIdx.size()) +
+           " entries, expected rowPtr[n] = " + count(stored);
   }
   if (r.rhs.size() != r.n) {
     return kPrefix + "rhs has " + count(r.rhs.size()) + " entries, expected n = " + count(r.n);
   }
   for (std::size_t j = 0; j < r.colIdx.size(); ++j) {
     if (r.colIdx[j] >= r.n) {
-      return kPrefix + "column index " + count(r.colIdx[j]) + " at entry " + count(j) + " is not below n = " +
-             count(r.n);
+      return kPrefix + "column index " + count(r.colIdx[j]) + " at entry " + count(j) +
+             " is not below n = " + count(r.n);
     }
   }
   if (auto bad = firstUnrepresentable(r.values)) {
@@ -65,7 +69,8 @@ std::optional<std::string> findRequestProblem(const SolveRequest& r) {
   return std::nullopt;
 }
 
-std::optional<std::string> findDeviceLimitProblem(const SolveRequest& r, const VkPhysicalDeviceLimits& limits) {
+std::optional<std::string> findDeviceLimitProblem(const SolveRequest& r,
+                                                  const VkPhysicalDeviceLimits& limits) {
   const std::string prefix = "GPU device limit exceeded: ";
   const std::uint64_t stored = r.values.size();
   const std::uint64_t largestBinding = 8 * std::max<std::uint64_t>(stored, r.n);

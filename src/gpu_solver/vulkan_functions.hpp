@@ -11,13 +11,13 @@ namespace korvel::gpu {
 
 #define KORVEL_VK_GLOBAL_FUNCTIONS(X) X(vkCreateInstance)
 
-#define KORVEL_VK_INSTANCE_FUNCTIONS(X)     \
-  X(vkDestroyInstance)                      \
-  X(vkEnumeratePhysicalDevices)             \
-  X(vkGetPhysicalDeviceProperties)          \
+#define KORVEL_VK_INSTANCE_FUNCTIONS(X)       \
+  X(vkDestroyInstance)                        \
+  X(vkEnumeratePhysicalDevices)               \
+  X(vkGetPhysicalDeviceProperties)            \
   X(vkGetPhysicalDeviceQueueFamilyProperties) \
-  X(vkGetPhysicalDeviceMemoryProperties)    \
-  X(vkCreateDevice)                         \
+  X(vkGetPhysicalDeviceMemoryProperties)      \
+  X(vkCreateDevice)                           \
   X(vkGetDeviceProcAddr)
 
 #define KORVEL_VK_DEVICE_FUNCTIONS(X) \

@@ -12,7 +12,9 @@ namespace {
 using testing::CsrSystem;
 
 // A valid 3 × 3 system that each case breaks in one place.
-CsrSystem validSystem() { return CsrSystem{{2, -1, -1, 2, -1, -1, 2}, {0, 1, 0, 1, 2, 1, 2}, {0, 2, 5, 7}, {1, 0, 1}}; }
+CsrSystem validSystem() {
+  return CsrSystem{{2, -1, -1, 2, -1, -1, 2}, {0, 1, 0, 1, 2, 1, 2}, {0, 2, 5, 7}, {1, 0, 1}};
+}
 
 struct BadRequest {
   const char* name;
@@ -72,25 +74,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"NaNLoad",
                    [](CsrSystem& s, auto&, auto&) { s.rhs[2] = std::numeric_limits<double>::quiet_NaN(); },
                    "right-hand side at entry 2"},
-        BadRequest{"TooManyUnknowns",
-                   [](CsrSystem&, std::uint64_t& n, auto&) {
-                     n = 16'776'961;
-                   },
+        BadRequest{"TooManyUnknowns", [](CsrSystem&, std::uint64_t& n, auto&) { n = 16'776'961; },
                    "16776961 unknowns exceed the GPU limit of 16776960"},
         BadRequest{"HugeN",
-                   [](CsrSystem&, std::uint64_t& n, auto&) {
-                     n = std::numeric_limits<std::uint64_t>::max();
-                   },
+                   [](CsrSystem&, std::uint64_t& n, auto&) { n = std::numeric_limits<std::uint64_t>::max(); },
                    "unknowns exceed the GPU limit"},
-        BadRequest{"TooManyStoredEntries",
-                   [](CsrSystem& s, auto&, auto&) {
-                     s.rowPtr[3] = 16'777'217;
-                   },
+        BadRequest{"TooManyStoredEntries", [](CsrSystem& s, auto&, auto&) { s.rowPtr[3] = 16'777'217; },
                    "16777217 stored entries exceed the GPU limit of 16777216"},
         BadRequest{"IterationCapAboveCeiling",
-                   [](CsrSystem&, auto&, std::uint64_t& maxIter) {
-                     maxIter = 100'000'001;
-                   },
+                   [](CsrSystem&, auto&, std::uint64_t& maxIter) { maxIter = 100'000'001; },
                    "iteration cap 100000001 exceeds the limit of 100000000"}),
     [](const auto& info) { return std::string(info.param.name); });
 

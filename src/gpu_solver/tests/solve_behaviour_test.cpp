@@ -35,7 +35,8 @@ TEST(GpuSolveEarlyAnswers, ZeroOrTinyRightHandSidesGiveZerosWithoutTouchingTheGp
     double rhsValue;
     double tolerance;
   };
-  for (const Case c : {Case{0, 1e-10}, Case{5e-11, 0}, Case{5e-11, -1}, Case{5e-11, kNaN}, Case{5e-7, 1e-6}}) {
+  for (const Case c :
+       {Case{0, 1e-10}, Case{5e-11, 0}, Case{5e-11, -1}, Case{5e-11, kNaN}, Case{5e-7, 1e-6}}) {
     ResourceTally tally;
     const auto solved = solveTraced(diagonal({2, 3, 4}, {c.rhsValue, 0, 0}), 0, c.tolerance, &tally);
     ASSERT_TRUE(solved.result.ok) << solved.result.error;
@@ -76,9 +77,7 @@ TEST(GpuSolveBatches, RunUpToFiveHundredIterationsEachUntilTheCap) {
     std::vector<std::uint64_t> batches;
   };
   const Case cases[] = {
-      {1200, 4, {500, 500, 200}},
-      {3, 4, {3}},
-      {0, 10, {500, 500, 20}},  // 2·n + 1000
+      {1200, 4, {500, 500, 200}}, {3, 4, {3}}, {0, 10, {500, 500, 20}},  // 2·n + 1000
   };
   for (const Case& c : cases) {
     std::vector<double> entries(c.unknowns), rhs(c.unknowns);
@@ -90,7 +89,8 @@ TEST(GpuSolveBatches, RunUpToFiveHundredIterationsEachUntilTheCap) {
     EXPECT_EQ(solved.trace.batches, c.batches) << "maxIter " << c.maxIter;
     ASSERT_EQ(solved.result.solution.size(), c.unknowns);
     if (c.maxIter >= c.unknowns) {
-      for (std::uint64_t i = 0; i < c.unknowns; ++i) EXPECT_NEAR(solved.result.solution[i], rhs[i] / entries[i], 1e-12);
+      for (std::uint64_t i = 0; i < c.unknowns; ++i)
+        EXPECT_NEAR(solved.result.solution[i], rhs[i] / entries[i], 1e-12);
     }
   }
 }

@@ -21,6 +21,8 @@ struct SpdCase {
   const char* name;
   CsrSystem (*make)();
   std::size_t minWorkgroups;  // more than 256 makes reduce_kernel fold partials
+  std::uint64_t maxIter;      // 0: 2·n + 1000
+  double relativeTolerance;   // of ‖b‖
 };
 
 class SpdSolutions : public ::testing::TestWithParam<SpdCase> {};
@@ -29,25 +31,23 @@ TEST_P(SpdSolutions, AgreeWithTheDirectSolveTo1e8) {
   const CsrSystem system = GetParam().make();
   ASSERT_GE((system.n() + 255) / 256, GetParam().minWorkgroups);
   const std::vector<double> reference = testing::directSolve(system);
-  // A tolerance well inside what double-single can reach for these systems.
-  const double tolerance = 1e-12 * norm(system.rhs);
-  const testing::SolvedCase solved = testing::solveTraced(system, 0, tolerance);
+  const double tolerance = GetParam().relativeTolerance * norm(system.rhs);
+  const testing::SolvedCase solved = testing::solveTraced(system, GetParam().maxIter, tolerance);
   ASSERT_TRUE(solved.result.ok) << solved.result.error;
   ASSERT_EQ(solved.result.solution.size(), system.n());
   EXPECT_TRUE(solved.trace.converged);
-  std::printf("[ %s ] n=%llu batches=%zu last=%llu residual=%.3g (tol %.3g) rel=%.3g setup=%.1fms iterate=%.1fms\n",
-              GetParam().name, static_cast<unsigned long long>(system.n()), solved.trace.batches.size(),
-              static_cast<unsigned long long>(solved.trace.batches.back()), solved.trace.trueResidual, tolerance,
-              testing::relativeDifference(solved.result.solution, reference),
-              solved.trace.setupTime.count() / 1e6, solved.trace.iterateTime.count() / 1e6);
   EXPECT_LT(testing::relativeDifference(solved.result.solution, reference), 1e-8);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Systems, SpdSolutions,
-    ::testing::Values(SpdCase{"Wall1d", [] { return testing::wall1d(300, 1.0 / 0.002); }, 1},
-                      SpdCase{"Grid2dUneven", [] { return testing::grid2d(37, 29); }, 1},
-                      SpdCase{"Grid2dSeventyThousand", [] { return testing::grid2d(265, 265); }, 257}),
+    ::testing::Values(
+        SpdCase{"Wall1d", [] { return testing::wall1d(300, 1.0 / 0.002); }, 1, 0, 1e-12},
+        SpdCase{"Grid2dUneven", [] { return testing::grid2d(37, 29); }, 1, 0, 1e-12},
+        SpdCase{"Grid2dSeventyThousand", [] { return testing::grid2d(265, 265); }, 257, 0, 1e-12},
+        // Aluminium next to cork: slow to converge, so a higher cap.
+        SpdCase{"ValidationCaseA2", [] { return testing::caseA2(5); }, 1, 20000, 1e-9},
+        SpdCase{"MeshedWallSeventyThousand", [] { return testing::meshedWall(2.4); }, 257, 0, 1e-11}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <map>
 #include <stdexcept>
 
+#include "korvel/engine/assembly.hpp"
+#include "korvel/engine/calc_records.hpp"
 #include "korvel/engine/ldlt.hpp"
+#include "korvel/engine/mesh_generation.hpp"
 #include "korvel/engine/row_map.hpp"
 
 namespace korvel::gpu::testing {
@@ -66,6 +69,81 @@ CsrSystem grid2d(std::uint32_t nx, std::uint32_t ny) {
     builder.film(node(nx - 1, j), 0.25, -5);
   }
   return builder.build();
+}
+
+namespace {
+
+CsrSystem assembled(const std::vector<engine::CalcRegion>& regions,
+                    const std::vector<engine::CalcBoundaryCondition>& conditions,
+                    const std::vector<engine::CalcMaterial>& materials, double maxEdgeLength) {
+  const engine::Mesh mesh = engine::generateMesh(engine::toInputRegions(regions), maxEdgeLength, 20, 0);
+  const engine::AssembledSystem system = engine::assembleSystem(regions, conditions, materials, mesh);
+  CsrSystem csr;
+  csr.values = system.csr.values;
+  csr.colIdx.assign(system.csr.colIdx.begin(), system.csr.colIdx.end());
+  csr.rowPtr.assign(system.csr.rowPtr.begin(), system.csr.rowPtr.end());
+  csr.rhs = system.F;
+  return csr;
+}
+
+}  // namespace
+
+CsrSystem meshedWall(double maxEdgeLength) {
+  const std::vector<engine::CalcRegion> regions = {
+      {"wall", "concrete", {{0, 0}, {1000, 0}, {1000, 250}, {0, 250}}}};
+  const std::vector<engine::CalcMaterial> materials = {{"concrete", 1.15}};
+  const std::vector<engine::CalcBoundaryCondition> conditions = {
+      {"inside", "convective", 20, 1 / 0.13, "interior", {{"wall", 0}}},
+      {"outside", "convective", 0, 1 / 0.04, "exterior", {{"wall", 2}}},
+  };
+  return assembled(regions, conditions, materials, maxEdgeLength);
+}
+
+CsrSystem caseA2(double maxEdgeLength) {
+  using engine::CalcBoundaryCondition;
+  using engine::CalcMaterial;
+  using engine::CalcRegion;
+  struct Box {
+    const char* id;
+    const char* material;
+    double x1, x2, y1, y2;
+  };
+  const Box boxes[] = {
+      {"case2-insul-body1", "case2-mat-cork", 15, 500, 1.5, 35},
+      {"case2-insul-body2", "case2-mat-cork", 15, 500, 35, 36.5},
+      {"case2-insul-body3", "case2-mat-cork", 15, 500, 36.5, 41.5},
+      {"case2-concrete-slab", "case2-mat-concrete", 15, 500, 41.5, 47.5},
+      {"case2-air-left", "case2-mat-aluminum", 0, 1.5, 0, 36.5},
+      {"case2-bottom-strip", "case2-mat-aluminum", 1.5, 500, 0, 1.5},
+      {"case2-concrete-left", "case2-mat-concrete", 1.5, 15, 1.5, 35},
+      {"case2-cork-gap", "case2-mat-concrete", 1.5, 15, 35, 36.5},
+      {"case2-wood", "case2-mat-wood", 0, 15, 36.5, 41.5},
+      {"case2-aluminum", "case2-mat-aluminum", 0, 15, 41.5, 47.5},
+  };
+  std::vector<CalcRegion> regions;
+  for (const Box& box : boxes) {
+    regions.push_back(
+        {box.id, box.material, {{box.x1, box.y1}, {box.x2, box.y1}, {box.x2, box.y2}, {box.x1, box.y2}}});
+  }
+  const std::vector<CalcMaterial> materials = {{"case2-mat-concrete", 1.15},
+                                               {"case2-mat-cork", 0.029},
+                                               {"case2-mat-wood", 0.12},
+                                               {"case2-mat-aluminum", 230}};
+  const std::vector<CalcBoundaryCondition> conditions = {
+      {"case2-bc-int",
+       "convective",
+       20,
+       1 / 0.11,
+       "interior",
+       {{"case2-air-left", 0}, {"case2-bottom-strip", 0}}},
+      {"case2-bc-ext",
+       "convective",
+       0,
+       1 / 0.06,
+       "exterior",
+       {{"case2-concrete-slab", 2}, {"case2-aluminum", 2}}},
+  };
+  return assembled(regions, conditions, materials, maxEdgeLength);
 }
 
 std::vector<double> directSolve(const CsrSystem& system) {

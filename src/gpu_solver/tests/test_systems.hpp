@@ -27,6 +27,10 @@ CsrSystem grid2d(std::uint32_t nx, std::uint32_t ny);
 // with the given maximum edge length (mm).
 CsrSystem caseA2(double maxEdgeLength);
 
+// A 1000 × 250 mm concrete wall from the mesher and assembly, films on its
+// two long sides.
+CsrSystem meshedWall(double maxEdgeLength);
+
 // The 64-bit reference: LDLᵀ with a fill-reducing ordering.
 std::vector<double> directSolve(const CsrSystem& system);
 
