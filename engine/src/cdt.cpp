@@ -369,7 +369,11 @@ bool ConstrainedDelaunay::shouldFlip(std::int32_t t, int i, bool growsHull) cons
   }
   if (u == kGhost) return orient2d(point(d), point(w), point(p)) > 0;
   if (w == kGhost) return orient2d(point(p), point(u), point(d)) > 0;
-  return incircle(point(p), point(u), point(w), point(d)) > 0;
+  if (incircle(point(p), point(u), point(w), point(d)) <= 0) return false;
+  // Only a convex quadrilateral can flip. For a point inserted where it lies
+  // that follows from the in-circle test; a point placed on an edge it misses
+  // by a rounding error needs the check.
+  return orient2d(point(p), point(u), point(d)) > 0 && orient2d(point(p), point(d), point(w)) > 0;
 }
 
 // Flips the edge opposite corner i (the new vertex p) of t: (p,u,w)+(w,u,d)

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "korvel/engine/cdt.hpp"
@@ -20,9 +23,12 @@ inline InputRegion rectangle(double x0, double y0, double x1, double y1) {
   return ring({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
 }
 
-// Every triangle names valid nodes and turns counter-clockwise (or names a
-// node twice, which merged vertex keys allow).
-inline ::testing::AssertionResult wellFormed(const Mesh& mesh, std::size_t regionCount) {
+// Every triangle names valid nodes and turns counter-clockwise, or names a
+// node twice, which merged vertex keys allow. With `mergeHeight`, a triangle
+// flatter than that may also be folded: a node that absorbed a vertex with
+// the same key (within 1e-8) can tip such a triangle over.
+inline ::testing::AssertionResult wellFormed(const Mesh& mesh, std::size_t regionCount,
+                                             double mergeHeight = 0) {
   for (std::size_t i = 0; i < mesh.triangles.size(); ++i) {
     const Triangle& t = mesh.triangles[i];
     if (t.n0 >= mesh.nodes.size() || t.n1 >= mesh.nodes.size() || t.n2 >= mesh.nodes.size())
@@ -30,19 +36,32 @@ inline ::testing::AssertionResult wellFormed(const Mesh& mesh, std::size_t regio
     if (t.region_index >= regionCount)
       return ::testing::AssertionFailure() << "triangle " << i << " bad region";
     if (t.n0 == t.n1 || t.n1 == t.n2 || t.n0 == t.n2) continue;
-    if (orient2d(mesh.nodes[t.n0], mesh.nodes[t.n1], mesh.nodes[t.n2]) <= 0)
-      return ::testing::AssertionFailure() << "triangle " << i << " is not counter-clockwise";
+    const Point a = mesh.nodes[t.n0], b = mesh.nodes[t.n1], c = mesh.nodes[t.n2];
+    if (orient2d(a, b, c) > 0) continue;
+    const double cross = std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+    const double longest = std::max({std::hypot(b.x - a.x, b.y - a.y), std::hypot(c.x - b.x, c.y - b.y),
+                                     std::hypot(a.x - c.x, a.y - c.y)});
+    if (cross / longest < mergeHeight) continue;
+    return ::testing::AssertionFailure() << "triangle " << i << " is not counter-clockwise";
   }
   return ::testing::AssertionSuccess();
 }
 
-// Each input corner is a node at exactly its input position.
+inline std::pair<long long, long long> vertexKey(Point p) {
+  return {std::llround(p.x * 100000000.0), std::llround(p.y * 100000000.0)};
+}
+
+// Each input corner is a node at exactly its input position, unless an
+// earlier corner with the same vertex key took the node.
 inline ::testing::AssertionResult cornersAreNodes(const Mesh& mesh, const std::vector<InputRegion>& regions) {
+  std::vector<Point> earlier;
   for (const InputRegion& region : regions) {
     for (const Point& p : region.vertices) {
       bool found = false;
       for (const Point& node : mesh.nodes) found = found || (node.x == p.x && node.y == p.y);
+      for (const Point& e : earlier) found = found || vertexKey(e) == vertexKey(p);
       if (!found) return ::testing::AssertionFailure() << "corner (" << p.x << ", " << p.y << ") is no node";
+      earlier.push_back(p);
     }
   }
   return ::testing::AssertionSuccess();

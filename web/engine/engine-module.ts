@@ -9,7 +9,14 @@ export const ENGINE_WASM_FILE = 'korvel_engine.wasm';
 
 /** Plain values in, plain values out; every call answers {ok: true, ...} or a failure value. */
 export interface EngineModule extends AnalysisFunctions {
-  triangulate(regions: unknown, maxArea: number, minAngleDeg: number, maxAdditionalVertices: number): TriangulateValue;
+  triangulate(
+    regions: unknown,
+    maxArea: number,
+    minAngleDeg: number,
+    maxAdditionalVertices: number,
+  ): EngineCallResult<TriangulateValue>;
+  computeMeshQuality(nodes: Float64Array, triangles: Uint32Array): EngineCallResult<MeshQualityValue>;
+  computeTriMinAngles(nodes: Float64Array, triangles: Uint32Array): EngineCallResult<TriMinAnglesValue>;
   [name: string]: unknown;
 }
 
@@ -17,6 +24,20 @@ export interface TriangulateValue {
   ok: true;
   nodes: Float64Array; // x0, y0, x1, y1, ...
   triangles: Uint32Array; // n0, n1, n2, region_index per triangle
+}
+export interface MeshQualityValue {
+  ok: true;
+  minAngle: number;
+  maxAngle: number;
+  avgAngle: number;
+  maxAspectRatio: number;
+  badTriangles: number;
+  totalTriangles: number;
+}
+
+export interface TriMinAnglesValue {
+  ok: true;
+  angles: Float64Array;
 }
 export type EngineCallResult<T extends { ok: true }> = T | EngineFailureValue;
 
@@ -42,7 +63,9 @@ function engineWasmUrl(): string {
   return new URL(assetPath, import.meta.url).href;
 }
 
-async function instantiateFromNetwork(imports: WebAssembly.Imports): Promise<WebAssembly.WebAssemblyInstantiatedSource> {
+async function instantiateFromNetwork(
+  imports: WebAssembly.Imports,
+): Promise<WebAssembly.WebAssemblyInstantiatedSource> {
   const response = await fetch(engineWasmUrl());
   if (!response.ok) throw new Error(`HTTP ${response.status} for ${ENGINE_WASM_FILE}`);
   const type = response.headers.get('content-type') ?? '';

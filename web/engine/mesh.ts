@@ -1,0 +1,146 @@
+// The page-side mesher: loads the triangulation module once per thread, turns
+// mesh settings into the arguments of `triangulate`, wraps the result with
+// its coordinate lookup, and reports mesh quality (computed in the engine).
+import { engineLoadError, engineModuleIfReady, loadEngineModule, type EngineModule } from './engine-module';
+import { unwrapEngineResult } from './errors';
+import { triangulate, type OutputPoint, type OutputTriangle } from '../triangulation/triangulate';
+
+/** Vertex budget of every refinement. */
+export const REFINEMENT_VERTEX_BUDGET = 100000;
+
+export const MESHING_UNAVAILABLE = 'Meshing unavailable: triangulation WASM failed to load';
+
+export interface MeshQuality {
+  minAngle: number;
+  maxAngle: number;
+  avgAngle: number;
+  maxAspectRatio: number;
+  badTriangles: number;
+  totalTriangles: number;
+}
+
+export interface Mesh {
+  nodes: OutputPoint[];
+  triangles: OutputTriangle[];
+  /** Coordinate key (x and y with 8 decimals) to node number. */
+  nodeMap: Map<string, number>;
+  /** The node at (x, y) by coordinate key; throws "Node not found at (x, y)". */
+  getNodeIndex(x: number, y: number): number;
+}
+
+interface MeshPoint {
+  x: number;
+  y: number;
+}
+
+// Loader state of this thread.
+let ready = false;
+let loading: Promise<void> | null = null;
+
+/** Settles when loading of the triangulation module has ended, either way; never rejects. */
+export function ensureTriangleReady(): Promise<void> {
+  if (ready) return Promise.resolve();
+  loading ??= loadEngineModule().then((module) => {
+    if (module) {
+      ready = true;
+    } else {
+      console.warn('triangulation WASM init failed:', engineLoadError());
+    }
+  });
+  return loading;
+}
+
+const EDGE_BY_LEVEL: Readonly<Record<number, number>> = { 1: 20, 2: 10, 3: 5, 4: 2.5, 5: 1 };
+
+/** Maximum edge length (mm) of a refinement level; 5 mm for anything but 1 to 5. */
+export function refinementLevelToEdge(level: number | undefined): number {
+  return (level !== undefined && Object.hasOwn(EDGE_BY_LEVEL, level) ? EDGE_BY_LEVEL[level] : undefined) ?? 5;
+}
+
+/** toFixed rounds the exact binary value, halves away from zero, as the key requires. */
+export function coordinateKey(x: number, y: number): string {
+  return `${x.toFixed(8)},${y.toFixed(8)}`;
+}
+
+/**
+ * Meshes the regions (only `vertices` is read; list position = region index).
+ * `minEdgeLength` is accepted and has no effect.
+ */
+export async function generateMesh(
+  regions: readonly { vertices: readonly MeshPoint[] }[],
+  maxEdgeLength: number,
+  minEdgeLength = 0,
+  minAngle = 20,
+  maxArea = 0,
+): Promise<Mesh> {
+  void minEdgeLength;
+  const areaBound = maxArea > 0 ? maxArea : (Math.sqrt(3) / 4) * maxEdgeLength * maxEdgeLength;
+  await ensureTriangleReady();
+  if (!ready) throw new Error(MESHING_UNAVAILABLE);
+  const result = triangulate(
+    regions.map((region) => ({ vertices: region.vertices.map((p) => ({ x: p.x, y: p.y })) })),
+    areaBound,
+    minAngle,
+    REFINEMENT_VERTEX_BUDGET,
+  );
+  const nodeMap = new Map<string, number>();
+  result.nodes.forEach((node, index) => nodeMap.set(coordinateKey(node.x, node.y), index));
+  return {
+    nodes: result.nodes,
+    triangles: result.triangles,
+    nodeMap,
+    getNodeIndex(x: number, y: number): number {
+      const index = nodeMap.get(coordinateKey(x, y));
+      if (index === undefined) throw new Error(`Node not found at (${x}, ${y})`);
+      return index;
+    },
+  };
+}
+
+function loadedModule(): EngineModule {
+  const module = engineModuleIfReady();
+  if (!module) throw new Error(MESHING_UNAVAILABLE);
+  return module;
+}
+
+function packMesh(
+  nodes: readonly MeshPoint[],
+  triangles: readonly { n0: number; n1: number; n2: number; region_index?: number }[],
+): [Float64Array, Uint32Array] {
+  const xy = new Float64Array(2 * nodes.length);
+  nodes.forEach((p, i) => {
+    xy[2 * i] = p.x;
+    xy[2 * i + 1] = p.y;
+  });
+  const corners = new Uint32Array(4 * triangles.length);
+  triangles.forEach((t, i) => {
+    corners.set([t.n0, t.n1, t.n2, t.region_index ?? 0], 4 * i);
+  });
+  return [xy, corners];
+}
+
+/** Angle figures, aspect ratio and the count of triangles below 20 degrees. */
+export function computeMeshQuality(
+  nodes: readonly MeshPoint[],
+  triangles: readonly { n0: number; n1: number; n2: number }[],
+): MeshQuality {
+  const [xy, corners] = packMesh(nodes, triangles);
+  const q = unwrapEngineResult(loadedModule().computeMeshQuality(xy, corners));
+  return {
+    minAngle: q.minAngle,
+    maxAngle: q.maxAngle,
+    avgAngle: q.avgAngle,
+    maxAspectRatio: q.maxAspectRatio,
+    badTriangles: q.badTriangles,
+    totalTriangles: q.totalTriangles,
+  };
+}
+
+/** The smallest angle of each triangle in degrees, in triangle order. */
+export function computeTriMinAngles(
+  nodes: readonly MeshPoint[],
+  triangles: readonly { n0: number; n1: number; n2: number }[],
+): number[] {
+  const [xy, corners] = packMesh(nodes, triangles);
+  return Array.from(unwrapEngineResult(loadedModule().computeTriMinAngles(xy, corners)).angles);
+}
