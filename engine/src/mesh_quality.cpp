@@ -68,7 +68,9 @@ MeshQuality computeMeshQuality(const Mesh& mesh) {
         std::fabs((s.pb.x - s.pa.x) * (s.pc.y - s.pa.y) - (s.pb.y - s.pa.y) * (s.pc.x - s.pa.x)) / 2;
     if (area > 0) {
       const double halfPerimeter = (s.a + s.b + s.c) / 2;
-      q.maxAspectRatio = jsMax(q.maxAspectRatio, (s.a * s.b * s.c) / ((8 * area * area) / halfPerimeter));
+      // a·b·c / (8·S² / s), the circumradius over twice the inradius, evaluated as
+      // (a·b·c·s) / (8·S²), which rounds a right isosceles triangle to (1 + √2) / 2 exactly.
+      q.maxAspectRatio = jsMax(q.maxAspectRatio, (s.a * s.b * s.c) * halfPerimeter / (8 * area * area));
     }
   }
   q.totalTriangles = static_cast<double>(mesh.triangles.size());

@@ -131,7 +131,7 @@ TEST(MeshQuality, Figures) {
   const MeshQuality right = computeMeshQuality(singleTriangle({0, 0}, {1, 0}, {0, 1}));
   EXPECT_NEAR(right.minAngle, 45, 1e-12);
   EXPECT_NEAR(right.maxAngle, 90, 1e-12);
-  EXPECT_DOUBLE_EQ(right.maxAspectRatio, 1.2071067811865475);
+  EXPECT_EQ(right.maxAspectRatio, 1.2071067811865475);
 
   // Smallest angle 19.9 degrees: bad, whatever bound the mesh was made with.
   const double t = 19.9 * std::acos(-1.0) / 180;

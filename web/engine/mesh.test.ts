@@ -1,0 +1,193 @@
+// The page-side mesher: settings to arguments, the coordinate key and lookup,
+// quality figures from the engine, and the once-per-thread loader.
+import { describe, expect, it, vi } from 'vitest';
+import {
+  MESHING_UNAVAILABLE,
+  computeMeshQuality,
+  computeTriMinAngles,
+  coordinateKey,
+  ensureTriangleReady,
+  generateMesh,
+  refinementLevelToEdge,
+} from './mesh';
+
+const rect = (x0: number, y0: number, x1: number, y1: number) => ({
+  id: 'r1',
+  materialId: 'm',
+  vertices: [
+    { x: x0, y: y0 },
+    { x: x1, y: y0 },
+    { x: x1, y: y1 },
+    { x: x0, y: y1 },
+  ],
+});
+
+describe('refinementLevelToEdge', () => {
+  it.each([
+    [1, 20],
+    [2, 10],
+    [3, 5],
+    [4, 2.5],
+    [5, 1],
+    [0, 5],
+    [6, 5],
+    [2.5, 5],
+    [undefined, 5],
+  ])('level %s is %s mm', (level, edge) => {
+    expect(refinementLevelToEdge(level)).toBe(edge);
+  });
+});
+
+describe('coordinateKey', () => {
+  it.each([
+    [5, 2.5, '5.00000000,2.50000000'],
+    [-0, 0, '0.00000000,0.00000000'],
+    [-0.000000001, 1, '-0.00000000,1.00000000'],
+    [0.001953125, -0.001953125, '0.00195313,-0.00195313'], // exact ties go away from zero
+    [400.000000002, 200, '400.00000000,200.00000000'],
+  ])('(%s, %s) is %s', (x, y, key) => {
+    expect(coordinateKey(x, y)).toBe(key);
+  });
+});
+
+describe('generateMesh', () => {
+  it('finds input corners by key and nothing else', async () => {
+    const mesh = await generateMesh([rect(0, 0, 400, 200)], 5);
+    const corner = mesh.getNodeIndex(400, 200);
+    expect(mesh.nodes[corner]).toEqual({ x: 400, y: 200 });
+    expect(mesh.getNodeIndex(400.000000002, 200)).toBe(corner);
+    expect(() => mesh.getNodeIndex(400.000001, 200)).toThrow('Node not found at (400.000001, 200)');
+    expect(() => mesh.getNodeIndex(2.5, -1)).toThrow('Node not found at (2.5, -1)');
+    expect(mesh.nodeMap.get('0.00000000,0.00000000')).toBe(mesh.getNodeIndex(0, 0));
+  });
+
+  it('uses the explicit area bound when given and the edge length otherwise', async () => {
+    const byEdge = await generateMesh([rect(0, 0, 100, 100)], 20);
+    const byArea = await generateMesh([rect(0, 0, 100, 100)], 20, 0, 20, 2);
+    const areas = (mesh: typeof byEdge) =>
+      mesh.triangles.map((t) => {
+        const a = mesh.nodes[t.n0]!,
+          b = mesh.nodes[t.n1]!,
+          c = mesh.nodes[t.n2]!;
+        return ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
+      });
+    expect(Math.max(...areas(byEdge))).toBeLessThanOrEqual(173.2050807568877);
+    expect(Math.max(...areas(byArea))).toBeLessThanOrEqual(2);
+    expect(byArea.triangles.length).toBeGreaterThan(byEdge.triangles.length * 10);
+    const negative = await generateMesh([rect(0, 0, 100, 100)], 20, 0, 20, -1);
+    expect(negative.triangles).toEqual(byEdge.triangles);
+  });
+
+  it('ignores the minimum edge length', async () => {
+    const a = await generateMesh([rect(0, 0, 50, 30)], 5, 0);
+    const b = await generateMesh([rect(0, 0, 50, 30)], 5, 3);
+    expect(b.nodes).toEqual(a.nodes);
+    expect(b.triangles).toEqual(a.triangles);
+  });
+
+  it('passes failures of triangulate on unchanged', async () => {
+    await expect(generateMesh([rect(0, 0, 1, 1), { vertices: [{ x: 0, y: 0 }] }], 5)).rejects.toThrow(
+      'Region 1 has fewer than 3 vertices',
+    );
+  });
+
+  it('meets 20 degrees inside the regions, as the quality figures report', async () => {
+    const mesh = await generateMesh([rect(0, 0, 400, 200)], 5);
+    const quality = computeMeshQuality(mesh.nodes, mesh.triangles);
+    expect(quality.minAngle).toBeGreaterThanOrEqual(20);
+    expect(quality.badTriangles).toBe(0);
+    expect(quality.totalTriangles).toBe(mesh.triangles.length);
+    expect(quality.avgAngle).toBeCloseTo(60, 9);
+    const minima = computeTriMinAngles(mesh.nodes, mesh.triangles);
+    expect(minima).toHaveLength(mesh.triangles.length);
+    expect(Math.min(...minima)).toBe(quality.minAngle);
+  });
+});
+
+describe('quality figures', () => {
+  const triangle = [{ n0: 0, n1: 1, n2: 2, region_index: 0 }];
+
+  it('are all zero without triangles', async () => {
+    await ensureTriangleReady();
+    expect(computeMeshQuality([], [])).toEqual({
+      minAngle: 0,
+      maxAngle: 0,
+      avgAngle: 0,
+      maxAspectRatio: 0,
+      badTriangles: 0,
+      totalTriangles: 0,
+    });
+  });
+
+  it('give 45, 90 and (1 + √2) / 2 for a right isosceles triangle', () => {
+    const q = computeMeshQuality(
+      [
+        { x: 0, y: 0 },
+        { x: 1, y: 0 },
+        { x: 0, y: 1 },
+      ],
+      triangle,
+    );
+    expect(q.minAngle).toBeCloseTo(45, 12);
+    expect(q.maxAngle).toBeCloseTo(90, 12);
+    expect(q.maxAspectRatio).toBe(1.2071067811865475);
+    expect(q.badTriangles).toBe(0);
+  });
+
+  it('give 60 and aspect ratio 1 for an equilateral triangle', () => {
+    const q = computeMeshQuality(
+      [
+        { x: 0, y: 0 },
+        { x: 1, y: 0 },
+        { x: 0.5, y: Math.sqrt(3) / 2 },
+      ],
+      triangle,
+    );
+    expect(q.minAngle).toBeCloseTo(60, 9);
+    expect(q.maxAngle).toBeCloseTo(60, 9);
+    expect(q.maxAspectRatio).toBeCloseTo(1, 12);
+  });
+
+  it('count a 19.9 degree triangle as bad', () => {
+    const t = (19.9 * Math.PI) / 180;
+    const nodes = [
+      { x: 0, y: 0 },
+      { x: 1, y: 0 },
+      { x: Math.cos(t), y: Math.sin(t) },
+    ];
+    expect(computeMeshQuality(nodes, triangle).badTriangles).toBe(1);
+    expect(computeTriMinAngles(nodes, triangle)[0]).toBeCloseTo(19.9, 9);
+  });
+
+  it('refuse a triangle naming a missing node', () => {
+    expect(() => computeMeshQuality([{ x: 0, y: 0 }], triangle)).toThrow('triangles[0] names node 1 of 1');
+  });
+});
+
+describe('ensureTriangleReady', () => {
+  it('loads once for concurrent callers and settles', async () => {
+    const [a, b] = [ensureTriangleReady(), ensureTriangleReady()];
+    await expect(Promise.all([a, b])).resolves.toEqual([undefined, undefined]);
+  });
+
+  it('keeps a failed load final for the thread', async () => {
+    vi.resetModules();
+    const fetchMock = vi.fn(() => Promise.reject(new Error('offline')));
+    vi.stubGlobal('fetch', fetchMock);
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    try {
+      // A fresh module graph: this loader has no bytes handed over, so it fetches.
+      const fresh = await import('./mesh');
+      await expect(fresh.ensureTriangleReady()).resolves.toBeUndefined();
+      await expect(fresh.generateMesh([rect(0, 0, 1, 1)], 5)).rejects.toThrow(MESHING_UNAVAILABLE);
+      await expect(fresh.generateMesh([rect(0, 0, 1, 1)], 5)).rejects.toThrow(MESHING_UNAVAILABLE);
+      expect(fetchMock).toHaveBeenCalledTimes(1);
+      const failures = warn.mock.calls.filter((call) => call[0] === 'triangulation WASM init failed:');
+      expect(failures).toHaveLength(1);
+      expect(String(failures[0]![1])).toContain('offline');
+    } finally {
+      warn.mockRestore();
+      vi.unstubAllGlobals();
+    }
+  });
+});
