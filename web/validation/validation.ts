@@ -332,10 +332,7 @@ function pointResult(
   computed: number | null,
   tolerance: number,
 ): PointResult {
-  const point: PointResult = { label, x, y, reference, tolerance, pass: false };
-  if (computed !== null) {
-    point.computed = computed;
-    point.pass = Math.abs(computed - reference) <= tolerance;
-  }
-  return point;
+  // Fields in the record's own order; `computed` only when a node is near.
+  if (computed === null) return { label, x, y, reference, tolerance, pass: false };
+  return { label, x, y, reference, computed, tolerance, pass: Math.abs(computed - reference) <= tolerance };
 }
