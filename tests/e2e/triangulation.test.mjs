@@ -1,0 +1,135 @@
+// The triangulation module in a real headless Chromium, served by the dev
+// server: from a module worker and from the interface thread.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, openPage } from './harness.mjs';
+
+const rectangle = {
+  vertices: [
+    { x: 0, y: 0 },
+    { x: 400, y: 0 },
+    { x: 400, y: 200 },
+    { x: 0, y: 200 },
+  ],
+};
+const lShape = {
+  vertices: [
+    { x: 0, y: 0 },
+    { x: 100, y: 0 },
+    { x: 100, y: 30 },
+    { x: 30, y: 30 },
+    { x: 30, y: 100 },
+    { x: 0, y: 100 },
+  ],
+};
+
+function checkSummary(summary, label) {
+  assert.ok(summary.nodes > 100, `${label}: ${summary.nodes} nodes`);
+  assert.ok(summary.triangles > 100, `${label}: ${summary.triangles} triangles`);
+  assert.equal(summary.cornersFound, true, label);
+  assert.equal(summary.counterClockwise, true, label);
+  assert.ok(summary.minAngle >= 20, `${label}: min angle ${summary.minAngle}`);
+  assert.equal(summary.badTriangles, 0, label);
+  assert.equal(summary.crossingMessage, 'Triangulation failed: constraint edges cross', label);
+}
+
+test('meshes in a module worker', async () => {
+  const context = await launchBrowser();
+  try {
+    const { page, consoleErrors } = await openPage(context);
+    const answer = await page.evaluate(
+      (job) =>
+        new Promise((resolve, reject) => {
+          const worker = new Worker('/triangulation/e2e-worker.ts', { type: 'module' });
+          worker.onmessage = (event) => {
+            worker.terminate();
+            resolve(event.data);
+          };
+          worker.onerror = (event) => reject(new Error(event.message || 'worker failed'));
+          worker.postMessage(job);
+        }),
+      { regions: [rectangle, lShape], maxEdgeLength: 5, minAngle: 20 },
+    );
+    assert.equal(answer.ok, true, answer.message);
+    checkSummary(answer.reply, 'worker');
+    assert.deepEqual(consoleErrors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('meshes on the interface thread with the same texts and figures', async () => {
+  const context = await launchBrowser();
+  try {
+    const { page, consoleErrors } = await openPage(context);
+    const warnings = [];
+    page.on('console', (message) => {
+      if (message.type() === 'warning') warnings.push(message.text());
+    });
+    const result = await page.evaluate(
+      async ({ regions }) => {
+        const mesher = await import('/engine/mesh.ts');
+        const { triangulate } = await import('/triangulation/triangulate.ts');
+        await Promise.all([mesher.ensureTriangleReady(), mesher.ensureTriangleReady()]);
+        const mesh = await mesher.generateMesh(regions, 5);
+        const quality = mesher.computeMeshQuality(mesh.nodes, mesh.triangles);
+        let shortRegion = '';
+        try {
+          await mesher.generateMesh([regions[0], { vertices: [{ x: 0, y: 0 }] }], 5);
+        } catch (error) {
+          shortRegion = error.message;
+        }
+        let crossingMessage = '';
+        try {
+          triangulate(
+            [regions[0], { vertices: regions[0].vertices.map((p) => ({ x: p.x + 1, y: p.y + 1 })) }],
+            0,
+            20,
+            10,
+          );
+        } catch (error) {
+          crossingMessage = error.message;
+        }
+        let missing = '';
+        try {
+          mesh.getNodeIndex(400.000001, 200);
+        } catch (error) {
+          missing = error.message;
+        }
+        return {
+          nodes: mesh.nodes.length,
+          triangles: mesh.triangles.length,
+          cornersFound: regions.every((r) =>
+            r.vertices.every((p) => {
+              const node = mesh.nodes[mesh.getNodeIndex(p.x, p.y)];
+              return node.x === p.x && node.y === p.y;
+            }),
+          ),
+          counterClockwise: mesh.triangles.every((t) => {
+            const a = mesh.nodes[t.n0],
+              b = mesh.nodes[t.n1],
+              c = mesh.nodes[t.n2];
+            return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) > 0;
+          }),
+          minAngle: quality.minAngle,
+          badTriangles: quality.badTriangles,
+          crossingMessage,
+          shortRegion,
+          missing,
+        };
+      },
+      { regions: [rectangle, lShape] },
+    );
+    checkSummary(result, 'interface thread');
+    assert.equal(result.shortRegion, 'Region 1 has fewer than 3 vertices');
+    assert.equal(result.missing, 'Node not found at (400.000001, 200)');
+    assert.deepEqual(consoleErrors, []);
+    // Streaming compilation worked: no fallback warning about the content type.
+    assert.deepEqual(
+      warnings.filter((w) => w.includes('korvel_engine.wasm')),
+      [],
+    );
+  } finally {
+    await context.close();
+  }
+});

@@ -1,0 +1,62 @@
+// A module worker for the end-to-end tests: meshes in a worker thread with
+// that thread's own module instance and answers with a summary.
+import { computeMeshQuality, ensureTriangleReady, generateMesh } from '../engine/mesh';
+import { triangulate, type InputRegion } from './triangulate';
+
+export interface MeshJob {
+  regions: InputRegion[];
+  maxEdgeLength: number;
+  minAngle: number;
+}
+
+export interface MeshJobReply {
+  nodes: number;
+  triangles: number;
+  cornersFound: boolean;
+  counterClockwise: boolean;
+  minAngle: number;
+  badTriangles: number;
+  crossingMessage: string;
+}
+
+self.onmessage = async (event: MessageEvent<MeshJob>) => {
+  const job = event.data;
+  await ensureTriangleReady();
+  try {
+    const mesh = await generateMesh(job.regions, job.maxEdgeLength, 0, job.minAngle, 0);
+    const quality = computeMeshQuality(mesh.nodes, mesh.triangles);
+    let crossingMessage = '';
+    try {
+      triangulate(
+        [job.regions[0]!, { vertices: job.regions[0]!.vertices.map((p) => ({ x: p.x + 1, y: p.y + 1 })) }],
+        0,
+        20,
+        10,
+      );
+    } catch (error) {
+      crossingMessage = (error as Error).message;
+    }
+    const reply: MeshJobReply = {
+      nodes: mesh.nodes.length,
+      triangles: mesh.triangles.length,
+      cornersFound: job.regions.every((r) =>
+        r.vertices.every((p) => {
+          const node = mesh.nodes[mesh.getNodeIndex(p.x, p.y)]!;
+          return node.x === p.x && node.y === p.y;
+        }),
+      ),
+      counterClockwise: mesh.triangles.every((t) => {
+        const a = mesh.nodes[t.n0]!,
+          b = mesh.nodes[t.n1]!,
+          c = mesh.nodes[t.n2]!;
+        return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) > 0;
+      }),
+      minAngle: quality.minAngle,
+      badTriangles: quality.badTriangles,
+      crossingMessage,
+    };
+    self.postMessage({ ok: true, reply });
+  } catch (error) {
+    self.postMessage({ ok: false, message: (error as Error).message });
+  }
+};
