@@ -19,13 +19,6 @@
 namespace korvel::engine {
 namespace {
 
-const CalcRegion* findRegion(std::span<const CalcRegion> regions, const std::string& id) {
-  for (const CalcRegion& region : regions) {
-    if (region.id == id) return &region;
-  }
-  return nullptr;
-}
-
 // Conductivity of each region's material, or none when the material is missing.
 std::vector<std::optional<double>> regionConductivities(std::span<const CalcRegion> regions,
                                                         std::span<const CalcMaterial> materials) {
@@ -40,8 +33,8 @@ std::vector<std::optional<double>> regionConductivities(std::span<const CalcRegi
   return out;
 }
 
-// A node on t triangles has at most 2t neighbours; two more leave room for
-// film terms between edge nodes that share no triangle.
+// A node on t triangles has itself and at most 2t neighbours in its row; two
+// more leave room for film terms between edge nodes that share no triangle.
 void reserveRows(const Mesh& mesh, RowMap& rows) {
   std::vector<std::int32_t> triangles(mesh.nodes.size(), 0);
   for (const Triangle& tri : mesh.triangles) ++triangles[tri.n0], ++triangles[tri.n1], ++triangles[tri.n2];
@@ -105,12 +98,6 @@ void requireCornerNode(std::span<const Point> nodes, const Point& corner) {
   }
   throwPlain("Node not found at (" + shortestNumberText(corner.x) + ", " + shortestNumberText(corner.y) +
              ")");
-}
-
-double distanceMetres(const Point& p, const Point& q) {
-  const double dx = (q.x - p.x) * kMetresPerMillimetre;
-  const double dy = (q.y - p.y) * kMetresPerMillimetre;
-  return std::sqrt(dx * dx + dy * dy);
 }
 
 void addBoundaryEdges(std::span<const CalcRegion> regions, std::span<const CalcBoundaryCondition> conditions,

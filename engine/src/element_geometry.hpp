@@ -37,4 +37,11 @@ inline ElementGeometry elementGeometry(const Mesh& mesh, const Triangle& tri) {
   return g;
 }
 
+// Distance between two points given in mm, in metres.
+inline double distanceMetres(const Point& p, const Point& q) {
+  const double dx = (q.x - p.x) * kMetresPerMillimetre;
+  const double dy = (q.y - p.y) * kMetresPerMillimetre;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
 }  // namespace korvel::engine

@@ -40,14 +40,14 @@ void checkMesh(std::size_t regionCount, const Mesh& mesh) {
   }
 }
 
+}  // namespace
+
 const CalcRegion* findRegion(std::span<const CalcRegion> regions, const std::string& id) {
   for (const CalcRegion& region : regions) {
     if (region.id == id) return &region;
   }
   return nullptr;
 }
-
-}  // namespace
 
 void checkModelInputs(std::span<const CalcRegion> regions, std::span<const CalcBoundaryCondition> conditions,
                       std::span<const CalcMaterial> materials, const Mesh& mesh) {

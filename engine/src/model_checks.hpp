@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "korvel/engine/calc_records.hpp"
 #include "korvel/engine/mesh_types.hpp"
@@ -14,6 +15,10 @@ namespace korvel::engine {
 // vertices finite, conductivities of the regions' materials finite, edge
 // indices of edges on listed regions in range, and temperature and film
 // coefficient finite wherever the system uses them. Fails with AssemblyError.
+// The first region with this id, or null (an edge on a region that is not
+// calculated is skipped by its users).
+const CalcRegion* findRegion(std::span<const CalcRegion> regions, const std::string& id);
+
 void checkModelInputs(std::span<const CalcRegion> regions, std::span<const CalcBoundaryCondition> conditions,
                       std::span<const CalcMaterial> materials, const Mesh& mesh);
 

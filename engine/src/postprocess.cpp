@@ -16,13 +16,6 @@ namespace {
 
 using ConditionList = std::vector<const CalcBoundaryCondition*>;
 
-const CalcRegion* findRegion(std::span<const CalcRegion> regions, const std::string& id) {
-  for (const CalcRegion& region : regions) {
-    if (region.id == id) return &region;
-  }
-  return nullptr;
-}
-
 std::vector<HeatFlux> heatFluxes(std::span<const CalcRegion> regions, std::span<const CalcMaterial> materials,
                                  const Mesh& mesh, std::span<const double> T) {
   std::unordered_map<std::string, double> byId;
@@ -92,12 +85,6 @@ void forEachEdge(std::span<const CalcRegion> regions, const ConditionList& condi
       visit(*bc, findNodesOnEdge(mesh.nodes, a, b));
     }
   }
-}
-
-double distanceMetres(const Point& p, const Point& q) {
-  const double dx = (q.x - p.x) * kMetresPerMillimetre;
-  const double dy = (q.y - p.y) * kMetresPerMillimetre;
-  return std::sqrt(dx * dx + dy * dy);
 }
 
 }  // namespace
