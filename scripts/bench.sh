@@ -10,6 +10,8 @@ run() { echo; echo "== $*"; "$@" || status=1; }
 run node --expose-gc scripts/bench-model.mjs
 # The analysis engine in WebAssembly on the native benchmark's details.
 run node scripts/bench-wasm-analysis.mjs
+# The mesher in WebAssembly on the native mesh benchmark's wall detail.
+run node scripts/bench-wasm-mesh.mjs
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-worker.mjs
 # The GPU mesh layer: frame time of a 100k-triangle temperature map in Chromium.
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-gpu-layer.mjs
