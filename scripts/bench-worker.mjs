@@ -3,7 +3,7 @@
 //    much of it is spent outside the engine (messages, copies);
 //  - saving and reading a project file holding 100k-node results: time and size.
 // Usage: node scripts/bench-worker.mjs (needs `make wasm` first).
-/* global performance, TextEncoder -- the benchmark bodies run in the page */
+/* global performance, TextEncoder, structuredClone -- the benchmark bodies run in the page */
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createServer } from 'vite';
@@ -135,11 +135,16 @@ async function workerBench({ side, maxEdge, rounds }) {
   const engine = [];
   const assembledTrip = [];
   const assembleOnly = [];
+  const clone = [];
   for (let r = 0; r < rounds; r++) {
     let t = performance.now();
     const reply = await client.request({ type: 'solve', regions, bcs, materials, meshSettings, solverSettings });
     round.push(performance.now() - t);
     if (reply.type !== 'solve-result') throw new Error(reply.message);
+    // The reply's structured copy alone (written and read on one thread).
+    t = performance.now();
+    structuredClone(reply);
+    clone.push(performance.now() - t);
 
     t = performance.now();
     const system = assembler.assembleSystem(regions, bcs, materials, localMesh);
@@ -154,7 +159,15 @@ async function workerBench({ side, maxEdge, rounds }) {
     assembledTrip.push(performance.now() - t);
     if (assembled.type !== 'assembled') throw new Error(assembled.message);
   }
-  return { nodes: preview.nodeCount, triangles: preview.elementCount, round, engine, assembledTrip, assembleOnly };
+  return {
+    nodes: preview.nodeCount,
+    triangles: preview.elementCount,
+    round,
+    engine,
+    assembledTrip,
+    assembleOnly,
+    clone,
+  };
 }
 
 const context = await launchBrowser();
@@ -173,6 +186,7 @@ try {
   console.log(`worker solve of ${work.nodes} nodes / ${work.triangles} triangles (cached mesh, Cholesky):`);
   console.log(`  round trip median ${ms(roundTrip)}; engine alone on the page thread ${ms(engineTime)}`);
   console.log(`  outside the engine (messages, copies) about ${ms(roundTrip - engineTime)}`);
+  console.log(`  of which one structured copy of the solve-result reply takes ${ms(median(work.clone))}`);
   const assembledTrip = median(work.assembledTrip);
   const assembleOnly = median(work.assembleOnly);
   console.log(
