@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Editor } from './editor';
 import type { CanvasParent, EditorCanvas, GpuLayer } from './editor-seams';
 import { createDefaultProject, type Project } from './project';
+import { sampleResults } from './sample-results';
 
 const square = (x = 0, y = 0, s = 10) => [
   { x, y },
@@ -182,7 +183,7 @@ describe('replacing the project whole', () => {
     editor.updateProject(renameTo('a'));
     editor.updateProject(renameTo('b'));
     editor.undo();
-    editor.groupResults.set('grp-1', {});
+    editor.groupResults.set('grp-1', sampleResults());
     const replacement = createDefaultProject();
     editor.replaceProject(replacement);
     expect(editor.project).toBe(replacement);
@@ -219,7 +220,7 @@ describe('notification', () => {
 
   it.each<[string, (e: Editor) => void, number]>([
     ['setting results to null', (e) => (e.results = null), 1],
-    ['setting results', (e) => (e.results = { u_factor: 1 }), 1],
+    ['setting results', (e) => (e.results = sampleResults()), 1],
     ['setBaseline without results', (e) => e.setBaseline(), 0],
     ['clearBaseline', (e) => e.clearBaseline(), 1],
   ])('%s notifies %d time(s)', (_, act, count) => {
@@ -232,12 +233,12 @@ describe('notification', () => {
 
   it('setBaseline takes a shallow copy of the results', () => {
     const editor = new Editor();
-    const results = { u_factor: 1.5, temperatures: [1, 2] };
+    const results = sampleResults({ u_factor: 1.5, temperatures: [1, 2] });
     editor.results = results;
     editor.setBaseline();
     expect(editor.baselineResults).toEqual(results);
     expect(editor.baselineResults).not.toBe(results);
-    expect((editor.baselineResults as typeof results).temperatures).toBe(results.temperatures);
+    expect(editor.baselineResults?.temperatures).toBe(results.temperatures);
   });
 
   it('fires edge clicks with additive defaulting to false', () => {

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { Editor } from './editor';
 import { createDefaultProject, type BoundaryCondition, type Group, type Point, type Region } from './project';
+import { sampleResults } from './sample-results';
 
 const rect = (x: number, y: number, w: number, h: number): Point[] => [
   { x, y },
@@ -120,7 +121,7 @@ describe('moveGroup', () => {
 describe('deleteGroup', () => {
   it('removes members, own conditions, references to members and conditions left empty; undo brings all back but not results', () => {
     const editor = editorWithGroups();
-    editor.groupResults.set('grp-1', { u_factor: 1 });
+    editor.groupResults.set('grp-1', sampleResults());
     editor.selectRegion('r3');
     const before = editor.project;
     editor.deleteGroup('grp-1');
@@ -153,7 +154,7 @@ describe('deleteGroup', () => {
 describe('ungroupGroup', () => {
   it('removes the group record only and keeps the selection; undo brings it back', () => {
     const editor = editorWithGroups();
-    editor.groupResults.set('grp-2', {});
+    editor.groupResults.set('grp-2', sampleResults());
     editor.selectRegion('r3');
     const before = editor.project;
     editor.ungroupGroup('grp-2');

@@ -1,0 +1,18 @@
+// A minimal, valid `Results` value for tests that only pass results around.
+import type { Results } from './editor-records';
+
+export function sampleResults(overrides: Partial<Results> = {}): Results {
+  return {
+    temperatures: [],
+    heat_fluxes: [],
+    u_factor: 1,
+    min_temp: 0,
+    max_temp: 20,
+    total_heat_flow: 0,
+    mesh: { nodes: [], triangles: [] },
+    frsi: null,
+    frsi_point: null,
+    min_interior_surface_temp: null,
+    ...overrides,
+  };
+}
