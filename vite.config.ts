@@ -12,6 +12,12 @@ export default defineConfig({
     emptyOutDir: true,
     target: 'es2022',
     chunkSizeWarningLimit: 4096,
+    rollupOptions: {
+      // The analysis worker is its own entry, so the build always carries it
+      // (the desktop host's tests start it from the embedded assets) even
+      // before a panel of the page first starts it.
+      input: { index: 'web/index.html', worker: 'web/engine/worker.ts' },
+    },
   },
   worker: { format: 'es' },
   // pixi.js is imported on first use; pre-bundling it up front keeps the dev

@@ -274,11 +274,11 @@ TEST(Window, ShowsThePageFromTheEmbeddedAssetsWithItsBridge) {
   EXPECT_EQ(parsed(missing)["status"], 404);
   for (const auto& compiled : parsed(wasm)) EXPECT_TRUE(compiled.get<bool>()) << wasm;
 
-  if (!worker_asset.empty()) {
-    const json w = parsed(worker);
-    EXPECT_EQ(w["type"], "mesh-result") << worker;
-    EXPECT_GT(w.value("elements", 0), 0) << worker;
-  }
+  // The build always carries the analysis worker as its own entry.
+  ASSERT_FALSE(worker_asset.empty());
+  const json w = parsed(worker);
+  EXPECT_EQ(w["type"], "mesh-result") << worker;
+  EXPECT_GT(w.value("elements", 0), 0) << worker;
 
   const json c = parsed(commands);
   const auto probe = c["probe"];
