@@ -4,6 +4,7 @@
 import createKorvelEngine, { type EngineFactoryOptions } from './wasm/korvel_engine.mjs';
 import type { EngineFailureValue } from './errors';
 import type { AnalysisFunctions } from './analysis-values';
+import type { MeshQuality } from './worker-protocol';
 
 export const ENGINE_WASM_FILE = 'korvel_engine.wasm';
 
@@ -25,14 +26,8 @@ export interface TriangulateValue {
   nodes: Float64Array; // x0, y0, x1, y1, ...
   triangles: Uint32Array; // n0, n1, n2, region_index per triangle
 }
-export interface MeshQualityValue {
+export interface MeshQualityValue extends MeshQuality {
   ok: true;
-  minAngle: number;
-  maxAngle: number;
-  avgAngle: number;
-  maxAspectRatio: number;
-  badTriangles: number;
-  totalTriangles: number;
 }
 
 export interface TriMinAnglesValue {

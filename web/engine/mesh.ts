@@ -4,20 +4,12 @@
 import { engineLoadError, engineModuleIfReady, loadEngineModule, type EngineModule } from './engine-module';
 import { unwrapEngineResult } from './errors';
 import { triangulate, type OutputPoint, type OutputTriangle } from '../triangulation/triangulate';
+import type { MeshQuality, Point } from './worker-protocol';
 
 /** Vertex budget of every refinement. */
 export const REFINEMENT_VERTEX_BUDGET = 100000;
 
 export const MESHING_UNAVAILABLE = 'Meshing unavailable: triangulation WASM failed to load';
-
-export interface MeshQuality {
-  minAngle: number;
-  maxAngle: number;
-  avgAngle: number;
-  maxAspectRatio: number;
-  badTriangles: number;
-  totalTriangles: number;
-}
 
 export interface Mesh {
   nodes: OutputPoint[];
@@ -26,11 +18,6 @@ export interface Mesh {
   nodeMap: Map<string, number>;
   /** The node at (x, y) by coordinate key; throws "Node not found at (x, y)". */
   getNodeIndex(x: number, y: number): number;
-}
-
-interface MeshPoint {
-  x: number;
-  y: number;
 }
 
 // Loader state of this thread.
@@ -67,7 +54,7 @@ export function coordinateKey(x: number, y: number): string {
  * `minEdgeLength` is accepted and has no effect.
  */
 export async function generateMesh(
-  regions: readonly { vertices: readonly MeshPoint[] }[],
+  regions: readonly { vertices: readonly Point[] }[],
   maxEdgeLength: number,
   minEdgeLength = 0,
   minAngle = 20,
@@ -104,7 +91,7 @@ function loadedModule(): EngineModule {
 }
 
 function packMesh(
-  nodes: readonly MeshPoint[],
+  nodes: readonly Point[],
   triangles: readonly { n0: number; n1: number; n2: number; region_index?: number }[],
 ): [Float64Array, Uint32Array] {
   const xy = new Float64Array(2 * nodes.length);
@@ -121,7 +108,7 @@ function packMesh(
 
 /** Angle figures, aspect ratio and the count of triangles below 20 degrees. */
 export function computeMeshQuality(
-  nodes: readonly MeshPoint[],
+  nodes: readonly Point[],
   triangles: readonly { n0: number; n1: number; n2: number }[],
 ): MeshQuality {
   const [xy, corners] = packMesh(nodes, triangles);
@@ -138,7 +125,7 @@ export function computeMeshQuality(
 
 /** The smallest angle of each triangle in degrees, in triangle order. */
 export function computeTriMinAngles(
-  nodes: readonly MeshPoint[],
+  nodes: readonly Point[],
   triangles: readonly { n0: number; n1: number; n2: number }[],
 ): number[] {
   const [xy, corners] = packMesh(nodes, triangles);
