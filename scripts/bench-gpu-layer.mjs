@@ -6,19 +6,9 @@
 // unless a GPU is present; the report names the renderer it got.
 // Usage: node scripts/bench-gpu-layer.mjs
 /* global document, performance -- the benchmark bodies run in the page */
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { createServer } from 'vite';
+import { startBenchBrowser } from './bench-browser.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const server = await createServer({
-  configFile: join(root, 'vite.config.ts'),
-  logLevel: 'warn',
-  server: { host: '127.0.0.1', port: 0, strictPort: false, hmr: false },
-});
-await server.listen();
-process.env.KORVEL_E2E_URL = `http://127.0.0.1:${server.httpServer.address().port}`;
-const { launchBrowser, openPage } = await import('../tests/e2e/harness.mjs');
+const { launchBrowser, openPage, closeServer } = await startBenchBrowser();
 
 const FRAMES = Number(process.env.FRAMES ?? 300);
 const WIDTH = 1280;
@@ -100,6 +90,6 @@ try {
   status = 1;
 } finally {
   await context.close();
-  await server.close();
+  await closeServer();
 }
 process.exit(status);

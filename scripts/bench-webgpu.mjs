@@ -10,19 +10,9 @@
 //    iterations.
 // Usage: node scripts/bench-webgpu.mjs (needs `make wasm` first).
 /* global fetch, navigator, performance -- the benchmark bodies run in the page */
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { createServer } from 'vite';
+import { startBenchBrowser } from './bench-browser.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const server = await createServer({
-  configFile: join(root, 'vite.config.ts'),
-  logLevel: 'warn',
-  server: { host: '127.0.0.1', port: 0, strictPort: false, hmr: false },
-});
-await server.listen();
-process.env.KORVEL_E2E_URL = `http://127.0.0.1:${server.httpServer.address().port}`;
-const { launchBrowser, openPage } = await import('../tests/e2e/harness.mjs');
+const { launchBrowser, openPage, closeServer } = await startBenchBrowser();
 
 const SIZES = [
   // The processor runs stay below the iteration count at which the residual
@@ -158,6 +148,6 @@ try {
   console.error(`bench-webgpu: ${error instanceof Error ? error.message : error}`);
 } finally {
   await context.close();
-  await server.close();
+  await closeServer();
 }
 process.exit(status);

@@ -4,19 +4,9 @@
 //  - saving and reading a project file holding 100k-node results: time and size.
 // Usage: node scripts/bench-worker.mjs (needs `make wasm` first).
 /* global performance, TextEncoder, structuredClone -- the benchmark bodies run in the page */
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { createServer } from 'vite';
+import { startBenchBrowser } from './bench-browser.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const server = await createServer({
-  configFile: join(root, 'vite.config.ts'),
-  logLevel: 'warn',
-  server: { host: '127.0.0.1', port: 0, strictPort: false, hmr: false },
-});
-await server.listen();
-process.env.KORVEL_E2E_URL = `http://127.0.0.1:${server.httpServer.address().port}`;
-const { launchBrowser, openPage } = await import('../tests/e2e/harness.mjs');
+const { launchBrowser, openPage, closeServer } = await startBenchBrowser();
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => `${x.toFixed(1)} ms`;
@@ -197,6 +187,6 @@ try {
   status = 1;
 } finally {
   await context.close();
-  await server.close();
+  await closeServer();
 }
 process.exit(status);

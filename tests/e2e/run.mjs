@@ -1,15 +1,12 @@
-// Runs the end-to-end tests: starts the page's Vite dev server on a free
-// loopback port (it serves the TypeScript sources, so a test can import any
-// module into the page), then Node's test runner over tests/e2e/*.test.mjs
-// (or the files named on the command line).
+// Runs the end-to-end tests: starts the page's dev server, then Node's test
+// runner over tests/e2e/*.test.mjs (or the files named on the command line).
 import { spawn } from 'node:child_process';
 import { readdirSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
+import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { createServer } from 'vite';
+import { startDevServer } from './dev-server.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const root = resolve(here, '../..');
 
 const files = process.argv.slice(2).length
   ? process.argv.slice(2)
@@ -18,14 +15,7 @@ const files = process.argv.slice(2).length
       .sort()
       .map((name) => join(here, name));
 
-const server = await createServer({
-  configFile: join(root, 'vite.config.ts'),
-  logLevel: 'warn',
-  server: { host: '127.0.0.1', port: 0, strictPort: false, hmr: false },
-});
-await server.listen();
-const address = server.httpServer.address();
-const url = `http://127.0.0.1:${address.port}`;
+const { server, url } = await startDevServer();
 console.log(`e2e: dev server on ${url}`);
 
 const child = spawn(process.execPath, ['--test', '--test-concurrency=2', '--test-reporter=spec', ...files], {
