@@ -42,10 +42,7 @@ std::string textField(const val& object, const char* key) {
   return val::global("String")(v).as<std::string>();
 }
 
-// The elements of a JavaScript array field; a missing field is an empty list.
-std::vector<val> listField(const val& object, const char* key, const char* what) {
-  const val list = object[key];
-  if (list.isUndefined() || list.isNull()) return {};
+std::vector<val> listOf(const val& list, const char* what) {
   if (!list.isArray()) throwPlain(std::string(what) + " is not a list");
   const auto length = list["length"].as<unsigned>();
   std::vector<val> out;
@@ -54,13 +51,11 @@ std::vector<val> listField(const val& object, const char* key, const char* what)
   return out;
 }
 
-std::vector<val> listOf(const val& list, const char* what) {
-  if (!list.isArray()) throwPlain(std::string(what) + " is not a list");
-  const auto length = list["length"].as<unsigned>();
-  std::vector<val> out;
-  out.reserve(length);
-  for (unsigned i = 0; i < length; ++i) out.push_back(list[i]);
-  return out;
+// The elements of a JavaScript array field; a missing field is an empty list.
+std::vector<val> listField(const val& object, const char* key, const char* what) {
+  const val list = object[key];
+  if (list.isUndefined() || list.isNull()) return {};
+  return listOf(list, what);
 }
 
 bool isObject(const val& v) {
@@ -149,6 +144,13 @@ val typedArray(const std::vector<T>& data) {
 
 val nullable(const std::optional<double>& v) {
   return v ? val(*v) : val::null();
+}
+
+// A solver's answer: {x} with the solution as its own typed array.
+val solutionValue(const std::vector<double>& x) {
+  val out = val::object();
+  out.set("x", typedArray(x));
+  return out;
 }
 
 // ---- bound functions ---------------------------------------------------------
@@ -250,10 +252,7 @@ val solveCGValue(val values, val colIdx, val rowPtr, val rhs, double n, double m
         if (answer.isFalse()) throwPlain("CG progress callback failed");
       };
     }
-    const auto x = engine::solveCG(v, c, p, b, N, cap, std::isnan(tol) ? 0 : tol, progress);
-    val out = val::object();
-    out.set("x", typedArray(x));
-    return out;
+    return solutionValue(engine::solveCG(v, c, p, b, N, cap, std::isnan(tol) ? 0 : tol, progress));
   });
 }
 
@@ -290,10 +289,7 @@ val solveCholeskyValue(val rowOrder, val rowStart, val rowCols, val rowValues, v
   return guarded([&] {
     const std::int32_t N = sizeFrom(n);
     const engine::RowMap rows = rowMapFrom(rowOrder, rowStart, rowCols, rowValues, N);
-    const auto x = engine::solveCholesky(rows, vectorFrom<double>(F), N);
-    val out = val::object();
-    out.set("x", typedArray(x));
-    return out;
+    return solutionValue(engine::solveCholesky(rows, vectorFrom<double>(F), N));
   });
 }
 
@@ -336,9 +332,7 @@ val ldltSolveValue(val colPtr, val rowIdx, val values, val pivots, val permutati
     engine::LdltSolver solver(engine::LdltFactor{
         vectorFrom<std::int32_t>(colPtr), vectorFrom<std::int32_t>(rowIdx), vectorFrom<double>(values),
         vectorFrom<double>(pivots), vectorFrom<std::int32_t>(permutation)});
-    val out = val::object();
-    out.set("x", typedArray(solver.solve(vectorFrom<double>(rhs))));
-    return out;
+    return solutionValue(solver.solve(vectorFrom<double>(rhs)));
   });
 }
 
