@@ -171,13 +171,21 @@ export class RegionOps {
     this.moveInProgress = false;
   }
 
-  mergeRegions(idA: string, idB: string): void {
+  /** Both regions of a boolean operation, checked ready; null when either is gone. */
+  private booleanOperands(idA: string, idB: string): [Region, Region] | null {
     const project = this.editor.project;
     const a = findRegion(project, idA);
     const b = findRegion(project, idB);
-    if (!a || !b) return;
+    if (!a || !b) return null;
     assertBooleanReady(a);
     assertBooleanReady(b);
+    return [a, b];
+  }
+
+  mergeRegions(idA: string, idB: string): void {
+    const operands = this.booleanOperands(idA, idB);
+    if (!operands) return;
+    const [a, b] = operands;
     const vertices = unionVertices(a.vertices, b.vertices);
     const id = nextRegionId();
     this.record((draft) => {
@@ -202,12 +210,9 @@ export class RegionOps {
    * become regions of their own, so no part of A is lost.
    */
   subtractRegions(idA: string, idB: string): void {
-    const project = this.editor.project;
-    const a = findRegion(project, idA);
-    const b = findRegion(project, idB);
-    if (!a || !b) return;
-    assertBooleanReady(a);
-    assertBooleanReady(b);
+    const operands = this.booleanOperands(idA, idB);
+    if (!operands) return;
+    const [a, b] = operands;
     const pieces = differencePieces(a.vertices, b.vertices);
     const ids = pieces.map(() => nextRegionId());
     const name = `${a.name} - ${b.name}`;
@@ -243,12 +248,9 @@ export class RegionOps {
    * piece of each kept as a region of its own.
    */
   splitRegions(idA: string, idB: string): void {
-    const project = this.editor.project;
-    const a = findRegion(project, idA);
-    const b = findRegion(project, idB);
-    if (!a || !b) return;
-    assertBooleanReady(a);
-    assertBooleanReady(b);
+    const operands = this.booleanOperands(idA, idB);
+    if (!operands) return;
+    const [a, b] = operands;
     const split = splitVertices(a.vertices, b.vertices);
     const made: Region[] = [];
     const add = (vertices: Point[], source: Region, name: string): void => {
