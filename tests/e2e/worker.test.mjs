@@ -16,31 +16,16 @@ const EXAMPLES = [
 // Runs in the page: loads an example and builds the engine records the way
 // the calculate panel does (calculation layers, all conditions, available materials).
 async function setUpPage() {
-  const [{ getAnalysisClient }, { readProjectText }, { getAvailableMaterials }] = await Promise.all([
+  const [{ getAnalysisClient }, { readProjectText }, { engineRecordsOf }] = await Promise.all([
     import('/engine/worker-client.ts'),
     import('/io/project-file.ts'),
-    import('/ui/materials.ts'),
+    import('/engine/analysis-test-models.ts'),
   ]);
   const client = getAnalysisClient();
   async function records(name) {
     const text = await (await fetch(`/examples/${name}`)).text();
     const { project } = readProjectText(text);
-    const active = new Set(project.layers.filter((l) => l.calcActive).map((l) => l.id));
-    return {
-      project,
-      regions: project.regions
-        .filter((r) => active.has(r.layerId))
-        .map((r) => ({ id: r.id, materialId: r.materialId, vertices: r.vertices })),
-      bcs: project.boundaryConditions.map((c) => ({
-        id: c.id,
-        type: c.type,
-        temperature: c.temperature,
-        filmCoefficient: c.filmCoefficient,
-        tag: c.tag,
-        edges: c.edges,
-      })),
-      materials: getAvailableMaterials(project).map((m) => ({ id: m.id, conductivity: m.conductivity })),
-    };
+    return { project, ...engineRecordsOf(project) };
   }
   async function run(body) {
     const progress = [];

@@ -1,7 +1,16 @@
 // Small hand-built models for the engine facades' tests: grid meshes whose
 // cells are split into two counter-clockwise triangles.
+import type { Project } from '../model/project';
+import { getAvailableMaterials } from '../ui/materials';
 import type { MeshLists } from './assembler';
-import type { CalcBoundaryCondition, CalcRegion, EdgeRef, Point, RegionTriangle } from './worker-protocol';
+import type {
+  CalcBoundaryCondition,
+  CalcMaterial,
+  CalcRegion,
+  EdgeRef,
+  Point,
+  RegionTriangle,
+} from './worker-protocol';
 
 export function evenly(from: number, to: number, steps: number): number[] {
   const out: number[] = [];
@@ -63,5 +72,31 @@ export function slabModel() {
       convective('ext', 0, 8, 'exterior', [{ regionId: 'r1', edgeIndex: 2 }]),
     ],
     mesh: gridMesh(evenly(0, 400, 8), evenly(0, 200, 4)),
+  };
+}
+
+/**
+ * A project's engine records as the calculate panel builds them: the regions
+ * of the calculation layers, every boundary condition, the available materials.
+ */
+export function engineRecordsOf(project: Project): {
+  regions: CalcRegion[];
+  bcs: CalcBoundaryCondition[];
+  materials: CalcMaterial[];
+} {
+  const active = new Set(project.layers.filter((l) => l.calcActive).map((l) => l.id));
+  return {
+    regions: project.regions
+      .filter((r) => active.has(r.layerId))
+      .map((r) => ({ id: r.id, materialId: r.materialId, vertices: r.vertices })),
+    bcs: project.boundaryConditions.map((c) => ({
+      id: c.id,
+      type: c.type,
+      temperature: c.temperature,
+      filmCoefficient: c.filmCoefficient,
+      tag: c.tag,
+      edges: c.edges,
+    })),
+    materials: getAvailableMaterials(project).map((m) => ({ id: m.id, conductivity: m.conductivity })),
   };
 }

@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { readProjectText } from '../io/project-file';
-import { getAvailableMaterials } from '../ui/materials';
+import { engineRecordsOf } from './analysis-test-models';
 import { createRequestHandler, type EngineMesh } from './worker-requests';
 import { workerEngine, type Mesher } from './worker-engine';
 import { loadEngineModule } from './engine-module';
@@ -17,16 +17,7 @@ function wallRequest(solver: string): SolveRequest {
   const { project } = readProjectText(text);
   return {
     type: 'solve',
-    regions: project.regions.map((r) => ({ id: r.id, materialId: r.materialId, vertices: r.vertices })),
-    bcs: project.boundaryConditions.map((c) => ({
-      id: c.id,
-      type: c.type,
-      temperature: c.temperature,
-      filmCoefficient: c.filmCoefficient,
-      tag: c.tag,
-      edges: c.edges,
-    })),
-    materials: getAvailableMaterials(project).map((m) => ({ id: m.id, conductivity: m.conductivity })),
+    ...engineRecordsOf(project),
     meshSettings: project.meshSettings,
     solverSettings: { ...project.solverSettings, solver },
   };
