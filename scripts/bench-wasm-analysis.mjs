@@ -2,19 +2,9 @@
 // the same square and long-thin details as the native benchmark (about 10k,
 // 50k and 100k nodes): assembly, direct solve, conjugate gradient,
 // post-processing and the whole run, with the module's peak linear memory.
-import { existsSync, readFileSync } from 'node:fs';
-import { dirname, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { engineFactory } from './bench-wasm-module.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const wasmPath = resolve(root, 'web/public/assets/korvel_engine.wasm');
-const gluePath = resolve(root, 'web/engine/wasm/korvel_engine.mjs');
-if (!existsSync(wasmPath) || !existsSync(gluePath)) {
-  console.error('bench-wasm-analysis: build the engine module first (make wasm)');
-  process.exit(1);
-}
-const { default: createKorvelEngine } = await import(gluePath);
-const wasmBinary = readFileSync(wasmPath);
+const newEngine = await engineFactory('bench-wasm-analysis');
 const withCg = !process.argv.includes('--no-cg');
 
 function unwrap(result) {
@@ -77,7 +67,7 @@ console.log('shape      nodes   mesh ms  assemble    LDLT      post   whole run 
 for (const shape of ['square', 'long-thin']) {
   for (const thousands of [10, 50, 100]) {
     // A fresh module per detail, so that its linear memory shows this run's peak.
-    const engine = await createKorvelEngine({ wasmBinary });
+    const engine = await newEngine();
     const d = detail(shape, thousands);
     if (typeof engine.triangulate !== 'function') throw new Error('the module has no triangulate');
     const area = (Math.sqrt(3) / 4) * d.edge * d.edge;

@@ -2,19 +2,9 @@
 // wall detail and area bounds as the native benchmark (about 10k and 100k
 // vertices): vertices and triangles per second, and the module's peak linear
 // memory (a fresh module per size, since linear memory never shrinks).
-import { existsSync, readFileSync } from 'node:fs';
-import { dirname, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { engineFactory } from './bench-wasm-module.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const wasmPath = resolve(root, 'web/public/assets/korvel_engine.wasm');
-const gluePath = resolve(root, 'web/engine/wasm/korvel_engine.mjs');
-if (!existsSync(wasmPath) || !existsSync(gluePath)) {
-  console.error('bench-wasm-mesh: build the engine module first (make wasm)');
-  process.exit(1);
-}
-const { default: createKorvelEngine } = await import(gluePath);
-const wasmBinary = readFileSync(wasmPath);
+const newEngine = await engineFactory('bench-wasm-mesh');
 
 const ring = (points) => ({ vertices: points.map(([x, y]) => ({ x, y })) });
 const regions = [
@@ -44,7 +34,7 @@ const regions = [
 
 console.log('wasm mesh   max area   vertices  triangles   median ms   vertices/s  triangles/s   peak MiB');
 for (const maxArea of [40, 4]) {
-  const engine = await createKorvelEngine({ wasmBinary });
+  const engine = await newEngine();
   const times = [];
   let result;
   const runs = maxArea >= 10 ? 15 : 5;
