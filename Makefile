@@ -1,6 +1,7 @@
 # Korvel: `make run` starts the program, `make test` builds everything and runs
 # every test. Each target first installs whatever is missing (scripts/setup.sh).
 SHELL := /bin/bash
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc)
 export NODE_PATH := /usr/share/nodejs
 export XDG_RUNTIME_DIR ?= /tmp/korvel-runtime-$(shell id -u)
