@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,20 @@ inline InputRegion ring(std::vector<Point> points) {
 
 inline InputRegion rectangle(double x0, double y0, double x1, double y1) {
   return ring({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+}
+
+// Every region's outline as closed constraint rings, without the mesher's checks.
+inline void insertOutlines(ConstrainedDelaunay& cdt, const std::vector<InputRegion>& regions) {
+  for (const InputRegion& region : regions) {
+    std::int32_t first = -1, previous = -1;
+    for (const Point& p : region.vertices) {
+      const std::int32_t v = cdt.insertPoint(p);
+      if (previous >= 0) cdt.insertConstraint(previous, v);
+      if (first < 0) first = v;
+      previous = v;
+    }
+    cdt.insertConstraint(previous, first);
+  }
 }
 
 // Every triangle names valid nodes and turns counter-clockwise, or names a

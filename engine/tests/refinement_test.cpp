@@ -78,16 +78,7 @@ TEST(Refinement, TwentyDegreesHoldInsideTheRegions) {
 TEST(Refinement, KeepsTheTriangulationConsistent) {
   for (const auto& regions : {lShape(), windowFrame()}) {
     ConstrainedDelaunay cdt;
-    for (const InputRegion& region : regions) {
-      std::int32_t first = -1, previous = -1;
-      for (const Point& p : region.vertices) {
-        const std::int32_t v = cdt.insertPoint(p);
-        if (previous >= 0) cdt.insertConstraint(previous, v);
-        if (first < 0) first = v;
-        previous = v;
-      }
-      cdt.insertConstraint(previous, first);
-    }
+    testing::insertOutlines(cdt, regions);
     const std::uint32_t added = refine(cdt, {20, 4, 100000});
     EXPECT_GT(added, 100u);
     EXPECT_TRUE(testing::consistent(cdt));

@@ -122,16 +122,7 @@ TEST(TriangulateProperty, RefinedTriangulationStaysConsistent) {
     const std::vector<InputRegion> regions = generator.next();
     ConstrainedDelaunay cdt;
     try {
-      for (const InputRegion& region : regions) {
-        std::int32_t first = -1, previous = -1;
-        for (const Point& p : region.vertices) {
-          const std::int32_t v = cdt.insertPoint(p);
-          if (previous >= 0) cdt.insertConstraint(previous, v);
-          if (first < 0) first = v;
-          previous = v;
-        }
-        cdt.insertConstraint(previous, first);
-      }
+      testing::insertOutlines(cdt, regions);
       ASSERT_TRUE(testing::consistent(cdt)) << "round " << round << " before refinement";
       refine(cdt, {25, 0, 1500});
     } catch (const TriangulationFault&) {
