@@ -2,13 +2,8 @@ import { describe, expect, it, vi } from 'vitest';
 import { Editor } from './editor';
 import { createDefaultProject, type BoundaryCondition, type Group, type Point, type Region } from './project';
 import { sampleResults } from './sample-results';
+import { rect } from './test-shapes';
 
-const rect = (x: number, y: number, w: number, h: number): Point[] => [
-  { x, y },
-  { x: x + w, y },
-  { x: x + w, y: y + h },
-  { x, y: y + h },
-];
 const region = (id: string, vertices: Point[]): Region => ({
   id,
   name: id,

@@ -2,13 +2,8 @@ import { describe, expect, it, vi } from 'vitest';
 import * as boolean from './polygon-boolean';
 import { detectOverlaps } from './overlaps';
 import type { Point } from './project';
+import { rect, uShape } from './test-shapes';
 
-const rect = (x: number, y: number, w: number, h: number): Point[] => [
-  { x, y },
-  { x: x + w, y },
-  { x: x + w, y: y + h },
-  { x, y: y + h },
-];
 const region = (id: string, vertices: Point[]) => ({ id, vertices });
 
 describe('detectOverlaps', () => {
@@ -59,16 +54,7 @@ describe('detectOverlaps', () => {
 
   it('sums an intersection of two pieces and keeps the larger as the polygon', () => {
     // A U shape opening upwards and a bar across both of its arms.
-    const u: Point[] = [
-      { x: 0, y: 0 },
-      { x: 30, y: 0 },
-      { x: 30, y: 20 },
-      { x: 20, y: 20 },
-      { x: 20, y: 5 },
-      { x: 12, y: 5 },
-      { x: 12, y: 20 },
-      { x: 0, y: 20 },
-    ];
+    const u = uShape();
     const bar = rect(-5, 10, 40, 5);
     const [overlap] = detectOverlaps([region('u', u), region('bar', bar)]);
     expect(overlap!.overlapArea).toBeCloseTo(12 * 5 + 10 * 5, 9);

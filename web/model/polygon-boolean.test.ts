@@ -2,14 +2,9 @@ import { describe, expect, it } from 'vitest';
 import { verticesToPolygon, type Ring, type RingPolygon } from './polygon';
 import { PolygonBooleanError, polygonDifference, polygonIntersection, polygonUnion } from './polygon-boolean';
 import type { Point } from './project';
+import { rect as outline } from './test-shapes';
 
-const rect = (x: number, y: number, w: number, h: number): RingPolygon =>
-  verticesToPolygon([
-    { x, y },
-    { x: x + w, y },
-    { x: x + w, y: y + h },
-    { x, y: y + h },
-  ]);
+const rect = (x: number, y: number, w: number, h: number): RingPolygon => verticesToPolygon(outline(x, y, w, h));
 
 const closedRect = (x: number, y: number, w: number, h: number): Ring => [
   [x, y],

@@ -7,14 +7,7 @@ import {
   ringToVertices,
   verticesToPolygon,
 } from './polygon';
-import type { Point } from './project';
-
-const rect = (x: number, y: number, w: number, h: number): Point[] => [
-  { x, y },
-  { x: x + w, y },
-  { x: x + w, y: y + h },
-  { x, y: y + h },
-];
+import { rect } from './test-shapes';
 
 describe('polygonArea and polygonCentroid', () => {
   it.each([

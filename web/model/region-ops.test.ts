@@ -10,13 +10,7 @@ import {
   type Project,
   type Region,
 } from './project';
-
-const rect = (x: number, y: number, w: number, h: number): Point[] => [
-  { x, y },
-  { x: x + w, y },
-  { x: x + w, y: y + h },
-  { x, y: y + h },
-];
+import { rect, uShape } from './test-shapes';
 
 function region(id: string, vertices: Point[], fields: Partial<Region> = {}): Region {
   return { id, name: `Name ${id}`, materialId: 'wood', vertices, layerId: 'layer-1', ...fields };
@@ -352,16 +346,7 @@ describe('Boolean commands', () => {
   });
 
   it('split of a bar crossing a U keeps every piece of each part', () => {
-    const u: Point[] = [
-      { x: 0, y: 0 },
-      { x: 30, y: 0 },
-      { x: 30, y: 20 },
-      { x: 20, y: 20 },
-      { x: 20, y: 5 },
-      { x: 12, y: 5 },
-      { x: 12, y: 20 },
-      { x: 0, y: 20 },
-    ];
+    const u = uShape();
     const editor = editorWith([region('r1', u, { name: 'U' }), region('r2', rect(-5, 10, 40, 5), { name: 'Bar' })]);
     editor.splitRegions('r1', 'r2');
     const names = editor.project.regions.map((r) => r.name);
