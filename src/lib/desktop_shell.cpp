@@ -84,6 +84,7 @@ DesktopShell::DesktopShell(std::unique_ptr<AppContext> context, ShellParts parts
 }
 
 DesktopShell::~DesktopShell() {
+  if (quit_timer_ != 0) g_source_remove(quit_timer_);
   if (window_ != nullptr && !window_gone_) gtk_widget_destroy(window_);
   if (content_manager_ != nullptr) g_object_unref(content_manager_);
   if (web_context_ != nullptr) g_object_unref(web_context_);
@@ -262,6 +263,48 @@ void DesktopShell::on_window_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<DesktopShell*>(data);
   self->window_gone_ = true;
   self->view_ = nullptr;
+  self->quit_when_storage_settled();
+}
+
+namespace {
+// How long the last local-storage writes may take to reach the disk after a
+// round trip to WebKit's storage process, and how long to wait at the most.
+constexpr guint kStorageGraceMs = 750;
+constexpr guint kStorageWaitCapMs = 5000;
+}  // namespace
+
+void DesktopShell::quit_when_storage_settled() {
+  // The page's last writes to local storage (the autosave of beforeunload)
+  // travel to WebKit's storage process on their own; quitting at once can
+  // lose them. A round trip to that process and a short grace period let
+  // them land before the event loop ends.
+  if (quitting_) return;
+  quitting_ = true;
+  quit_timer_ = g_timeout_add(kStorageWaitCapMs, on_quit_timer, this);
+  webkit_website_data_manager_fetch(data_manager_, WEBKIT_WEBSITE_DATA_LOCAL_STORAGE, nullptr,
+                                    on_storage_fetched, this);
+}
+
+void DesktopShell::on_storage_fetched(GObject* manager, GAsyncResult* result, gpointer data) {
+  GList* records =
+      webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
+  g_list_free_full(records, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+  auto* self = static_cast<DesktopShell*>(data);
+  if (!self->quitting_ || self->quit_timer_ == 0) return;
+  g_source_remove(self->quit_timer_);
+  self->quit_timer_ = g_timeout_add(kStorageGraceMs, on_quit_timer, self);
+}
+
+gboolean DesktopShell::on_quit_timer(gpointer data) {
+  auto* self = static_cast<DesktopShell*>(data);
+  self->quit_timer_ = 0;
+  self->quit_now();
+  return G_SOURCE_REMOVE;
+}
+
+void DesktopShell::quit_now() {
+  if (quit_timer_ != 0) g_source_remove(quit_timer_);
+  quit_timer_ = 0;
   gtk_main_quit();
 }
 

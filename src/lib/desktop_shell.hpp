@@ -78,6 +78,10 @@ class DesktopShell {
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
                                  gpointer self);
   void serve(WebKitURISchemeRequest* request);
+  void quit_when_storage_settled();
+  void quit_now();
+  static void on_storage_fetched(GObject* manager, GAsyncResult* result, gpointer self);
+  static gboolean on_quit_timer(gpointer self);
 
   std::unique_ptr<AppContext> context_;
   ShellParts parts_;
@@ -94,6 +98,8 @@ class DesktopShell {
   WebKitWebView* view_ = nullptr;
   bool loaded_once_ = false;
   bool window_gone_ = false;
+  bool quitting_ = false;
+  guint quit_timer_ = 0;
 };
 
 }  // namespace korvel::host
