@@ -20,9 +20,13 @@ export default defineConfig({
     },
   },
   worker: { format: 'es' },
-  // pixi.js is imported on first use; pre-bundling it up front keeps the dev
-  // server from answering that first import with a stale-dependency reload.
-  optimizeDeps: { include: ['pixi.js'] },
+  // Every page module is scanned for its packages up front (the tests import
+  // modules that the page itself does not load yet), so the dev server never
+  // re-bundles its dependencies halfway through a session.
+  optimizeDeps: {
+    include: ['pixi.js'],
+    entries: ['index.html', 'e2e.html', '**/*.ts', '!**/*.test.ts', '!**/*.bench.ts', '!build/**', '!public/**'],
+  },
   server: { host: '127.0.0.1', port: 5173, strictPort: true },
   preview: { host: '127.0.0.1', port: 5173, strictPort: true },
   plugins: [examplesPlugin()],
