@@ -12,7 +12,7 @@ apt_packages=(
   libvulkan-dev mesa-vulkan-drivers glslang-tools vulkan-tools
   chromium xvfb xauth
   clang-format libclang-rt-14-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-noto-color-emoji
 )
 
 missing=()
