@@ -45,7 +45,13 @@ const tabTexts = (page) => page.locator('#tab-bar .tab').allTextContents();
 test('the page starts without console errors and asks no other origin', async () => {
   await withBrowser({ locale: 'en-US' }, async (context) => {
     const { page, consoleErrors, foreignRequests } = await openApp(context);
-    await page.waitForTimeout(500); // let the GPU layer finish its asynchronous start
+    // The GPU layer starts asynchronously (pixi.js is loaded on first use):
+    // wait for its canvas rather than for a fixed time, which a slow machine outlasts.
+    await page.waitForFunction(
+      () => document.getElementById('canvas-container')?.firstElementChild?.classList.contains('gpu-mesh-layer'),
+      null,
+      { timeout: 60000 },
+    );
     assert.deepEqual(consoleErrors, []);
     assert.deepEqual(foreignRequests, []);
     const state = await page.evaluate(() => ({
