@@ -19,7 +19,7 @@ const CELLS = 224;
 async function frameBench({ cells, frames, width, height }) {
   const [{ GpuMeshRenderer }, { Viewport }] = await Promise.all([
     import('/render/gpu-mesh-layer.ts'),
-    import('/ui/viewport.ts'),
+    import('/model/viewport.ts'),
   ]);
   const box = document.createElement('div');
   Object.assign(box.style, { position: 'relative', width: `${width}px`, height: `${height}px` });

@@ -27,7 +27,7 @@ async function benchSize({ side, gpuK, cpuK }) {
   const [{ loadEngineModule, provideEngineWasmBinary }, { solveCG }, { runWebGPUCG }] = await Promise.all([
     import('/engine/engine-module.ts'),
     import('/engine/solvers.ts'),
-    import('/engine/webgpu-solver.ts'),
+    import('/engine/gpu/webgpu-solver.ts'),
   ]);
   provideEngineWasmBinary(new Uint8Array(await (await fetch('/assets/korvel_engine.wasm')).arrayBuffer()));
   if (!(await loadEngineModule())) throw new Error('engine module not loaded');

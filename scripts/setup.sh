@@ -13,7 +13,31 @@ apt_packages=(
   chromium xvfb xauth
   clang-format libclang-rt-14-dev
   fonts-dejavu-core fonts-noto-color-emoji
+  xdotool python3-ezdxf poppler-utils qpdf libxml2-utils
 )
+
+# Another package manager (unattended upgrades, a second set-up) may hold the
+# dpkg or list lock: wait for it, bounded, instead of failing at once. apt's own
+# timeout covers the dpkg lock; the retry loop also covers the lists lock.
+apt_retrying() {
+  local try log
+  log=$(mktemp)
+  for try in $(seq 1 60); do
+    if "$@" -o DPkg::Lock::Timeout=30 2> >(tee "$log" >&2); then
+      rm -f "$log"
+      return 0
+    fi
+    if ! grep -q 'Could not get lock\|Unable to acquire the dpkg' "$log"; then
+      rm -f "$log"
+      return 1
+    fi
+    echo "setup: another package manager holds the lock; waiting ($try/60)" >&2
+    sleep 10
+  done
+  rm -f "$log"
+  echo "setup: the package lock was still held after 10 minutes" >&2
+  return 1
+}
 
 missing=()
 for pkg in "${apt_packages[@]}"; do
@@ -33,8 +57,8 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   sudo_cmd=()
   [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+  apt_retrying "${sudo_cmd[@]}" apt-get update -qq
+  apt_retrying "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 fi
 
 # npm ci only when the installed tree does not match the lock file.

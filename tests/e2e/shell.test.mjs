@@ -184,7 +184,7 @@ test('the GPU layer draws a temperature map in the ramp colours', async () => {
     const { page, consoleErrors } = await openPage(context, '/e2e.html');
     const result = await page.evaluate(async () => {
       const { GpuMeshRenderer } = await import('/render/gpu-mesh-layer.ts');
-      const { Viewport } = await import('/ui/viewport.ts');
+      const { Viewport } = await import('/model/viewport.ts');
       const { temperatureColor } = await import('/render/color-ramp.ts');
       document.body.style.margin = '0';
       const box = document.createElement('div');
@@ -315,7 +315,7 @@ test('the GPU layer draws the temperature map of a solved model', async () => {
       const { solveCholesky } = await import('/engine/solvers.ts');
       const { computePostProcess } = await import('/engine/postprocess.ts');
       const { GpuMeshRenderer } = await import('/render/gpu-mesh-layer.ts');
-      const { Viewport } = await import('/ui/viewport.ts');
+      const { Viewport } = await import('/model/viewport.ts');
       const { temperatureColor } = await import('/render/color-ramp.ts');
       if (!(await loadEngineModule())) return { error: 'engine module did not load' };
 

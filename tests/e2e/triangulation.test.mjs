@@ -40,7 +40,7 @@ test('meshes in a module worker', async () => {
     const answer = await page.evaluate(
       (job) =>
         new Promise((resolve, reject) => {
-          const worker = new Worker('/triangulation/e2e-worker.ts', { type: 'module' });
+          const worker = new Worker('/engine/e2e-mesh-worker.ts', { type: 'module' });
           worker.onmessage = (event) => {
             worker.terminate();
             resolve(event.data);

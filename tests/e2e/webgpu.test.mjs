@@ -152,7 +152,7 @@ function relativeError(x, ref) {
 function solveInPage(page, system, maxIter = 0, tol = 1e-10) {
   return page.evaluate(
     async ({ system, maxIter, tol }) => {
-      const { solveWebGPU } = await import('/engine/webgpu-solver.ts');
+      const { solveWebGPU } = await import('/engine/gpu/webgpu-solver.ts');
       const progress = [];
       try {
         const x = await solveWebGPU(
@@ -202,8 +202,8 @@ test('the prelude is exact on the device: two_sum, two_prod and double-single pr
   // Products whose error term needs all 24 bits of both operands.
   cases.push([1 + 2 ** -23, 1 + 2 ** -23], [16777215, 16777213], [0.1, 0.3], [1 / 3, 3], [-7.123456e5, 1.25e-3]);
   const out = await page.evaluate(async (cases) => {
-    const { DS_PRELUDE, withWorkgroupSize } = await import('/engine/wgsl-kernels.ts');
-    const { packDoubleSingle } = await import('/engine/double-single.ts');
+    const { DS_PRELUDE, withWorkgroupSize } = await import('/engine/gpu/wgsl-kernels.ts');
+    const { packDoubleSingle } = await import('/engine/gpu/double-single.ts');
     const adapter = await navigator.gpu.requestAdapter();
     const device = await adapter.requestDevice();
     const code = withWorkgroupSize(`${DS_PRELUDE}
@@ -323,7 +323,7 @@ test('a two-layer wall assembled by the engine: the GPU solve agrees with the di
     provideEngineWasmBinary(new Uint8Array(await (await fetch('/assets/korvel_engine.wasm')).arrayBuffer()));
     const { assembleSystem } = await import('/engine/assembler.ts');
     const { solveCholesky } = await import('/engine/solvers.ts');
-    const { solveWebGPU } = await import('/engine/webgpu-solver.ts');
+    const { solveWebGPU } = await import('/engine/gpu/webgpu-solver.ts');
     if (!(await loadEngineModule())) return { error: 'engine module not loaded' };
     // Masonry (0..150 mm) and insulation (150..300 mm), 200 mm high, meshed
     // as a structured grid of counter-clockwise triangles.
@@ -457,7 +457,7 @@ test('zero and tiny right-hand sides answer zeros; empty rows keep 0', async () 
 
 test('a request that breaks the CSR rules is refused before any adapter is requested', async () => {
   const out = await page.evaluate(async () => {
-    const { solveWebGPU } = await import('/engine/webgpu-solver.ts');
+    const { solveWebGPU } = await import('/engine/gpu/webgpu-solver.ts');
     let requests = 0;
     const original = navigator.gpu.requestAdapter.bind(navigator.gpu);
     navigator.gpu.requestAdapter = (options) => {
@@ -491,7 +491,7 @@ test('GPU failures reported by the device reject the solve instead of returning 
   const run = (sabotage) =>
     page.evaluate(
       async ({ system, sabotage }) => {
-        const { runWebGPUCG } = await import('/engine/webgpu-solver.ts');
+        const { runWebGPUCG } = await import('/engine/gpu/webgpu-solver.ts');
         const adapter = await navigator.gpu.requestAdapter();
         const device = await adapter.requestDevice();
         if (sabotage === 'shader') {
@@ -532,7 +532,7 @@ test('GPU failures reported by the device reject the solve instead of returning 
 
 test('the probe names the adapter from its information record and keeps its answer', async () => {
   const out = await page.evaluate(async () => {
-    const { probeWebGPU } = await import('/engine/gpu-probe.ts');
+    const { probeWebGPU } = await import('/engine/gpu/gpu-probe.ts');
     const first = await probeWebGPU();
     const adapter = await navigator.gpu.requestAdapter({ powerPreference: 'high-performance' });
     const info = adapter.info;
@@ -550,7 +550,7 @@ test('the probe names the adapter from its information record and keeps its answ
 
 test('the native road sends the system through the desktop bridge', async () => {
   const out = await page.evaluate(async () => {
-    const { probeNativeGPU, solveNativeGPU } = await import('/engine/native-gpu.ts');
+    const { probeNativeGPU, solveNativeGPU } = await import('/engine/gpu/native-gpu.ts');
     const calls = [];
     const unused = () => Promise.reject('not used here');
     window.__KORVEL_DESKTOP__ = {
@@ -627,9 +627,9 @@ test('without a WebGPU adapter the probe says so and a solve is refused', async 
   try {
     const { page: plainPage } = await openPage(plain);
     const out = await plainPage.evaluate(async () => {
-      const { probeWebGPU } = await import('/engine/gpu-probe.ts');
-      const { probeNativeGPU } = await import('/engine/native-gpu.ts');
-      const { solveWebGPU } = await import('/engine/webgpu-solver.ts');
+      const { probeWebGPU } = await import('/engine/gpu/gpu-probe.ts');
+      const { probeNativeGPU } = await import('/engine/gpu/native-gpu.ts');
+      const { solveWebGPU } = await import('/engine/gpu/webgpu-solver.ts');
       const attempt = async (rhs) => {
         try {
           await solveWebGPU(

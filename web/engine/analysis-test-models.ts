@@ -1,7 +1,7 @@
 // Small hand-built models for the engine facades' tests: grid meshes whose
 // cells are split into two counter-clockwise triangles.
 import type { Project } from '../model/project';
-import { getAvailableMaterials } from '../ui/materials';
+import { getAvailableMaterials } from '../model/material-library';
 import type { MeshLists } from './assembler';
 import type {
   CalcBoundaryCondition,

@@ -23,8 +23,8 @@ import {
   type TabId,
   type ViewFlags,
 } from '../model/project';
-import type { Sheet } from '../sheets/sheet-model';
-import { builtInMaterials } from '../ui/materials';
+import type { Sheet } from '../model/sheet-model';
+import { builtInMaterials } from '../model/material-library';
 import {
   ProjectFileError,
   cleanCopy,

@@ -10,7 +10,7 @@ import {
   type ResultsDisplay,
   type ViewFlags,
 } from '../model/project';
-import type { Annotation, Sheet, SheetViewport, TitleBlock } from '../sheets/sheet-model';
+import type { Annotation, Sheet, SheetViewport, TitleBlock } from '../model/sheet-model';
 import { resultsToForm, type Results, type ResultsForm } from './results-form';
 
 export interface ProjectFileLayer {

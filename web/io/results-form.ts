@@ -3,24 +3,10 @@
 // never raise; a block that is malformed, or whose numbers would not let the
 // results be drawn (a missing temperature, a triangle naming a node that does
 // not exist), reads as no results.
-import type { Point } from '../model/project';
+import type { Results } from '../model/editor-records';
 import { has, isObject, isPrototypeKey, type JsonObject } from './file-values';
 
-/** The results of a calculation as the page holds them, `psi_value` included. */
-export interface Results {
-  temperatures: ArrayLike<number>;
-  heat_fluxes: { qx: number; qy: number }[];
-  u_factor: number | null;
-  min_temp: number | null;
-  max_temp: number | null;
-  total_heat_flow: number | null;
-  mesh: { nodes: Point[]; triangles: { n0: number; n1: number; n2: number; region_index: number }[] };
-  frsi: number | null;
-  frsi_point: Point | null;
-  min_interior_surface_temp: number | null;
-  /** Added by the run pipeline; absent or null when there is none. */
-  psi_value?: number | null;
-}
+export type { Results };
 
 /** On disk: pairs and quadruples instead of records. */
 export interface ResultsForm {

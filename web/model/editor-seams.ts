@@ -1,24 +1,16 @@
-// What the Editor takes from outside: the main canvas, the GPU drawing layer,
-// timers, the autosave writer and the parts of later subsystems (input
-// routing, frame renderer, render loop). Everything is optional so the
-// editing core can be built on its own, in tests or off-screen.
-import type { Editor } from './editor';
-import type { Project } from './project';
-import type { TimerFacility } from './autosave-timer';
-import type { Viewport } from '../ui/viewport';
+// The surfaces the Editor draws on as far as it uses them, and the display
+// switches of the frame renderer that the editor keeps for panels.
 
 /** The canvas' parent element as far as the editor uses it. */
 export interface CanvasParent {
   readonly clientWidth: number;
   readonly clientHeight: number;
-  readonly style: { background: string };
 }
 
 /** The main canvas as far as the editor uses it; an HTMLCanvasElement fits. */
 export interface EditorCanvas {
   width: number;
   height: number;
-  readonly style: { position: string; left: string; top: string };
   readonly parentElement: CanvasParent | null;
   getContext(kind: '2d'): CanvasRenderingContext2D | null;
 }
@@ -39,22 +31,6 @@ export interface RendererSwitches {
   isothermCount: number;
   fluxScale: number;
   getProbeTemp(): number | null;
-}
-
-export interface EditorOptions {
-  canvas?: EditorCanvas | null;
-  project?: Project;
-  viewport?: Viewport;
-  gpuLayer?: GpuLayer | null;
-  timers?: TimerFacility;
-  /** Writes the project of that moment; runs 500 ms after the last notification. */
-  autosave?: (project: Project) => void;
-  /** Attaches pointer, wheel and key handling to the canvas. */
-  attachInput?: (editor: Editor) => void;
-  /** Creates the frame renderer the editor holds as `renderer`. */
-  createRenderer?: (editor: Editor) => RendererSwitches;
-  /** Starts the per-frame redraw. */
-  startRenderLoop?: (editor: Editor) => void;
 }
 
 /** Switches held until a frame renderer takes their place. */

@@ -39,12 +39,11 @@ describe('Editor construction', () => {
     expect(editor.undoRedo.canUndo()).toBe(false);
   });
 
-  it('sizes the canvas to its parent, places it, and starts the GPU layer at that size', async () => {
-    const parent: CanvasParent = { clientWidth: 800, clientHeight: 600, style: { background: '' } };
+  it('sizes the canvas to its parent and starts the GPU layer at that size', async () => {
+    const parent: CanvasParent = { clientWidth: 800, clientHeight: 600 };
     const canvas: EditorCanvas = {
       width: 300,
       height: 150,
-      style: { position: '', left: '', top: '' },
       parentElement: parent,
       getContext: () => null,
     };
@@ -59,8 +58,6 @@ describe('Editor construction', () => {
     expect(order).toEqual(['input', 'render at 800']);
     expect([canvas.width, canvas.height]).toEqual([800, 600]);
     expect([editor.viewport.width, editor.viewport.height]).toEqual([800, 600]);
-    expect(parent.style.background).toBe('var(--bg-panel)');
-    expect(canvas.style).toEqual({ position: 'absolute', left: '0', top: '0' });
     expect(gpu.start).toHaveBeenCalledWith(parent, 800, 600);
     expect(gpu.resize).toHaveBeenCalledWith(800, 600);
   });
@@ -70,8 +67,7 @@ describe('Editor construction', () => {
     const canvas: EditorCanvas = {
       width: 0,
       height: 0,
-      style: { position: '', left: '', top: '' },
-      parentElement: { clientWidth: 10, clientHeight: 10, style: { background: '' } },
+      parentElement: { clientWidth: 10, clientHeight: 10 },
       getContext: () => null,
     };
     const editor = new Editor({

@@ -2,16 +2,10 @@
 // (results, selection, undo history, listeners, autosave timer, viewport).
 // Every project change is an immutable update with forward and inverse
 // patches; a project that replaces the current one is frozen deeply at once.
-import { Viewport } from '../ui/viewport';
-import { AutosaveTimer, windowTimers } from './autosave-timer';
+import { Viewport } from './viewport';
+import { AutosaveTimer, windowTimers, type TimerFacility } from './autosave-timer';
 import type { PreviewMesh, Results } from './editor-records';
-import {
-  plainRendererSwitches,
-  type EditorCanvas,
-  type EditorOptions,
-  type GpuLayer,
-  type RendererSwitches,
-} from './editor-seams';
+import { plainRendererSwitches, type EditorCanvas, type GpuLayer, type RendererSwitches } from './editor-seams';
 import { deepFreeze, produceChange, type Recipe } from './immutable';
 import type { Overlap } from './overlaps';
 import { createDefaultProject, type Group, type Point, type Project, type Region, type TabId } from './project';
@@ -20,6 +14,24 @@ import { RegionOps } from './region-ops';
 import { copyRegionsForClipboard, pasteRecipe, type ClipboardContent } from './region-clipboard';
 import { Selection, type SelectedEdge } from './selection';
 import { UndoRedo } from './undo-redo';
+
+/** What the Editor takes from outside; everything is optional so the editing
+ * core can be built on its own, in tests or off-screen. */
+export interface EditorOptions {
+  canvas?: EditorCanvas | null;
+  project?: Project;
+  viewport?: Viewport;
+  gpuLayer?: GpuLayer | null;
+  timers?: TimerFacility;
+  /** Writes the project of that moment; runs 500 ms after the last notification. */
+  autosave?: (project: Project) => void;
+  /** Attaches pointer, wheel and key handling to the canvas. */
+  attachInput?: (editor: Editor) => void;
+  /** Creates the frame renderer the editor holds as `renderer`. */
+  createRenderer?: (editor: Editor) => RendererSwitches;
+  /** Starts the per-frame redraw. */
+  startRenderLoop?: (editor: Editor) => void;
+}
 
 export type EdgeClickListener = (regionId: string, edgeIndex: number, additive: boolean) => void;
 
@@ -76,10 +88,6 @@ export class Editor {
     options.startRenderLoop?.(this);
     const parent = this.canvas?.parentElement;
     if (this.canvas && parent) {
-      parent.style.background = 'var(--bg-panel)';
-      this.canvas.style.position = 'absolute';
-      this.canvas.style.left = '0';
-      this.canvas.style.top = '0';
       this.gpuMeshRenderer?.start(parent, this.canvas.width, this.canvas.height).catch((error: unknown) => {
         console.warn('GPU layer failed to start, drawing on the 2D canvas only:', error);
       });

@@ -1,6 +1,6 @@
 // Commands on groups (regions and conditions brought in together by import
 // as group).
-import type { Editor } from './editor';
+import type { CommandHost } from './command-host';
 import { polygonBounds } from './polygon';
 import type { Group, Point } from './project';
 import { keepOnly, type RegionOps } from './region-ops';
@@ -10,7 +10,7 @@ export const GROUP_PICK_MARGIN_MM = 4;
 
 export class GroupOps {
   constructor(
-    private readonly editor: Editor,
+    private readonly editor: CommandHost,
     private readonly regionOps: RegionOps,
   ) {}
 

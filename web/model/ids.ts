@@ -1,7 +1,7 @@
 // Page-wide identifier counters of regions, boundary conditions and layers.
 // They outlive every project the page holds: replacing the project leaves
 // them alone, only reading a project file synchronises them.
-import { idNumber } from '../sheets/sheet-model';
+import { idNumber } from './sheet-model';
 import type { BoundaryCondition, Layer, Region } from './project';
 
 let regionCounter = 1;

@@ -1,6 +1,6 @@
 // The project record: the whole model as one immutable value, its parts,
 // their defaults and the default project.
-import { createDefaultSheet, type Sheet } from '../sheets/sheet-model';
+import { createDefaultSheet, type Sheet } from './sheet-model';
 
 /** Model millimetres, y pointing up. */
 export interface Point {

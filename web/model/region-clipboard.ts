@@ -1,6 +1,6 @@
 // The editor's own region clipboard (not the system clipboard): copies of the
 // selected regions, pasted 20 mm further on each time.
-import { builtInMaterials } from '../ui/materials';
+import { builtInMaterials } from './material-library';
 import { nextRegionId } from './ids';
 import type { Draft, Recipe } from './immutable';
 import type { Material, Project, Region } from './project';

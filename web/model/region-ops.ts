@@ -2,9 +2,9 @@
 // first, from the current project, then makes the change with patches,
 // records it, adjusts the selection and notifies. A failure in the geometry
 // therefore leaves the project exactly as it was.
-import { builtInMaterials, getAvailableMaterials } from '../ui/materials';
+import { builtInMaterials, getAvailableMaterials } from './material-library';
 import { assertBooleanReady, differencePieces, splitVertices, unionVertices } from './boolean-geometry';
-import type { Editor } from './editor';
+import type { CommandHost } from './command-host';
 import { nextRegionId } from './ids';
 import { produceChange, type Draft, type ProjectPatch, type Recipe } from './immutable';
 import type { Material, Point, Project, Region } from './project';
@@ -84,7 +84,7 @@ export class RegionOps {
   moveInversePatches: ProjectPatch[] = [];
   moveInProgress = false;
 
-  constructor(private readonly editor: Editor) {}
+  constructor(private readonly editor: CommandHost) {}
 
   private record(recipe: Recipe<Project>): void {
     this.editor.updateProject(recipe);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { Viewport } from '../ui/viewport';
+import { Viewport } from '../model/viewport';
 import { temperatureColorTriple } from './color-ramp';
 import {
   gradientTexturePixels,

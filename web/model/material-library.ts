@@ -6,7 +6,6 @@ import type { LibraryMaterial } from './material-types';
 
 export type { LibraryMaterial, MaterialCategory, BoundaryConditionPreset } from './material-types';
 export { bcPresets, bcTagColors, bcDisplayColor, DEFAULT_BC_COLOR } from './bc-presets';
-export { cssVar } from './css-var';
 
 function material(
   id: string,

@@ -1,5 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { bcDisplayColor, bcPresets, builtInMaterials, getAvailableMaterials, type LibraryMaterial } from './materials';
+import {
+  bcDisplayColor,
+  bcPresets,
+  builtInMaterials,
+  getAvailableMaterials,
+  type LibraryMaterial,
+} from './material-library';
 
 describe('builtInMaterials', () => {
   it('holds 36 distinct materials with valid properties, concrete first', () => {

@@ -1,0 +1,13 @@
+// The status bar: pointer position, zoom, the one shared status line and the
+// overlap warning. Every writer of the status line goes through
+// `setStatusMessage`, so the line has one place that decides its colour.
+
+const STATUS_MESSAGE_ID = 'status-message';
+
+/** Writes a message to the status line: the warning colour for overlap warnings, else the normal one. */
+export function setStatusMessage(text: string, warning = false): void {
+  const element = globalThis.document?.getElementById(STATUS_MESSAGE_ID);
+  if (!element) return;
+  element.textContent = text;
+  element.classList.toggle('status-warning', warning);
+}
