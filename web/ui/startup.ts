@@ -26,6 +26,14 @@ function recordActiveTab(editor: Editor): SwitchTab {
   };
 }
 
+/**
+ * The end-to-end tests read the editor's state to check what real input did;
+ * only the dev server's page offers it, never a build.
+ */
+function exposeEditorToTests(editor: Editor): void {
+  if (import.meta.env.DEV) (globalThis as { __korvelEditor?: Editor }).__korvelEditor = editor;
+}
+
 export function startApp(): void {
   // 1-2. Theme and language come first: everything built later reads them.
   initTheme();
@@ -34,6 +42,7 @@ export function startApp(): void {
   // 3. The editor on the main canvas with the default project; its
   // construction sizes the canvas and starts the GPU drawing layer.
   const editor = new Editor({ canvas: requireCanvas('main-canvas'), gpuLayer: new GpuMeshRenderer() });
+  exposeEditorToTests(editor);
 
   // 4. The status line (taken by the steps below that write to it), and the
   // remembered view settings as one undo step without notification.
