@@ -10,35 +10,67 @@ NATIVE := build/native
 ASAN := build/asan
 WASM := build/wasm
 
-.PHONY: all setup wasm web native asan run serve test test-native test-asan test-web test-e2e lint bench clean
+.PHONY: all setup wasm web program native asan run serve test test-native test-asan test-web test-e2e lint bench clean
 
 all: native
 
 setup:
 	@bash scripts/setup.sh
 
+# Each build step runs only when its inputs changed, so a second `make run` or
+# `make serve` reaches the program in seconds: the configure steps run once per
+# build folder, the page is rebuilt (and so re-embedded) only when a page or
+# engine file is newer than its last build.
+ENGINE_INPUTS := $(shell find engine -type f 2>/dev/null) CMakeLists.txt
+WEB_INPUTS := $(shell find web examples -type f -not -path 'web/public/assets/*' -not -path 'web/engine/wasm/korvel_engine.mjs' 2>/dev/null) \
+  package.json package-lock.json vite.config.ts tsconfig.json
+WASM_STAMP := $(WASM)/.korvel-copied
+WEB_STAMP := build/.korvel-web-built
+
+$(WASM)/CMakeCache.txt:
+	@emcmake cmake -S . -B $(WASM) -DKORVEL_HOST=OFF -DKORVEL_BENCH=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+
 # The engine as the page's one WebAssembly module: the ES-module glue is
 # bundled with the page's scripts, the .wasm file is served from /assets/.
-wasm: setup
-	@emcmake cmake -S . -B $(WASM) -DKORVEL_HOST=OFF -DKORVEL_BENCH=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+$(WASM_STAMP): $(WASM)/CMakeCache.txt $(ENGINE_INPUTS)
 	@cmake --build $(WASM) -j $(JOBS) --target korvel_engine
 	@mkdir -p web/public/assets web/engine/wasm
-	@cp $(WASM)/engine/korvel_engine.mjs web/engine/wasm/korvel_engine.mjs
+	@# The glue's own default address of the .wasm file is never used (the
+	@# loader instantiates the module itself); marking it keeps Vite from warning
+	@# that the file does not exist at build time.
+	@sed 's#new URL("korvel_engine.wasm",import.meta.url)#new URL(/* @vite-ignore */ "korvel_engine.wasm",import.meta.url)#' \
+	  $(WASM)/engine/korvel_engine.mjs > web/engine/wasm/korvel_engine.mjs
 	@cp $(WASM)/engine/korvel_engine.wasm web/public/assets/korvel_engine.wasm
+	@touch $@
+
+wasm: setup
+	@$(MAKE) $(WASM_STAMP)
+
+$(WEB_STAMP): $(WASM_STAMP) $(WEB_INPUTS)
+	@npx vite build --logLevel warn
+	@mkdir -p build && touch $@
 
 web: wasm
-	@npx vite build --logLevel warn
+	@$(MAKE) $(WEB_STAMP)
+
+$(NATIVE)/CMakeCache.txt:
+	@cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+$(ASAN)/CMakeCache.txt:
+	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON -DKORVEL_BENCH=OFF >/dev/null
 
 # The native build embeds the page (dist/), so it comes after the page build.
-native: web
-	@cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release >/dev/null
+# `program` builds the desktop program alone; `native` also its tests and benchmarks.
+program: web $(NATIVE)/CMakeCache.txt
+	@cmake --build $(NATIVE) -j $(JOBS) --target korvel
+
+native: web $(NATIVE)/CMakeCache.txt
 	@cmake --build $(NATIVE) -j $(JOBS)
 
-asan: web
-	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON -DKORVEL_BENCH=OFF >/dev/null
+asan: web $(ASAN)/CMakeCache.txt
 	@cmake --build $(ASAN) -j $(JOBS)
 
-run: native
+run: program
 	@bash scripts/run.sh $(NATIVE)
 
 serve: web

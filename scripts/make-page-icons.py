@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Makes the page's small icons from the program icon (icons/icon.png):
-web/public/favicon.ico (32 x 32) and web/public/apple-touch-icon.png
-(180 x 180). Python standard library only; run it after changing the icon."""
+"""Makes every smaller icon from the program icon (icons/icon.png): the page's
+web/public/favicon.ico and favicon.png (32 x 32) and apple-touch-icon.png
+(180 x 180), and the packaging icons the application configuration names
+(icons/32x32.png, 64x64.png, 128x128.png, 128x128@2x.png, icon.ico,
+icon.icns). Python standard library only; run it after changing the icon."""
 import struct
 import sys
 import zlib
@@ -82,15 +84,42 @@ def png_bytes(size, rows):
     )
 
 
+def ico_bytes(images):
+    """An ICO file of PNG images, given as (size, png bytes); 256 is written as 0."""
+    header = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries, data = b"", b""
+    for size, image in images:
+        side = 0 if size >= 256 else size
+        entries += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(image), offset + len(data))
+        data += image
+    return header + entries + data
+
+
+def icns_bytes(images):
+    """An ICNS file of PNG images keyed by their OSType (ic07 128, ic08 256, ic09 512)."""
+    body = b"".join(kind + struct.pack(">I", 8 + len(image)) + image for kind, image in images)
+    return b"icns" + struct.pack(">I", 8 + len(body)) + body
+
+
 def main():
     width, height, rows = read_png_rgba(ROOT / "icons" / "icon.png")
+    sized = {size: png_bytes(size, downsample(width, height, rows, size)) for size in (32, 64, 128, 180, 256)}
+    original = (ROOT / "icons" / "icon.png").read_bytes()
+
     public = ROOT / "web" / "public"
     public.mkdir(parents=True, exist_ok=True)
-    (public / "apple-touch-icon.png").write_bytes(png_bytes(180, downsample(width, height, rows, 180)))
-    small = png_bytes(32, downsample(width, height, rows, 32))
-    # An ICO file holding one PNG image.
-    header = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 32, 32, 0, 0, 1, 32, len(small), 22)
-    (public / "favicon.ico").write_bytes(header + small)
+    (public / "apple-touch-icon.png").write_bytes(sized[180])
+    (public / "favicon.png").write_bytes(sized[32])
+    (public / "favicon.ico").write_bytes(ico_bytes([(32, sized[32])]))
+
+    icons = ROOT / "icons"
+    (icons / "32x32.png").write_bytes(sized[32])
+    (icons / "64x64.png").write_bytes(sized[64])
+    (icons / "128x128.png").write_bytes(sized[128])
+    (icons / "128x128@2x.png").write_bytes(sized[256])
+    (icons / "icon.ico").write_bytes(ico_bytes([(32, sized[32]), (64, sized[64]), (256, sized[256])]))
+    (icons / "icon.icns").write_bytes(icns_bytes([(b"ic07", sized[128]), (b"ic08", sized[256]), (b"ic09", original)]))
 
 
 if __name__ == "__main__":
