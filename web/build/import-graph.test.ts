@@ -1,0 +1,90 @@
+// The page's modules depend downward: the model imports nothing from the
+// layers built on it, and no module reaches itself through its imports. Read
+// from the sources, so a new import that breaks either shows here at once.
+import { readdirSync, readFileSync } from 'node:fs';
+import { dirname, join, normalize, relative } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { describe, expect, it } from 'vitest';
+
+const webRoot = normalize(join(dirname(fileURLToPath(import.meta.url)), '..'));
+const IMPORT =
+  /(?:^|[\s;])(?:import|export)\s[^'"]*?from\s*['"](\.{1,2}\/[^'"]+)['"]|import\(\s*['"](\.{1,2}\/[^'"]+)['"]\s*\)/g;
+
+function sourceFiles(folder: string): string[] {
+  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
+    const path = join(folder, entry.name);
+    if (entry.isDirectory()) return entry.name === 'public' || entry.name === 'wasm' ? [] : sourceFiles(path);
+    return /\.ts$/.test(entry.name) && !/\.(test|bench)\.ts$/.test(entry.name) ? [path] : [];
+  });
+}
+
+/** Module (path relative to web/, without extension) to the modules it imports. */
+function importGraph(): Map<string, string[]> {
+  const graph = new Map<string, string[]>();
+  for (const file of sourceFiles(webRoot)) {
+    const text = readFileSync(file, 'utf8').replace(/\/\*[\s\S]*?\*\/|\/\/[^\n]*/g, '');
+    const targets: string[] = [];
+    for (const match of text.matchAll(IMPORT)) {
+      const spec = match[1] ?? match[2]!;
+      // Assets (styles, fonts, '?url' imports) are no modules of the graph.
+      if (spec.includes('?') || /\.(css|json|ttf|wasm|png|svg)$/.test(spec)) continue;
+      targets.push(relative(webRoot, join(dirname(file), spec)).replace(/\.(ts|js|mjs)$/, ''));
+    }
+    graph.set(relative(webRoot, file).replace(/\.ts$/, ''), targets);
+  }
+  return graph;
+}
+
+function findCycle(graph: Map<string, string[]>): string[] | null {
+  const state = new Map<string, 'open' | 'done'>();
+  const path: string[] = [];
+  const visit = (node: string): string[] | null => {
+    if (state.get(node) === 'done') return null;
+    if (state.get(node) === 'open') return [...path.slice(path.indexOf(node)), node];
+    state.set(node, 'open');
+    path.push(node);
+    for (const next of graph.get(node) ?? []) {
+      if (!graph.has(next)) continue;
+      const cycle = visit(next);
+      if (cycle) return cycle;
+    }
+    path.pop();
+    state.set(node, 'done');
+    return null;
+  };
+  for (const node of graph.keys()) {
+    const cycle = visit(node);
+    if (cycle) return cycle;
+  }
+  return null;
+}
+
+describe('the import graph of the page', () => {
+  const graph = importGraph();
+
+  it('is read from the sources', () => {
+    expect(graph.get('model/editor')).toContain('model/project');
+  });
+
+  it('has the model import nothing from the layers above it', () => {
+    const upward = [...graph].flatMap(([module, targets]) =>
+      module.startsWith('model/')
+        ? targets.filter((t) => /^(ui|render|sheets|io)\//.test(t)).map((t) => `${module} -> ${t}`)
+        : [],
+    );
+    expect(upward).toEqual([]);
+  });
+
+  it('finds a circle where there is one', () => {
+    const circular = new Map([
+      ['a', ['b']],
+      ['b', ['c']],
+      ['c', ['a']],
+    ]);
+    expect(findCycle(circular)).toEqual(['a', 'b', 'c', 'a']);
+  });
+
+  it('has no circle', () => {
+    expect(findCycle(graph)).toBeNull();
+  });
+});
