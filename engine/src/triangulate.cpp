@@ -2,6 +2,7 @@
 // node numbering by rounded coordinate key and region ownership of faces.
 #include "korvel/engine/triangulate.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -10,6 +11,7 @@
 #include "korvel/engine/cdt.hpp"
 #include "korvel/engine/errors.hpp"
 #include "korvel/engine/refinement.hpp"
+#include "korvel/engine/region_locator.hpp"
 
 namespace korvel::engine {
 namespace {
@@ -36,20 +38,6 @@ struct VertexKeyHash {
   }
 };
 
-// Even-odd rule on the region's own input ring, exactly as stated: the
-// crossing test's operation order decides points on the outline.
-bool ringContains(const std::vector<Point>& ring, double cx, double cy) {
-  bool inside = false;
-  const std::size_t n = ring.size();
-  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-    const Point& pi = ring[i];
-    const Point& pj = ring[j];
-    if ((pi.y > cy) != (pj.y > cy) && cx < pi.x + ((cy - pi.y) * (pj.x - pi.x)) / (pj.y - pi.y))
-      inside = !inside;
-  }
-  return inside;
-}
-
 void insertRegions(ConstrainedDelaunay& cdt, std::span<const InputRegion> regions) {
   for (std::size_t i = 0; i < regions.size(); ++i) {
     const std::vector<Point>& ring = regions[i].vertices;
@@ -73,6 +61,11 @@ void insertRegions(ConstrainedDelaunay& cdt, std::span<const InputRegion> region
 
 }  // namespace
 
+double clampedMinAngle(double degrees) {
+  if (!(degrees > 0)) return 0;
+  return std::min(degrees, kMaxMinAngle);
+}
+
 Mesh triangulate(std::span<const InputRegion> regions, double maxArea, double minAngleDeg,
                  std::uint32_t maxAdditionalVertices) {
   Mesh mesh;
@@ -80,7 +73,7 @@ Mesh triangulate(std::span<const InputRegion> regions, double maxArea, double mi
   ConstrainedDelaunay cdt;
   try {
     insertRegions(cdt, regions);
-    refine(cdt, RefinementOptions{minAngleDeg, maxArea, maxAdditionalVertices});
+    refine(cdt, RefinementOptions{clampedMinAngle(minAngleDeg), maxArea, maxAdditionalVertices});
   } catch (const TriangulationFault& failure) {
     throwPlain(failure.what());
   }
@@ -98,19 +91,18 @@ Mesh triangulate(std::span<const InputRegion> regions, double maxArea, double mi
   }
 
   mesh.triangles.reserve(cdt.triangles().size() / 2 + 1);
+  // A face belongs to the last region whose outline holds its centroid.
+  const RegionLocator locator(regions);
   for (const CdtTriangle& face : cdt.triangles()) {
     if (ConstrainedDelaunay::isGhost(face)) continue;
     const Point a = cdt.point(face.v[0]), b = cdt.point(face.v[1]), c = cdt.point(face.v[2]);
     const double cx = ((a.x + b.x) + c.x) / 3;
     const double cy = ((a.y + b.y) + c.y) / 3;
-    for (std::size_t r = regions.size(); r-- > 0;) {
-      if (!ringContains(regions[r].vertices, cx, cy)) continue;
-      mesh.triangles.push_back({nodeOfVertex[static_cast<std::size_t>(face.v[0])],
-                                nodeOfVertex[static_cast<std::size_t>(face.v[1])],
-                                nodeOfVertex[static_cast<std::size_t>(face.v[2])],
-                                static_cast<std::uint32_t>(r)});
-      break;
-    }
+    const std::int64_t r = locator.owner(cx, cy);
+    if (r < 0) continue;
+    mesh.triangles.push_back(
+        {nodeOfVertex[static_cast<std::size_t>(face.v[0])], nodeOfVertex[static_cast<std::size_t>(face.v[1])],
+         nodeOfVertex[static_cast<std::size_t>(face.v[2])], static_cast<std::uint32_t>(r)});
   }
   return mesh;
 }

@@ -307,12 +307,16 @@ TEST(Triangulate, BudgetStopsRefinementWithoutError) {
   EXPECT_TRUE(wellFormed(few, 1));
 }
 
-TEST(Triangulate, EveryTriangleBadUntilTheBudget) {
-  // A negative angle makes the ratio bound negative, and 60 degrees cannot be
-  // met: both run until the budget and still return a mesh.
-  for (double angle : {-20.0, 60.0}) {
-    const Mesh mesh = run({rectangle(0, 0, 10, 10)}, 0, angle, 300);
-    EXPECT_EQ(mesh.nodes.size(), 304u) << angle;
+TEST(Triangulate, AngleOutsideTheReachableRangeIsHeldWithinIt) {
+  // A negative angle would make every triangle bad and 60 degrees cannot be
+  // met: held at 0 and 34 degrees they finish well inside the budget.
+  struct Case {
+    double given, held;
+  };
+  for (const Case c : {Case{-20.0, 0.0}, Case{60.0, 34.0}}) {
+    const Mesh mesh = run({rectangle(0, 0, 10, 10)}, 0, c.given, 300);
+    EXPECT_EQ(mesh.nodes.size(), run({rectangle(0, 0, 10, 10)}, 0, c.held, 300).nodes.size()) << c.given;
+    EXPECT_LT(mesh.nodes.size(), 304u) << c.given;
     EXPECT_TRUE(wellFormed(mesh, 1));
   }
 }
