@@ -2,7 +2,15 @@
 // its own and only the replies carrying it reach its caller, so a group solve,
 // a preview and a calculation outstanding at the same time can never take
 // each other's progress, results or errors.
-import type { FinalReplyOf, ProgressReply, WorkerReply, WorkerRequest, WorkerRequestType } from './worker-protocol';
+import type {
+  ErrorReply,
+  FinalReplyOf,
+  PackedSolveResultReply,
+  ProgressReply,
+  WorkerReply,
+  WorkerRequest,
+  WorkerRequestType,
+} from './worker-protocol';
 
 /** What the client needs of a worker (a `Worker`, or a stand-in in tests). */
 export interface WorkerPort {
@@ -14,6 +22,11 @@ export interface WorkerPort {
 type OmitEach<T, K extends PropertyKey> = T extends unknown ? Omit<T, K> : never;
 /** A request as a caller writes it: the client adds the identifier. */
 export type RequestBody = OmitEach<WorkerRequest, 'requestId'>;
+
+/** The final reply a request body gets: packed results when it asked for them. */
+export type FinalReplyFor<B extends RequestBody> = B extends { packed: true }
+  ? PackedSolveResultReply | ErrorReply
+  : FinalReplyOf[B['type']];
 
 interface Pending {
   type: WorkerRequestType;
@@ -31,6 +44,8 @@ const FINAL_TYPES: Record<WorkerRequestType, WorkerReply['type']> = {
 export class AnalysisWorkerClient {
   private nextId = 1;
   private readonly pending = new Map<number, Pending>();
+  /** Set once the worker itself has failed: later requests get this error at once. */
+  private failure: string | null = null;
 
   constructor(private readonly port: WorkerPort) {
     port.addEventListener('message', (event) => this.receive(event.data));
@@ -41,13 +56,14 @@ export class AnalysisWorkerClient {
    * Posts one request; `onProgress` sees its progress replies. Resolves with
    * its final reply: the result of its kind, or an `error` reply.
    */
-  request<B extends RequestBody>(
-    body: B,
-    onProgress?: (reply: ProgressReply) => void,
-  ): Promise<FinalReplyOf[B['type']]> {
-    type Final = FinalReplyOf[B['type']];
+  request<B extends RequestBody>(body: B, onProgress?: (reply: ProgressReply) => void): Promise<FinalReplyFor<B>> {
+    type Final = FinalReplyFor<B>;
     const requestId = this.nextId++;
     return new Promise<Final>((resolve) => {
+      if (this.failure !== null) {
+        resolve({ type: 'error', message: this.failure, errorType: 'unknown', requestId } as Final);
+        return;
+      }
       this.pending.set(requestId, {
         type: body.type,
         onProgress,
@@ -74,7 +90,7 @@ export class AnalysisWorkerClient {
     if (reply.requestId === undefined) return;
     const pending = this.pending.get(reply.requestId);
     if (!pending) return;
-    if (reply.type === 'error' || reply.type === FINAL_TYPES[pending.type]) {
+    if (reply.type === 'error' || reply.type === FINAL_TYPES[pending.type] || reply.type === 'packed-solve-result') {
       this.pending.delete(reply.requestId);
       pending.settle(reply);
     } else if (reply.type === 'mesh-progress' || reply.type === 'solve-progress') {
@@ -85,8 +101,9 @@ export class AnalysisWorkerClient {
   /** The worker itself failed (its script did not load, or it broke): no reply will come. */
   private failAll(event: Event): void {
     const detail = (event as ErrorEvent).message || 'the worker stopped';
+    this.failure = `Analysis worker failed: ${detail}`;
     for (const [requestId, pending] of this.pending) {
-      pending.settle({ type: 'error', message: `Analysis worker failed: ${detail}`, errorType: 'unknown', requestId });
+      pending.settle({ type: 'error', message: this.failure, errorType: 'unknown', requestId });
     }
     this.pending.clear();
   }

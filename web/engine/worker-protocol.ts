@@ -1,7 +1,8 @@
-// The messages between the page and the analysis worker: four requests, six
-// replies, each a plain record whose `type` comes first. A request may carry a
-// `requestId`; every reply to it carries the same one, so callers with
-// requests outstanding at the same time each take their own replies.
+// The messages between the page and the analysis worker: four requests, seven
+// replies (one a packed form of the results), each a plain record whose `type`
+// comes first. A request may carry a `requestId`; every reply to it carries
+// the same one, so callers with requests outstanding at the same time each
+// take their own replies.
 import type { EngineErrorType } from './errors';
 
 export interface Point {
@@ -94,6 +95,8 @@ export interface SolveRequest extends Addressed {
   materials: CalcMaterial[];
   meshSettings: WireMeshSettings;
   solverSettings: WireSolverSettings;
+  /** Asks for the result as handed-over typed arrays (`PackedSolveResultReply`). */
+  packed?: boolean;
 }
 
 export interface MeshAndAssembleRequest extends Addressed {
@@ -112,6 +115,8 @@ export interface PostprocessRequest extends Addressed {
   bcs: CalcBoundaryCondition[];
   materials: CalcMaterial[];
   meshSettings: WireMeshSettings;
+  /** Asks for the result as handed-over typed arrays (`PackedSolveResultReply`). */
+  packed?: boolean;
 }
 
 export type WorkerRequest = MeshRequest | SolveRequest | MeshAndAssembleRequest | PostprocessRequest;
@@ -132,6 +137,8 @@ export interface MeshResultReply extends Addressed {
   elementCount: number;
   quality: MeshQuality;
   triMinAngles: number[];
+  /** Refinement stopped at the mesher's vertex budget: the mesh is coarser than asked. */
+  vertexBudgetReached?: boolean;
 }
 
 export interface SolveProgressReply extends Addressed {
@@ -157,6 +164,29 @@ export interface SolveResultReply extends Addressed {
   min_interior_surface_temp: number | null;
 }
 
+/**
+ * The `solve-result` of a request that asked for `packed`: its mesh and fields travel as typed arrays with their
+ * storage handed over: a structured copy of 100k point records costs more
+ * than the solve itself.
+ */
+export interface PackedSolveResultReply extends Addressed {
+  type: 'packed-solve-result';
+  temperatures: Float64Array;
+  /** qx, qy per triangle. */
+  heatFluxes: Float64Array;
+  /** x, y per node. */
+  nodeXY: Float64Array;
+  /** n0, n1, n2, region_index per triangle. */
+  triangleCorners: Int32Array;
+  u_factor: number | null;
+  min_temp: number | null;
+  max_temp: number | null;
+  total_heat_flow: number | null;
+  frsi: number | null;
+  frsi_point: Point | null;
+  min_interior_surface_temp: number | null;
+}
+
 export interface AssembledReply extends Addressed {
   type: 'assembled';
   /** These four arrive with their storage handed over by the worker. */
@@ -176,7 +206,13 @@ export interface ErrorReply extends Addressed {
 }
 
 export type WorkerReply =
-  MeshProgressReply | MeshResultReply | SolveProgressReply | SolveResultReply | AssembledReply | ErrorReply;
+  | MeshProgressReply
+  | MeshResultReply
+  | SolveProgressReply
+  | SolveResultReply
+  | PackedSolveResultReply
+  | AssembledReply
+  | ErrorReply;
 
 export type ProgressReply = MeshProgressReply | SolveProgressReply;
 

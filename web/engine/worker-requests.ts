@@ -4,6 +4,7 @@
 // final reply per request, one request at a time in arrival order.
 import { errorTypeOf } from './errors';
 import { MESH_PROGRESS_TEXT } from './worker-protocol';
+import { coordinateKey, REFINEMENT_VERTEX_BUDGET } from './mesh';
 import { meshFingerprint, type FingerprintSettings } from './mesh-fingerprint';
 import type {
   CalcBoundaryCondition,
@@ -12,6 +13,7 @@ import type {
   MeshAndAssembleRequest,
   MeshQuality,
   MeshRequest,
+  PackedSolveResultReply,
   Point,
   PostprocessRequest,
   RegionTriangle,
@@ -176,6 +178,7 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
     };
     reply({
       type: 'mesh-result',
+      vertexBudgetReached: addedVertices(request.regions, mesh.nodes.length) >= REFINEMENT_VERTEX_BUDGET,
       nodes: mesh.nodes,
       triangles: mesh.triangles.map((t) => ({ n0: t.n0, n1: t.n1, n2: t.n2 })),
       nodeCount: mesh.nodes.length,
@@ -216,7 +219,60 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
     };
   }
 
-  async function handleSolve(request: SolveRequest, reply: (r: WorkerReply) => void): Promise<void> {
+  /** The result with its mesh and fields in typed arrays whose storage goes with the reply. */
+  function packedReply(results: EngineResults): { reply: PackedSolveResultReply; transfer: Transferable[] } {
+    const { nodes, triangles } = results.mesh;
+    const nodeXY = new Float64Array(2 * nodes.length);
+    for (let i = 0; i < nodes.length; i++) {
+      nodeXY[2 * i] = nodes[i]!.x;
+      nodeXY[2 * i + 1] = nodes[i]!.y;
+    }
+    const triangleCorners = new Int32Array(4 * triangles.length);
+    for (let i = 0; i < triangles.length; i++) {
+      const t = triangles[i]!;
+      triangleCorners[4 * i] = t.n0;
+      triangleCorners[4 * i + 1] = t.n1;
+      triangleCorners[4 * i + 2] = t.n2;
+      triangleCorners[4 * i + 3] = t.region_index;
+    }
+    const fluxes = results.heat_fluxes;
+    const heatFluxes = new Float64Array(2 * fluxes.length);
+    for (let i = 0; i < fluxes.length; i++) {
+      heatFluxes[2 * i] = fluxes[i]!.qx;
+      heatFluxes[2 * i + 1] = fluxes[i]!.qy;
+    }
+    const temperatures = Float64Array.from(results.temperatures);
+    const reply: PackedSolveResultReply = {
+      type: 'packed-solve-result',
+      temperatures,
+      heatFluxes,
+      nodeXY,
+      triangleCorners,
+      u_factor: results.u_factor,
+      min_temp: results.min_temp,
+      max_temp: results.max_temp,
+      total_heat_flow: results.total_heat_flow,
+      frsi: results.frsi ?? null,
+      frsi_point: results.frsi_point ?? null,
+      min_interior_surface_temp: results.min_interior_surface_temp ?? null,
+    };
+    return { reply, transfer: [temperatures.buffer, heatFluxes.buffer, nodeXY.buffer, triangleCorners.buffer] };
+  }
+
+  function postResults(
+    results: EngineResults,
+    packed: boolean | undefined,
+    reply: (r: WorkerReply, transfer?: Transferable[]) => void,
+  ): void {
+    if (!packed) return reply(resultReply(results));
+    const { reply: message, transfer } = packedReply(results);
+    reply(message, transfer);
+  }
+
+  async function handleSolve(
+    request: SolveRequest,
+    reply: (r: WorkerReply, transfer?: Transferable[]) => void,
+  ): Promise<void> {
     const progress = (message: string) => reply({ type: 'solve-progress', message });
     const { mesh, system } = await meshAndAssemble(request, progress);
     const solverSettings = request.solverSettings;
@@ -236,7 +292,11 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
     }
     progress('Computing heat fluxes...');
     const solution = temperatures instanceof Float64Array ? temperatures : Float64Array.from(temperatures);
-    reply(resultReply(engine.computePostProcess(request.regions, request.bcs, request.materials, mesh, solution)));
+    postResults(
+      engine.computePostProcess(request.regions, request.bcs, request.materials, mesh, solution),
+      request.packed,
+      reply,
+    );
   }
 
   async function handleMeshAndAssemble(
@@ -249,7 +309,10 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
     reply({ type: 'assembled', ...arrays, nodes: mesh.nodes, triangles: mesh.triangles }, transfer);
   }
 
-  async function handlePostprocess(request: PostprocessRequest, reply: (r: WorkerReply) => void): Promise<void> {
+  async function handlePostprocess(
+    request: PostprocessRequest,
+    reply: (r: WorkerReply, transfer?: Transferable[]) => void,
+  ): Promise<void> {
     const mesh = await meshFor(request, null);
     // The temperatures are read by node number: a list of another length
     // belongs to another mesh and would give wrong results, or none.
@@ -259,7 +322,11 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
       );
     }
     const temperatures = Float64Array.from(request.temperatures);
-    reply(resultReply(engine.computePostProcess(request.regions, request.bcs, request.materials, mesh, temperatures)));
+    postResults(
+      engine.computePostProcess(request.regions, request.bcs, request.materials, mesh, temperatures),
+      request.packed,
+      reply,
+    );
   }
 
   async function run(request: WorkerRequest): Promise<void> {
@@ -291,6 +358,13 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
       return queue;
     },
   };
+}
+
+/** Nodes the refinement added to the regions' own distinct corners. */
+function addedVertices(regions: readonly CalcRegion[], nodeCount: number): number {
+  const corners = new Set<string>();
+  for (const region of regions) for (const p of region.vertices) corners.add(coordinateKey(p.x, p.y));
+  return nodeCount - corners.size;
 }
 
 const REQUEST_TYPE_SET: ReadonlySet<string> = new Set(['mesh', 'solve', 'mesh-and-assemble', 'postprocess']);

@@ -1,0 +1,100 @@
+// Both forms of a solve's result, plain and packed, through the real request
+// handling (on a stand-in engine), read back as the same `Results`.
+import { describe, expect, it } from 'vitest';
+import { resultsFromReply } from './results-from-reply';
+import { createRequestHandler, type EngineMesh, type WorkerEngine } from './worker-requests';
+import type { SolveRequest, WorkerReply } from './worker-protocol';
+
+// Node 3 lies in no triangle: the solution leaves it at 0 °C.
+const mesh: EngineMesh = {
+  nodes: [
+    { x: 0, y: 0 },
+    { x: 10, y: 0 },
+    { x: 0, y: 10 },
+    { x: 10, y: 10 },
+  ],
+  triangles: [{ n0: 0, n1: 1, n2: 2, region_index: 0 }],
+};
+
+const engine: WorkerEngine = {
+  ensureReady: () => Promise.resolve(),
+  refinementLevelToEdge: () => 5,
+  generateMesh: () => Promise.resolve(mesh),
+  computeMeshQuality: () => ({
+    minAngle: 45,
+    maxAngle: 90,
+    avgAngle: 60,
+    maxAspectRatio: 1,
+    badTriangles: 0,
+    totalTriangles: 1,
+  }),
+  computeTriMinAngles: () => [45],
+  assembleSystem: () => ({
+    values: new Float64Array(),
+    colIdx: new Int32Array(),
+    rowPtr: new Int32Array(),
+    F: new Float64Array(),
+    N: 4,
+  }),
+  solveCholesky: () => new Float64Array([0.56, 10, 20, 0]),
+  solveCG: () => new Float64Array([0.56, 10, 20, 0]),
+  computePostProcess: (_r, _b, _m, m, temperatures) => ({
+    temperatures,
+    heat_fluxes: [{ qx: 1.5, qy: -2 }],
+    u_factor: 0.5,
+    min_temp: 0,
+    max_temp: 20,
+    total_heat_flow: 10,
+    mesh: { nodes: m.nodes, triangles: m.triangles },
+    frsi: 0.8,
+    frsi_point: { x: 1, y: 2 },
+    min_interior_surface_temp: 17,
+  }),
+};
+
+async function solve(packed: boolean): Promise<{ reply: WorkerReply; transferred: number }> {
+  let last: WorkerReply | null = null;
+  let transferred = 0;
+  const handler = createRequestHandler(engine, (reply, transfer) => {
+    transferred = transfer?.length ?? 0;
+    last = structuredClone(reply, { transfer: transfer ?? [] });
+  });
+  const request: SolveRequest = {
+    type: 'solve',
+    regions: [],
+    bcs: [],
+    materials: [],
+    meshSettings: {},
+    solverSettings: { maxIterations: 10, convergenceTolerance: 1e-10, solver: 'cholesky' },
+    packed,
+  };
+  await handler.handle(request);
+  return { reply: last!, transferred };
+}
+
+describe('resultsFromReply', () => {
+  it('reads the packed reply as the plain one, its four arrays handed over', async () => {
+    const plain = await solve(false);
+    const packed = await solve(true);
+    expect(plain.reply.type).toBe('solve-result');
+    expect(packed.reply.type).toBe('packed-solve-result');
+    expect(packed.transferred).toBe(4);
+    if (plain.reply.type !== 'solve-result' || packed.reply.type !== 'packed-solve-result')
+      throw new Error('no result');
+    const a = resultsFromReply(plain.reply);
+    const b = resultsFromReply(packed.reply);
+    expect({ ...b, temperatures: Array.from(b.temperatures) }).toEqual({
+      ...a,
+      temperatures: Array.from(a.temperatures),
+    });
+    expect(b.mesh.triangles).toEqual([{ n0: 0, n1: 1, n2: 2, region_index: 0 }]);
+    expect(b.heat_fluxes).toEqual([{ qx: 1.5, qy: -2 }]);
+  });
+
+  it('takes the extremes from the nodes of triangles only', async () => {
+    const { reply } = await solve(true);
+    if (reply.type !== 'packed-solve-result') throw new Error('no result');
+    const results = resultsFromReply(reply);
+    expect([results.min_temp, results.max_temp, results.psi_value]).toEqual([0.56, 20, null]);
+  });
+});

@@ -1,0 +1,49 @@
+// The `Results` record of a solve's final reply, in the shape every reader
+// of results takes (point and triangle records), whichever form the reply
+// came in. The lowest and highest temperature are those of the nodes that
+// belong to a triangle: nodes outside every triangle were never solved for.
+import type { Results } from '../model/editor-records';
+import { meshedTemperatureRange } from './meshed-temperature-range';
+import type { PackedSolveResultReply, Point, RegionTriangle, SolveResultReply } from './worker-protocol';
+
+function unpackMesh(reply: PackedSolveResultReply): Results['mesh'] {
+  const xy = reply.nodeXY;
+  const nodes: Point[] = new Array<Point>(xy.length / 2);
+  for (let i = 0; i < nodes.length; i++) nodes[i] = { x: xy[2 * i]!, y: xy[2 * i + 1]! };
+  const c = reply.triangleCorners;
+  const triangles: RegionTriangle[] = new Array<RegionTriangle>(c.length / 4);
+  for (let i = 0; i < triangles.length; i++) {
+    triangles[i] = { n0: c[4 * i]!, n1: c[4 * i + 1]!, n2: c[4 * i + 2]!, region_index: c[4 * i + 3]! };
+  }
+  return { nodes, triangles };
+}
+
+function unpackFluxes(packed: Float64Array): { qx: number; qy: number }[] {
+  const fluxes = new Array<{ qx: number; qy: number }>(packed.length / 2);
+  for (let i = 0; i < fluxes.length; i++) fluxes[i] = { qx: packed[2 * i]!, qy: packed[2 * i + 1]! };
+  return fluxes;
+}
+
+/** `psi_value` is left null: the caller adds it. */
+export function resultsFromReply(reply: SolveResultReply | PackedSolveResultReply): Results {
+  const packed = reply.type === 'packed-solve-result';
+  const results: Results = {
+    temperatures: reply.temperatures,
+    heat_fluxes: packed ? unpackFluxes(reply.heatFluxes) : reply.heat_fluxes,
+    u_factor: reply.u_factor,
+    min_temp: reply.min_temp,
+    max_temp: reply.max_temp,
+    total_heat_flow: reply.total_heat_flow,
+    mesh: packed ? unpackMesh(reply) : reply.mesh,
+    frsi: reply.frsi ?? null,
+    frsi_point: reply.frsi_point ?? null,
+    min_interior_surface_temp: reply.min_interior_surface_temp ?? null,
+    psi_value: null,
+  };
+  const range = meshedTemperatureRange(results);
+  if (range) {
+    results.min_temp = range.min;
+    results.max_temp = range.max;
+  }
+  return results;
+}
