@@ -5,6 +5,9 @@
 import { Editor } from '../model/editor';
 import type { TabId } from '../model/project';
 import { GpuMeshRenderer } from '../render/gpu-mesh-layer';
+import { AutosaveKeeper } from '../io/autosave';
+import { keepAutosaveCurrent } from './autosave-on-close';
+import { offerRecovery } from './recovery-banner';
 import { setupLanguageToggle, type SwitchTab } from './language-toggle';
 import { initLanguage } from './translate';
 import { initTheme } from './theme';
@@ -41,7 +44,12 @@ export function startApp(): void {
 
   // 3. The editor on the main canvas with the default project; its
   // construction sizes the canvas and starts the GPU drawing layer.
-  const editor = new Editor({ canvas: requireCanvas('main-canvas'), gpuLayer: new GpuMeshRenderer() });
+  const autosave = new AutosaveKeeper();
+  const editor = new Editor({
+    canvas: requireCanvas('main-canvas'),
+    gpuLayer: new GpuMeshRenderer(),
+    autosave: (project) => autosave.write(project),
+  });
   exposeEditorToTests(editor);
 
   // 4. The status line (taken by the steps below that write to it), and the
@@ -50,8 +58,14 @@ export function startApp(): void {
   if (stored) editor.updateProject(overlayViewSettings(stored));
 
   // Steps wired by the components that own them, in this order:
-  //  5. recovery offer for an autosaved project      (autosave and recovery)
-  //  6. autosave on page close                        (autosave and recovery)
+  // 5. The offer of an autosaved project; the start-up project counts as on
+  // file, so an untouched session leaves nothing to offer.
+  autosave.markClean(editor.project);
+  offerRecovery(editor, autosave);
+
+  // 6. The autosave on page close (and for edits that send no notification).
+  keepAutosaveCurrent(editor, autosave);
+
   //  7. sheet canvas on "sheet-canvas"                (sheet canvas)
   //  8. tool strip on "tool-strip"                    (tool strip)
   //  9. right panel fold and drag                     (panel layout)

@@ -351,6 +351,25 @@ export const en = {
   'group.select': 'Select',
   'group.solveGroup': 'Solve Group',
   'group.ungroup': 'Ungroup',
+  // File commands, autosave and menus
+  'files.discardProject': 'Discard current project?',
+  'files.openFailed': 'Open failed: ',
+  'files.saveFailed': 'Save failed: ',
+  'files.exportFailed': 'Export failed: ',
+  'files.importFailed': 'Import failed: ',
+  'files.exampleFailed': 'Failed to load example: ',
+  'files.fileNotFound': 'File not found',
+  'files.dxfExample': 'DXF example loading not implemented yet',
+  'files.loaded': 'Loaded "{0}"',
+  'files.overlapPairs': '⚠ {0} overlapping region pair(s)',
+  'files.importedGroup': 'Imported {0} regions, {1} BCs as group',
+  'files.importedGroupDxf': 'Imported {0} regions as group from DXF',
+  'files.exported': 'Exported {0}',
+  'files.exportedTo': 'Exported to {0}',
+  'menus.noOverlaps': '✓ No overlapping regions found',
+  'menus.geometryPassed': '✓ Geometry check passed — no overlapping regions found.',
+  'menus.overlapsDetected': '⚠ {0} overlapping region pair(s) detected:',
+  'group.invalidNumber': 'Enter a number of zero or more.',
 } as const;
 
 export type TranslationKey = keyof typeof en;

@@ -1,0 +1,121 @@
+// The autosave: the current project, without results, as compact Korv JSON in
+// local storage, so that work not saved to a file can be offered back at the
+// next start. The keeper decides when a copy is worth keeping: never for a
+// project that equals what was last saved or opened, and never over a copy
+// that is being offered and not yet answered.
+import type { Project } from '../model/project';
+import { projectAutosaveText, parseProjectJson } from './project-file';
+import { parseProject } from './project-reader';
+
+export const AUTOSAVE_KEY = 'korvel_autosave';
+
+export type AutosaveStorage = Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
+
+function pageStorage(): AutosaveStorage | null {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Stores the project; true when stored. A storage that refuses the write
+ * (full, switched off) loses the entry as well: an older copy left there would
+ * be offered later as if it were this session's work.
+ */
+export function writeAutosave(project: Project, storage: AutosaveStorage | null = pageStorage()): boolean {
+  if (!storage) return false;
+  try {
+    storage.setItem(AUTOSAVE_KEY, projectAutosaveText(project));
+    return true;
+  } catch {
+    clearAutosave(storage);
+    return false;
+  }
+}
+
+/** The stored project, or null when there is none or it cannot be read. Moves no counter. */
+export function readAutosave(storage: AutosaveStorage | null = pageStorage()): Project | null {
+  let text: string | null;
+  try {
+    text = storage?.getItem(AUTOSAVE_KEY) ?? null;
+  } catch {
+    return null;
+  }
+  if (text === null || text === '') return null;
+  try {
+    return parseProject(parseProjectJson(text));
+  } catch {
+    return null;
+  }
+}
+
+export function clearAutosave(storage: AutosaveStorage | null = pageStorage()): void {
+  try {
+    storage?.removeItem(AUTOSAVE_KEY);
+  } catch {
+    // Nothing more can be done about a storage that refuses even this.
+  }
+}
+
+/**
+ * The session's side of the autosave. `markClean` records the project that
+ * is on file (saved, opened, or the untouched start); a write of that same
+ * project removes the entry instead, so "unsaved session" is offered only for
+ * work that was not saved. While an offer is open the stored copy is held:
+ * no write replaces it until the offer is answered.
+ */
+export class AutosaveKeeper {
+  private clean: Project | null = null;
+  private held = false;
+  private lastWritten: Project | null = null;
+
+  constructor(private readonly storage: AutosaveStorage | null = pageStorage()) {}
+
+  markClean(project: Project): void {
+    this.clean = project;
+  }
+
+  /** Whether the project differs from the one last saved or opened. */
+  isUnsaved(project: Project): boolean {
+    return project !== this.clean;
+  }
+
+  get isHeld(): boolean {
+    return this.held;
+  }
+
+  /** Keeps the stored copy as it is (an offer of it is open). */
+  hold(): void {
+    this.held = true;
+  }
+
+  /** The offer was answered: its copy goes, and writing resumes with `current`. */
+  release(current: Project): void {
+    this.held = false;
+    clearAutosave(this.storage);
+    this.lastWritten = null;
+    this.write(current);
+  }
+
+  /** Writes the project when it is unsaved work, else removes the entry. */
+  write(project: Project): void {
+    if (this.held) return;
+    if (!this.isUnsaved(project)) {
+      if (this.lastWritten !== project) clearAutosave(this.storage);
+      this.lastWritten = project;
+      return;
+    }
+    if (this.lastWritten === project) return;
+    this.lastWritten = writeAutosave(project, this.storage) ? project : null;
+  }
+
+  /** After a successful save to a file. */
+  saved(project: Project): void {
+    this.markClean(project);
+    if (this.held) return;
+    clearAutosave(this.storage);
+    this.lastWritten = project;
+  }
+}

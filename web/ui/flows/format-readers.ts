@@ -1,0 +1,18 @@
+// The readers of the exchange formats as the file flows reach them: loaded
+// on first use, so the page starts without their modules.
+import type { Project, Region } from '../../model/project';
+
+export interface FormatReaders {
+  /** A THERM XML model as a project (the reader draws ids of its own). */
+  readThmx(text: string): Promise<Project>;
+  /** The closed outlines of a DXF drawing as regions on the given layer. */
+  readDxfRegions(text: string, layerId: string): Promise<Region[]>;
+}
+
+const unavailable = (format: string): Promise<never> =>
+  Promise.reject(new Error(`${format} files cannot be read by this build`));
+
+export const formatReaders: FormatReaders = {
+  readThmx: () => unavailable('THMX'),
+  readDxfRegions: () => unavailable('DXF'),
+};

@@ -1,0 +1,96 @@
+// The offer of an autosaved project at start-up: a bar across the top of the
+// window with Restore and Dismiss. While it is unanswered the stored copy is
+// kept as it is, so a reload or a close before answering offers it again.
+import type { AutosaveKeeper } from '../io/autosave';
+import { readAutosave } from '../io/autosave';
+import type { Editor } from '../model/editor';
+import type { Project } from '../model/project';
+import { askConfirm } from './dialogs/message-box';
+import { makeDiv, makeElement, makeSpan } from './elements';
+import { adoptProject } from './flows/adopt-project';
+import { setStatusMessage } from './status-bar';
+import { translate } from './translate';
+
+function styled<E extends HTMLElement>(element: E, css: Partial<CSSStyleDeclaration>): E {
+  Object.assign(element.style, css);
+  return element;
+}
+
+/**
+ * Shows the offer for `offered`. Restore runs `restore` with it (when the
+ * action resolves false nothing is taken and the bar stays); either button
+ * then calls `answered` and removes the bar.
+ */
+export function showRecoveryBanner(
+  offered: Project,
+  restore: (project: Project) => Promise<boolean>,
+  answered: () => void,
+): HTMLDivElement {
+  const bar = styled(makeDiv('recovery-banner'), {
+    position: 'fixed',
+    top: '0',
+    left: '0',
+    right: '0',
+    zIndex: '9999',
+    background: '#e8b930',
+    color: '#1a1a1a',
+    padding: '8px 16px',
+    fontSize: '13px',
+    fontFamily: 'inherit',
+    display: 'flex',
+    alignItems: 'center',
+    justifyContent: 'center',
+    gap: '12px',
+  });
+  const button = (text: string, css: Partial<CSSStyleDeclaration>): HTMLButtonElement =>
+    styled(makeElement('button', { type: 'button' }, [text]), {
+      borderRadius: '4px',
+      padding: '4px 12px',
+      cursor: 'pointer',
+      fontSize: '12px',
+      ...css,
+    });
+  const restoreButton = button(translate('recovery.restore'), {
+    background: 'var(--bg-panel)',
+    color: 'var(--text)',
+    border: 'none',
+  });
+  restoreButton.classList.add('recovery-restore');
+  const dismissButton = button(translate('recovery.dismiss'), {
+    background: 'transparent',
+    color: '#1a1a1a',
+    border: '1px solid #1a1a1a',
+  });
+  dismissButton.classList.add('recovery-dismiss');
+  const finish = (): void => {
+    answered();
+    bar.remove();
+  };
+  restoreButton.addEventListener('click', () => {
+    void restore(offered).then((taken) => {
+      if (taken) finish();
+    });
+  });
+  dismissButton.addEventListener('click', finish);
+  bar.append(makeSpan('', translate('recovery.unsavedSession')), restoreButton, dismissButton);
+  document.body.append(bar);
+  return bar;
+}
+
+/**
+ * The start-up's recovery step: offers the stored project when there is one.
+ * Restore asks first when the user has drawn something meanwhile.
+ */
+export function offerRecovery(editor: Editor, keeper: AutosaveKeeper): HTMLDivElement | null {
+  const offered = readAutosave();
+  if (!offered) return null;
+  keeper.hold();
+  const restore = async (project: Project): Promise<boolean> => {
+    if (editor.project.regions.length > 0 && !(await askConfirm(translate('files.discardProject')))) return false;
+    adoptProject(editor, project, { syncCounters: true });
+    editor.notifyChange();
+    setStatusMessage(translate('status.restoredAutosave'));
+    return true;
+  };
+  return showRecoveryBanner(offered, restore, () => keeper.release(editor.project));
+}
