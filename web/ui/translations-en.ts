@@ -370,6 +370,11 @@ export const en = {
   'menus.geometryPassed': '✓ Geometry check passed — no overlapping regions found.',
   'menus.overlapsDetected': '⚠ {0} overlapping region pair(s) detected:',
   'group.invalidNumber': 'Enter a number of zero or more.',
+  // Mesh preview, results panel and calculation
+  'mesh.budgetReached': 'Mesh generated, but refinement stopped at the vertex limit: the mesh is coarser than asked',
+  'results.clipboardFailed': 'Copying to the clipboard was refused',
+  'results.summaryCopied': 'Summary copied to the clipboard',
+  'results.invalidColorRange': 'The minimum temperature must be below the maximum',
 } as const;
 
 export type TranslationKey = keyof typeof en;

@@ -376,4 +376,9 @@ export const pl: Readonly<Record<TranslationKey, string>> = {
   'menus.geometryPassed': '✓ Kontrola geometrii zakończona — brak nakładających się regionów.',
   'menus.overlapsDetected': '⚠ Wykryto nakładające się pary regionów: {0}',
   'group.invalidNumber': 'Wpisz liczbę równą zero lub większą.',
+  // Mesh preview, results panel and calculation
+  'mesh.budgetReached': 'Siatka wygenerowana, ale zagęszczanie zatrzymało się na limicie węzłów: siatka jest rzadsza niż zadano',
+  'results.clipboardFailed': 'Odmówiono kopiowania do schowka',
+  'results.summaryCopied': 'Podsumowanie skopiowane do schowka',
+  'results.invalidColorRange': 'Temperatura minimalna musi być niższa od maksymalnej',
 };
