@@ -3,12 +3,23 @@
  * in a fixed order, each step relying on everything before it.
  */
 import { Editor } from '../model/editor';
-import type { TabId } from '../model/project';
+import { producePlain } from '../model/immutable';
 import { GpuMeshRenderer } from '../render/gpu-mesh-layer';
+import { attachCanvasInput } from './input/canvas-input';
+import { SnapEngine } from './snap';
+import { ToolManager } from './tools/tool-manager';
 import { AutosaveKeeper } from '../io/autosave';
 import { keepAutosaveCurrent } from './autosave-on-close';
 import { offerRecovery } from './recovery-banner';
-import { setupLanguageToggle, type SwitchTab } from './language-toggle';
+import { setupLanguageToggle } from './language-toggle';
+import { appendConditions } from './panels/bc-changes';
+import { buildPanels, type BuiltPanels } from './panels/build-panels';
+import { defaultConditions } from './panels/default-conditions';
+import { LayersPanel } from './panels/layers-panel';
+import { setupRightPanel } from './right-panel';
+import { setupStatusBar } from './status-bar';
+import { createTabContainers, setupTabs } from './tabs';
+import { buildToolStrip } from './tool-strip';
 import { initLanguage } from './translate';
 import { initTheme } from './theme';
 import { loadViewSettings, overlayViewSettings } from './view-settings-store';
@@ -19,14 +30,10 @@ function requireCanvas(id: string): HTMLCanvasElement {
   return element;
 }
 
-/**
- * Stands in for the tab switching of the tab bar until that is wired: it only
- * records the tab in the editor, which is all the language toggle relies on.
- */
-function recordActiveTab(editor: Editor): SwitchTab {
-  return (tabId) => {
-    editor.activeTab = tabId as TabId;
-  };
+function requireElement(id: string): HTMLElement {
+  const element = document.getElementById(id);
+  if (!element) throw new Error(`the page has no element "${id}"`);
+  return element;
 }
 
 /**
@@ -49,8 +56,15 @@ export function startApp(): void {
     canvas: requireCanvas('main-canvas'),
     gpuLayer: new GpuMeshRenderer(),
     autosave: (project) => autosave.write(project),
+    snap: new SnapEngine(),
+    createToolManager: (owner) => new ToolManager(owner),
+    attachInput: attachCanvasInput,
   });
   exposeEditorToTests(editor);
+
+  // A fresh project starts with the default conditions the user chose.
+  const defaults = defaultConditions();
+  if (defaults.length > 0) editor.replaceProject(producePlain(editor.project, appendConditions(defaults)));
 
   // 4. The status line (taken by the steps below that write to it), and the
   // remembered view settings as one undo step without notification.
@@ -67,21 +81,53 @@ export function startApp(): void {
   keepAutosaveCurrent(editor, autosave);
 
   //  7. sheet canvas on "sheet-canvas"                (sheet canvas)
-  //  8. tool strip on "tool-strip"                    (tool strip)
-  //  9. right panel fold and drag                     (panel layout)
-  // 10. layers list on "layers-list"                  (layers panel)
-  // 11. tab containers in "context-panel"             (panel layout)
+
+  // 8-9. The tool strip and the right panel's fold and drag; both read the
+  // remembered panel layout. The sheet tools join the strip with the sheet
+  // canvas.
+  const toolStrip = buildToolStrip(requireElement('tool-strip'), editor, null);
+  setupRightPanel();
+
+  // 10-11. The layers list, and one container per tab for the tab panels.
+  new LayersPanel(requireElement('layers-list'), editor);
+  const containers = createTabContainers(requireElement('context-panel'));
+
   // 12. sheet panel in the sheets container           (sheet panel)
-  // 13. tab switching with its before/after actions   (tabs)
-  // 14. the tab panels                                (panels)
-  // 15. switch to the geometry tab                    (tabs)
+
+  // 13-14. Tab switching, then the tab panels; the estimate is refreshed
+  // before the mesh and calculate tabs show.
+  let panels: BuiltPanels | null = null;
+  const { switchTab } = setupTabs(
+    editor,
+    containers,
+    requireElement('right-panel-header'),
+    requireElement('layers-list'),
+    (tabId) => {
+      if (tabId === 'mesh' || tabId === 'calculate') panels?.updateCalcEstimate();
+    },
+    (tabId) => {
+      // Every switch rebuilds the strip in the language of the moment.
+      toolStrip.setSheetMode(tabId === 'sheets');
+    },
+  );
+  panels = buildPanels(containers, editor, requireElement('status-message'), switchTab);
+
+  // 15. The geometry tab first.
+  switchTab('geometry');
+
   // 16. help dialog on the editor's help request      (dialogs)
   // 17. menu actions                                  (menus)
-  const switchTab = recordActiveTab(editor);
 
   // 18. The EN/PL toggle; it relabels the menu bar and the tab bar now.
   setupLanguageToggle(editor, switchTab);
 
-  // 19. status bar                                    (status bar)
+  // 19. The status bar: pointer, zoom, region count and overlap warning.
+  setupStatusBar(
+    editor,
+    requireElement('status-coords'),
+    requireElement('status-zoom'),
+    requireElement('status-message'),
+    requireElement('status-overlap'),
+  );
   // 20. sheet canvas resize on window resize          (sheet canvas)
 }

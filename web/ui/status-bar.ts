@@ -1,6 +1,9 @@
 // The status bar: pointer position, zoom, the one shared status line and the
 // overlap warning. Every writer of the status line goes through
 // `setStatusMessage`, so the line has one place that decides its colour.
+import type { Point } from '../model/project';
+import { formatLength, toDisplayUnit } from './length-units';
+import { LANGUAGE_CHANGE_EVENT, translate } from './translate';
 
 const STATUS_MESSAGE_ID = 'status-message';
 
@@ -10,4 +13,81 @@ export function setStatusMessage(text: string, warning = false): void {
   if (!element) return;
   element.textContent = text;
   element.classList.toggle('status-warning', warning);
+}
+
+/** What the status bar reads of the editor. */
+export interface StatusBarEditor {
+  readonly project: {
+    readonly regions: readonly unknown[];
+    readonly resultsDisplay: { readonly decimalPlaces: number };
+  };
+  readonly overlaps: readonly unknown[];
+  readonly unitsDisplay: string;
+  readonly viewport: { readonly zoom: number; onZoomChange: (() => void) | undefined };
+  getProbeTemp(): number | null;
+  onMouseMove(listener: (point: Point) => void): void;
+  onChange(listener: () => void): void;
+}
+
+export function coordinatesText(point: Point, unitsDisplay: string, probe: number | null, decimals: number): string {
+  const unit = toDisplayUnit(unitsDisplay);
+  let text = `X: ${formatLength(point.x, unit)}  Y: ${formatLength(point.y, unit)} ${unit}`;
+  if (probe !== null && Number.isFinite(probe)) {
+    const places = Math.min(20, Math.max(0, Math.round(decimals) || 0));
+    text += `  T: ${probe.toFixed(places)} °C`;
+  }
+  return text;
+}
+
+export function zoomText(zoom: number): string {
+  return `Zoom: ${Math.round(zoom * 100)}%`;
+}
+
+export function overlapText(pairs: number): string {
+  return `⚠ ${pairs} overlapping region${pairs > 1 ? 's' : ''}`;
+}
+
+export function setupStatusBar(
+  editor: StatusBarEditor,
+  coords: HTMLElement,
+  zoom: HTMLElement,
+  status: HTMLElement,
+  overlap: HTMLElement,
+): void {
+  editor.onMouseMove((point) => {
+    coords.textContent = coordinatesText(
+      point,
+      editor.unitsDisplay,
+      editor.getProbeTemp(),
+      editor.project.resultsDisplay.decimalPlaces,
+    );
+  });
+
+  const showZoom = (): void => {
+    zoom.textContent = zoomText(editor.viewport.zoom);
+  };
+  editor.viewport.onZoomChange = showZoom;
+  showZoom();
+
+  // The text last written as the region count: a language switch rewrites it,
+  // but leaves alone a message another part of the page wrote since.
+  let countText = '';
+  const showRegionCount = (): void => {
+    countText = `${translate('status.regions')}: ${editor.project.regions.length}`;
+    status.textContent = countText;
+    status.classList.remove('status-warning');
+  };
+  const showOverlaps = (): void => {
+    const pairs = editor.overlaps.length;
+    overlap.hidden = pairs === 0;
+    overlap.textContent = pairs === 0 ? '' : overlapText(pairs);
+  };
+  editor.onChange(() => {
+    showRegionCount();
+    showOverlaps();
+  });
+  showRegionCount();
+  document.addEventListener(LANGUAGE_CHANGE_EVENT, () => {
+    if (status.textContent === countText) showRegionCount();
+  });
 }

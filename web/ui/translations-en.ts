@@ -375,6 +375,11 @@ export const en = {
   'results.clipboardFailed': 'Copying to the clipboard was refused',
   'results.summaryCopied': 'Summary copied to the clipboard',
   'results.invalidColorRange': 'The minimum temperature must be below the maximum',
+  // Custom material answers that are refused, asked again
+  'mat.invalidConductivity': 'The conductivity must be a number greater than 0.',
+  'mat.invalidEmissivity': 'The emissivity must be a number from 0 to 1.',
+  'mat.invalidCategory': 'The category must be one of: solid, glazing, insulation, gas.',
+  'mat.invalidColor': 'The colour must be hexadecimal, such as #88AA44 or #8A4.',
 } as const;
 
 export type TranslationKey = keyof typeof en;

@@ -381,4 +381,9 @@ export const pl: Readonly<Record<TranslationKey, string>> = {
   'results.clipboardFailed': 'Odmówiono kopiowania do schowka',
   'results.summaryCopied': 'Podsumowanie skopiowane do schowka',
   'results.invalidColorRange': 'Temperatura minimalna musi być niższa od maksymalnej',
+  // Custom material answers that are refused, asked again
+  'mat.invalidConductivity': 'Przewodność cieplna musi być liczbą większą od 0.',
+  'mat.invalidEmissivity': 'Emisyjność musi być liczbą od 0 do 1.',
+  'mat.invalidCategory': 'Kategoria musi być jedną z: solid, glazing, insulation, gas.',
+  'mat.invalidColor': 'Kolor musi być szesnastkowy, np. #88AA44 lub #8A4.',
 };

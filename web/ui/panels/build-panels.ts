@@ -1,0 +1,71 @@
+/**
+ * Creates the panels of the tabs, each in its tab's container, in the order
+ * they are shown there.
+ */
+import type { Editor } from '../../model/editor';
+import { makeDiv, makeSpan } from '../elements';
+import type { TabContainers } from '../tabs';
+import { BoundaryConditionsPanel } from './boundary-conditions-panel';
+import { GeometrySettingsPanel } from './geometry-settings-panel';
+import { MaterialsPanel } from './materials-panel';
+import { PropertiesPanel } from './properties-panel';
+
+export interface BuiltPanels {
+  /** Refreshes the mesh panel's element estimate (before the mesh and calculate tabs show). */
+  updateCalcEstimate(): void;
+}
+
+/** A panel that estimates the element count of the next mesh. */
+interface CalcEstimator {
+  updateCalcEstimate(): void;
+}
+
+function container(containers: TabContainers, tab: Parameters<TabContainers['get']>[0]): HTMLDivElement {
+  const found = containers.get(tab);
+  if (!found) throw new Error(`no container for the ${tab} tab`);
+  return found;
+}
+
+/** The results summary: fixed English in every language, filled by the run pipeline. */
+function makeResultsSummary(): HTMLDivElement {
+  const row = (label: string, id: string): HTMLDivElement => {
+    const value = makeSpan('prop-value', '—');
+    value.id = id;
+    return makeDiv('prop-row', makeSpan('prop-label', label), value);
+  };
+  return makeDiv(
+    'panel results-summary',
+    makeDiv('panel-title', 'Results Summary'),
+    row('U-factor', 'val-u-factor'),
+    row('Min temp', 'val-min-temp'),
+    row('Max temp', 'val-max-temp'),
+    row('Total heat flow', 'val-heat-flow'),
+  );
+}
+
+export function buildPanels(
+  containers: TabContainers,
+  editor: Editor,
+  // The status element and tab switch are handed on to the panels that need them.
+  _status: HTMLElement,
+  _switchTab: (tabId: string) => void,
+): BuiltPanels {
+  // The mesh panel joins this list when it is built.
+  const estimators: CalcEstimator[] = [];
+
+  new PropertiesPanel(container(containers, 'geometry'), editor);
+  new GeometrySettingsPanel(container(containers, 'geometry'), editor);
+  new MaterialsPanel(container(containers, 'materials'), editor);
+  new BoundaryConditionsPanel(container(containers, 'boundary'), editor);
+  // Mesh panel in the mesh container; it owns the analysis worker.        (mesh panel)
+  // Calculate panel in the calculate container, with getWorker.            (calculate panel)
+  // Groups panel in the geometry container, with getWorker.                (groups panel)
+  // Results panel in the results container.                                (results panel)
+  container(containers, 'results').append(makeResultsSummary());
+
+  return {
+    updateCalcEstimate: () => {
+      for (const estimator of estimators) estimator.updateCalcEstimate();
+    },
+  };
+}

@@ -1,0 +1,83 @@
+/**
+ * The properties of the selected region on the geometry tab: name, layer,
+ * vertex count, area and vertex coordinates. A region's material follows
+ * its layer, so there is no material control here.
+ */
+import type { Editor } from '../../model/editor';
+import { polygonArea } from '../../model/polygon';
+import type { Region } from '../../model/project';
+import { makeDiv, makeElement, makePropRow, makeSelect, makeSpan } from '../elements';
+import { formatArea, formatLength, toDisplayUnit, UNITS_DISPLAY_EVENT } from '../length-units';
+import { LANGUAGE_CHANGE_EVENT, translate } from '../translate';
+
+export class PropertiesPanel {
+  private readonly title = makeDiv('panel-title', translate('panel.properties'));
+  private readonly content = makeDiv('properties-content');
+
+  constructor(
+    container: HTMLElement,
+    private readonly editor: Editor,
+  ) {
+    container.append(makeDiv('panel properties-panel', this.title, this.content));
+    const render = (): void => this.render();
+    editor.onSelectionChange(render);
+    editor.onChange(render);
+    document.addEventListener(UNITS_DISPLAY_EVENT, render);
+    document.addEventListener(LANGUAGE_CHANGE_EVENT, () => {
+      this.title.textContent = translate('panel.properties');
+      render();
+    });
+    render();
+  }
+
+  render(): void {
+    const selected = this.editor.getSelectedRegions();
+    if (selected.length === 0) {
+      this.content.replaceChildren(makeDiv('prop-hint', translate('prop.noSelection')));
+    } else if (selected.length > 1) {
+      this.content.replaceChildren(makeDiv('prop-hint', `${selected.length} ${translate('prop.regionsSelected')}`));
+    } else {
+      this.content.replaceChildren(...this.regionRows(selected[0]!));
+    }
+  }
+
+  private regionRows(region: Region): Node[] {
+    const id = region.id;
+    const name = makeElement('input', { type: 'text', class: 'prop-input prop-name-input' });
+    name.value = region.name;
+    name.addEventListener('change', () => {
+      this.editor.updateProject((draft) => {
+        const target = draft.regions.find((r) => r.id === id);
+        if (target) target.name = name.value;
+      });
+    });
+
+    const layers = this.editor.project.layers.map((l) => ({ value: l.id, label: l.name }));
+    const layer = makeSelect(layers, region.layerId);
+    layer.className = 'prop-input prop-layer-select';
+    layer.addEventListener('change', () => {
+      const layerId = layer.value;
+      this.editor.updateProject((draft) => {
+        const target = draft.regions.find((r) => r.id === id);
+        const chosen = draft.layers.find((l) => l.id === layerId);
+        if (!target || !chosen) return;
+        target.layerId = chosen.id;
+        target.materialId = chosen.materialId;
+      });
+      this.editor.notifyChange();
+    });
+
+    const unit = toDisplayUnit(this.editor.unitsDisplay);
+    const vertexLines = region.vertices.map((v, i) =>
+      makeDiv('prop-vert-line', `${i}: (${formatLength(v.x, unit)}, ${formatLength(v.y, unit)})`),
+    );
+    return [
+      makePropRow(translate('prop.name'), name),
+      makePropRow(translate('prop.layer'), layer),
+      makePropRow(translate('prop.vertices'), makeSpan('prop-value', String(region.vertices.length))),
+      makePropRow(translate('prop.area'), makeSpan('prop-value', formatArea(polygonArea(region.vertices), unit))),
+      makeSpan('prop-label', translate('prop.vertexCoords')),
+      makeDiv('prop-verts', ...vertexLines),
+    ];
+  }
+}
