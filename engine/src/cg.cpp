@@ -5,6 +5,8 @@
 
 #include "korvel/engine/errors.hpp"
 #include "korvel/engine/exponential_text.hpp"
+#include "korvel/engine/number_text.hpp"
+#include "model_checks.hpp"
 
 namespace korvel::engine {
 namespace {
@@ -16,6 +18,18 @@ double dot(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 }  // namespace
+
+void checkSolverSettings(std::int64_t maxIter, double tol) {
+  // A bound the start vector already meets would hand back x = 0 as the answer.
+  if (tol != 0 && !(tol > 0 && tol < 1)) {
+    throwPlain("The convergence tolerance " + shortestNumberText(tol) +
+               " cannot be used: give a positive number below 1, such as 1e-10");
+  }
+  if (maxIter < 0) {
+    throwPlain("The iteration limit " + std::to_string(maxIter) +
+               " cannot be used: give a whole number of at least 1 (0 takes 2 × unknowns + 1000)");
+  }
+}
 
 void checkCsrShape(std::span<const double> values, std::span<const std::int32_t> colIdx,
                    std::span<const std::int32_t> rowPtr, std::int32_t N) {
@@ -45,8 +59,9 @@ std::vector<double> solveCG(std::span<const double> values, std::span<const std:
     throwPlain("Invalid system: " + std::to_string(rhs.size()) + " right-hand-side values for " +
                std::to_string(N) + " unknowns");
   }
+  checkSolverSettings(maxIter, tol);
   const std::int64_t M = maxIter != 0 ? maxIter : 2 * static_cast<std::int64_t>(N) + 1000;
-  const double t = (tol != 0 && !std::isnan(tol)) ? tol : 1e-10;
+  const double t = tol != 0 ? tol : 1e-10;
   const auto n = static_cast<std::size_t>(N);
 
   std::vector<double> x(n, 0.0);
@@ -82,6 +97,7 @@ std::vector<double> solveCG(std::span<const double> values, std::span<const std:
     rho = std::sqrt(rsNew);
     if (rho < t) {
       report(k);
+      requireFiniteSolution(x, ErrorType::Convergence);
       return x;
     }
     const double beta = rsNew / rsOld;

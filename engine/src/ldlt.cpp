@@ -6,6 +6,7 @@
 
 #include "korvel/engine/errors.hpp"
 #include "korvel/engine/ordering.hpp"
+#include "model_checks.hpp"
 
 namespace korvel::engine {
 namespace {
@@ -233,7 +234,9 @@ std::vector<double> solveCholesky(const RowMap& cooMap, std::span<const double> 
   }
   const auto upper = upperTriplets(cooMap);
   const auto permutation = fillReducingOrder(entryList(upper), N);
-  return ldltPrepare(upper, N, permutation).solve(F);
+  std::vector<double> x = ldltPrepare(upper, N, permutation).solve(F);
+  requireFiniteSolution(x, ErrorType::SingularMatrix);
+  return x;
 }
 
 }  // namespace korvel::engine

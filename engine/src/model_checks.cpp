@@ -1,16 +1,22 @@
 #include "model_checks.hpp"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
 #include "korvel/engine/errors.hpp"
+#include "korvel/engine/number_text.hpp"
 
 namespace korvel::engine {
 namespace {
 
 std::string quoted(const std::string& text) {
   return "\"" + text + "\"";
+}
+
+std::string number(double value) {
+  return shortestNumberText(value);
 }
 
 bool finitePoint(const Point& p) {
@@ -40,7 +46,45 @@ void checkMesh(std::size_t regionCount, const Mesh& mesh) {
   }
 }
 
+// Values a heat-conduction model cannot hold would solve to temperatures
+// outside every boundary value, or to numbers that are none; they are refused
+// by name before any work. A conductivity far above any solid's (diamond's is
+// about 2000) leaves too few digits for the other materials' share.
+void checkConductivity(const CalcRegion& region, double k) {
+  if (std::isfinite(k) && k > 0 && k <= kMaxConductivity) return;
+  throwAssembly("Material " + quoted(region.materialId) + " of region " + quoted(region.id) +
+                " has the conductivity " + number(k) +
+                " W/(m·K); a conductivity must be a positive number of " + "at most " +
+                number(kMaxConductivity) + " W/(m·K)");
+}
+
+void checkConditionValues(const CalcBoundaryCondition& bc) {
+  const bool convective = bc.type == "convective";
+  if (!convective && bc.type != "fixed_temp") return;  // the other types use neither value
+  const double t = bc.temperature;
+  if (!(std::isfinite(t) && t > kAbsoluteZeroCelsius && t <= kMaxTemperatureCelsius)) {
+    throwAssembly("Boundary condition " + quoted(bc.id) + " has the temperature " + number(t) +
+                  " °C; a temperature must lie above absolute zero (" + number(kAbsoluteZeroCelsius) +
+                  " °C) and at most " + number(kMaxTemperatureCelsius) + " °C");
+  }
+  const double h = bc.filmCoefficient;
+  if (convective && !(std::isfinite(h) && h >= 0)) {
+    throwAssembly("Boundary condition " + quoted(bc.id) + " has the film coefficient " + number(h) +
+                  " W/(m²·K); a film coefficient must be a finite number of 0 or more");
+  }
+}
+
 }  // namespace
+
+void requireFiniteSolution(std::span<const double> temperatures, ErrorType type) {
+  for (std::size_t i = 0; i < temperatures.size(); ++i) {
+    if (std::isfinite(temperatures[i])) continue;
+    const std::string message = "The solution holds a temperature that is not a finite number (node " +
+                                std::to_string(i) + "): the system is out of the solver's range";
+    if (type == ErrorType::SingularMatrix) throwSingular(static_cast<std::int64_t>(i), message);
+    throwConvergence(message, 0, std::numeric_limits<double>::quiet_NaN());
+  }
+}
 
 const CalcRegion* findRegion(std::span<const CalcRegion> regions, const std::string& id) {
   for (const CalcRegion& region : regions) {
@@ -62,22 +106,12 @@ void checkModelInputs(std::span<const CalcRegion> regions, std::span<const CalcB
       }
     }
     auto it = conductivity.find(region.materialId);
-    if (it != conductivity.end() && !std::isfinite(it->second)) {
-      throwAssembly("Material " + quoted(region.materialId) +
-                    " has a conductivity that is not a finite number");
-    }
+    if (it != conductivity.end()) checkConductivity(region, it->second);
   }
 
   for (const CalcBoundaryCondition& bc : conditions) {
     if (bc.edges.empty()) continue;
-    const bool convective = bc.type == "convective";
-    if ((convective || bc.type == "fixed_temp") && !std::isfinite(bc.temperature)) {
-      throwAssembly("Boundary condition " + quoted(bc.id) + " has a temperature that is not a finite number");
-    }
-    if (convective && !std::isfinite(bc.filmCoefficient)) {
-      throwAssembly("Boundary condition " + quoted(bc.id) +
-                    " has a film coefficient that is not a finite number");
-    }
+    checkConditionValues(bc);
     for (const EdgeRef& edge : bc.edges) {
       const CalcRegion* region = findRegion(regions, edge.regionId);
       if (!region) continue;  // a region that is not calculated: the edge is skipped later

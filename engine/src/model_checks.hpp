@@ -7,19 +7,31 @@
 #include <string>
 
 #include "korvel/engine/calc_records.hpp"
+#include "korvel/engine/errors.hpp"
 #include "korvel/engine/mesh_types.hpp"
 
 namespace korvel::engine {
 
+inline constexpr double kMaxConductivity = 1e5;          // W/(m·K)
+inline constexpr double kAbsoluteZeroCelsius = -273.15;  // °C
+inline constexpr double kMaxTemperatureCelsius = 1e6;    // °C
+
 // Mesh nodes finite, triangle corners and region indices in range, region
-// vertices finite, conductivities of the regions' materials finite, edge
-// indices of edges on listed regions in range, and temperature and film
-// coefficient finite wherever the system uses them. Fails with AssemblyError.
+// vertices finite, conductivities of the regions' materials positive and at
+// most kMaxConductivity, edge indices of edges on listed regions in range,
+// and wherever the system uses them temperatures above absolute zero and at
+// most kMaxTemperatureCelsius, film coefficients finite and not negative.
+// Fails with AssemblyError naming the region, material or condition.
 // The first region with this id, or null (an edge on a region that is not
 // calculated is skipped by its users).
 const CalcRegion* findRegion(std::span<const CalcRegion> regions, const std::string& id);
 
 void checkModelInputs(std::span<const CalcRegion> regions, std::span<const CalcBoundaryCondition> conditions,
                       std::span<const CalcMaterial> materials, const Mesh& mesh);
+
+// A solve never hands back a temperature that is no number as a success:
+// SingularMatrixError naming the node for the direct solve, ConvergenceError
+// for the iterative one.
+void requireFiniteSolution(std::span<const double> temperatures, ErrorType type);
 
 }  // namespace korvel::engine

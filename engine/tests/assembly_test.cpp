@@ -260,15 +260,29 @@ TEST(Assembly, RefusesInputsThatBreakInvariants) {
       {"region vertex",
        [](SlabModel& m) { m.regions[0].vertices[2].x = std::numeric_limits<double>::infinity(); },
        "Region \"r1\" has a vertex"},
-      {"conductivity",
+      {"conductivity not a number",
        [](SlabModel& m) { m.materials[0].conductivity = std::numeric_limits<double>::quiet_NaN(); },
-       "Material \"m1\" has a conductivity"},
-      {"film coefficient",
+       "Material \"m1\" of region \"r1\" has the conductivity NaN"},
+      {"negative conductivity", [](SlabModel& m) { m.materials[0].conductivity = -1; },
+       "Material \"m1\" of region \"r1\" has the conductivity -1 W/(m·K); a conductivity must be a positive"},
+      {"zero conductivity", [](SlabModel& m) { m.materials[0].conductivity = 0; }, "has the conductivity 0 "},
+      {"conductivity beyond any solid", [](SlabModel& m) { m.materials[0].conductivity = 1e14; },
+       "has the conductivity 100000000000000 W/(m·K)"},
+      {"film coefficient not finite",
        [](SlabModel& m) { m.conditions[0].filmCoefficient = std::numeric_limits<double>::infinity(); },
-       "Boundary condition \"bc\" has a film coefficient"},
-      {"fixed temperature",
+       "Boundary condition \"bc\" has the film coefficient Infinity"},
+      {"negative film coefficient", [](SlabModel& m) { m.conditions[0].filmCoefficient = -7.7; },
+       "Boundary condition \"bc\" has the film coefficient -7.7 W/(m²·K); a film coefficient must be"},
+      {"fixed temperature not a number",
        [](SlabModel& m) { m.conditions[1].temperature = std::numeric_limits<double>::quiet_NaN(); },
-       "Boundary condition \"fix\" has a temperature"},
+       "Boundary condition \"fix\" has the temperature NaN"},
+      {"temperature near overflow", [](SlabModel& m) { m.conditions[1].temperature = 1e308; },
+       "Boundary condition \"fix\" has the temperature 1e+308 °C; a temperature must lie above absolute "
+       "zero"},
+      {"ambient below absolute zero", [](SlabModel& m) { m.conditions[0].temperature = -1e308; },
+       "Boundary condition \"bc\" has the temperature -1e+308 °C"},
+      {"just below absolute zero", [](SlabModel& m) { m.conditions[1].temperature = -273.15; },
+       "has the temperature -273.15 °C"},
       {"edge index too large", [](SlabModel& m) { m.conditions[0].edges[0].edgeIndex = 4; },
        "Boundary condition \"bc\" names edge 4 of region \"r1\", which has 4 edges"},
       {"negative edge index", [](SlabModel& m) { m.conditions[0].edges[0].edgeIndex = -1; }, "names edge -1"},
@@ -282,6 +296,20 @@ TEST(Assembly, RefusesInputsThatBreakInvariants) {
     EXPECT_EQ(error->type, ErrorType::Assembly) << c.what;
     EXPECT_NE(error->message.find(c.messagePart), std::string::npos) << c.what << ": " << error->message;
   }
+}
+
+// What stays allowed next to the refusals: a film coefficient of 0, a
+// temperature just above absolute zero, values a condition's type does not
+// use, and a material no region names.
+TEST(Assembly, AcceptsTheBoundaryValuesAModelMayHold) {
+  SlabModel m;
+  CalcBoundaryCondition unused =
+      convective("adiabatic", std::numeric_limits<double>::quiet_NaN(), -1, "", {{"r1", 1}});
+  unused.type = "adiabatic";
+  m.conditions = {convective("bc", -273.14, 0, "", {{"r1", 0}}), fixedTemperature("fix", 1e6, {{"r1", 2}}),
+                  unused};
+  m.materials.push_back({"spare", -1});
+  EXPECT_FALSE(failureOf([&] { assembleSystem(m.regions, m.conditions, m.materials, m.mesh); }));
 }
 
 // A connected part that no convective or fixed-temperature term reaches has no

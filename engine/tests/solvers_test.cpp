@@ -328,5 +328,59 @@ TEST(FillReducingOrder, IsAPermutationAndBeatsCuthillMcKeeOnAGrid) {
   EXPECT_LT(ldltFactorEntries(upper, n, P), ldltFactorEntries(upper, n, visit) / 2);
 }
 
+// Settings that would hand back x = 0 as the answer, or read as another
+// limit, are refused by name; 0 still means the default.
+TEST(SolveCG, RefusesUnusableSettings) {
+  Matrix a(2);
+  a.set(0, 0, 4);
+  a.set(1, 1, 2);
+  const auto csr = a.csr();
+  const std::vector<double> rhs{1, 1};
+  struct Case {
+    std::int64_t maxIter;
+    double tol;
+    std::string message;
+  };
+  const Case refused[] = {
+      {0, std::numeric_limits<double>::infinity(), "The convergence tolerance Infinity cannot be used"},
+      {0, 1e300, "The convergence tolerance 1e+300 cannot be used: give a positive number below 1"},
+      {0, -1, "The convergence tolerance -1 cannot be used"},
+      {0, std::numeric_limits<double>::quiet_NaN(), "The convergence tolerance NaN cannot be used"},
+      {-1, 1e-10, "The iteration limit -1 cannot be used: give a whole number of at least 1"},
+  };
+  for (const Case& c : refused) {
+    const auto error =
+        failureOf([&] { solveCG(csr.values, csr.colIdx, csr.rowPtr, rhs, 2, c.maxIter, c.tol, {}); });
+    ASSERT_TRUE(error) << c.message;
+    EXPECT_EQ(error->type, ErrorType::Unknown);
+    EXPECT_NE(error->message.find(c.message), std::string::npos) << error->message;
+  }
+  const auto x = solveCG(csr.values, csr.colIdx, csr.rowPtr, rhs, 2, 0, 0, {});
+  EXPECT_NEAR(x[0], 0.25, 1e-12);
+  EXPECT_NEAR(x[1], 0.5, 1e-12);
+}
+
+// A system whose numbers overflow on the way is a failure, never a success
+// carrying temperatures that are no numbers.
+TEST(Solvers, NeverAnswerANonFiniteTemperature) {
+  Matrix a(2);
+  a.set(0, 0, 1e-300);
+  a.set(1, 1, 1);
+  const std::vector<double> rhs{1e300, 1};
+  const auto direct = failureOf([&] { solveCholesky(a.rows(), rhs, 2); });
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(direct->type, ErrorType::SingularMatrix);
+  EXPECT_EQ(direct->nodeIndex, 0);
+  EXPECT_NE(direct->message.find("not a finite number (node 0)"), std::string::npos) << direct->message;
+
+  Matrix b(1);
+  b.set(0, 0, 1e-300);
+  const auto csr = b.csr();
+  const std::vector<double> big{1e300};
+  const auto iterative = failureOf([&] { solveCG(csr.values, csr.colIdx, csr.rowPtr, big, 1, 0, 0, {}); });
+  ASSERT_TRUE(iterative);
+  EXPECT_EQ(iterative->type, ErrorType::Convergence);
+}
+
 }  // namespace
 }  // namespace korvel::engine

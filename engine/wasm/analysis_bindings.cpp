@@ -18,12 +18,14 @@
 #include "korvel/engine/cuthill_mckee.hpp"
 #include "korvel/engine/errors.hpp"
 #include "korvel/engine/ldlt.hpp"
+#include "korvel/engine/number_text.hpp"
 #include "korvel/engine/postprocess.hpp"
 
 namespace korvel::wasm {
 namespace {
 
 using emscripten::val;
+using engine::throwAssembly;
 using engine::throwPlain;
 
 // ---- records in --------------------------------------------------------------
@@ -76,10 +78,15 @@ std::vector<engine::CalcRegion> regionsFrom(const val& list) {
   return out;
 }
 
-std::int64_t edgeIndexFrom(const val& ref) {
+// A value that is no whole number (or one beyond what an index can hold)
+// names no edge: refused here with the value as given.
+std::int64_t edgeIndexFrom(const val& ref, const std::string& conditionId) {
   const double index = numberField(ref, "edgeIndex");
-  // A value that is no whole number names no edge; -1 is refused as out of range.
-  if (!std::isfinite(index) || index != std::floor(index) || std::fabs(index) > 9.0e15) return -1;
+  if (!std::isfinite(index) || index != std::floor(index) || std::fabs(index) > 9.0e15) {
+    throwAssembly("Boundary condition \"" + conditionId + "\" names the edge " +
+                  engine::shortestNumberText(index) +
+                  ", which is not an edge number: edges are counted 0, 1, 2, ... along a region's outline");
+  }
   return static_cast<std::int64_t>(index);
 }
 
@@ -95,7 +102,7 @@ std::vector<engine::CalcBoundaryCondition> conditionsFrom(const val& list) {
                                      {}};
     for (const val& ref : listField(item, "edges", "A boundary condition's edge list")) {
       if (!isObject(ref)) throwPlain("An edge reference is not an object");
-      bc.edges.push_back(engine::EdgeRef{textField(ref, "regionId"), edgeIndexFrom(ref)});
+      bc.edges.push_back(engine::EdgeRef{textField(ref, "regionId"), edgeIndexFrom(ref, bc.id)});
     }
     out.push_back(std::move(bc));
   }
@@ -130,7 +137,7 @@ engine::Mesh meshFrom(const val& nodes, const val& triangles) {
 
 std::int32_t sizeFrom(double n) {
   if (!std::isfinite(n) || n < 0 || n != std::floor(n) || n > std::numeric_limits<std::int32_t>::max()) {
-    throwPlain("Invalid system size");
+    throwPlain("Invalid system size: " + engine::shortestNumberText(n) + " is not a count of unknowns");
   }
   return static_cast<std::int32_t>(n);
 }

@@ -9,6 +9,7 @@
 #include <exception>
 #include <new>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ emscripten::val guarded(Body&& body) {
     return errorValue(failure.error());
   } catch (const std::bad_alloc&) {
     return plainError("Out of memory");
+  } catch (const std::length_error&) {
+    // A size no container can hold ("vector" is all the library says).
+    return plainError("Out of memory: the model is too large for the engine's memory");
   } catch (const std::exception& e) {
     return plainError(e.what());
   } catch (...) {

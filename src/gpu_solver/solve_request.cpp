@@ -1,6 +1,7 @@
 #include "solve_request.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace korvel::gpu {
@@ -20,6 +21,14 @@ std::optional<std::size_t> firstUnrepresentable(std::span<const double> numbers)
     if (!std::isfinite(numbers[i]) || std::fabs(numbers[i]) > largest) return i;
   }
   return std::nullopt;
+}
+
+std::string number(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
 }
 
 }  // namespace
@@ -61,6 +70,11 @@ std::optional<std::string> findRequestProblem(const SolveRequest& r) {
   }
   if (auto bad = firstUnrepresentable(r.rhs)) {
     return kPrefix + "right-hand side at entry " + count(*bad) + " is not a finite 32-bit-range number";
+  }
+  // A bound the start vector already meets would hand back x = 0 as the answer.
+  if (r.tolerance != 0 && !(r.tolerance > 0 && r.tolerance < 1)) {
+    return kPrefix + "the convergence tolerance " + number(r.tolerance) +
+           " cannot be used: give a positive number below 1, such as 1e-10";
   }
   if (r.iterationCap() > kMaxIterationCap) {
     return kPrefix + "iteration cap " + count(r.iterationCap()) + " exceeds the limit of " +

@@ -32,7 +32,7 @@ struct SolveRequest {
 
   // maxIter 0 means 2·n + 1000.
   std::uint64_t iterationCap() const { return maxIter == 0 ? 2 * n + 1000 : maxIter; }
-  // Not above 0 (NaN included) means 1e-10.
+  // 0 means 1e-10; anything else but a positive number below 1 is refused.
   double effectiveTolerance() const { return tolerance > 0 ? tolerance : kDefaultTolerance; }
 };
 

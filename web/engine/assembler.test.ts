@@ -114,7 +114,7 @@ describe('assembleSystem through the engine module', () => {
     {
       what: 'an edge index that is no whole number',
       change: (m: ReturnType<typeof slabModel>) => (m.conditions[0]!.edges[0]!.edgeIndex = 0.5),
-      message: 'Boundary condition "int" names edge -1 of region "r1", which has 4 edges',
+      message: 'Boundary condition "int" names the edge 0.5, which is not an edge number',
     },
     {
       what: 'a region index beyond the region list',
@@ -122,9 +122,24 @@ describe('assembleSystem through the engine module', () => {
       message: 'Triangle 5 belongs to region index 3, but 1 regions were given',
     },
     {
+      what: 'an edge index far beyond any count',
+      change: (m: ReturnType<typeof slabModel>) => (m.conditions[0]!.edges[0]!.edgeIndex = 1e20),
+      message: 'Boundary condition "int" names the edge 100000000000000000000, which is not an edge number',
+    },
+    {
       what: 'a film coefficient that is no number',
       change: (m: ReturnType<typeof slabModel>) => (m.conditions[1]!.filmCoefficient = Number.NaN),
-      message: 'Boundary condition "ext" has a film coefficient that is not a finite number',
+      message: 'Boundary condition "ext" has the film coefficient NaN W/(m²·K)',
+    },
+    {
+      what: 'a negative conductivity',
+      change: (m: ReturnType<typeof slabModel>) => (m.materials[0]!.conductivity = -0.5),
+      message: 'has the conductivity -0.5 W/(m·K); a conductivity must be a positive number of at most 100000',
+    },
+    {
+      what: 'a boundary temperature near overflow',
+      change: (m: ReturnType<typeof slabModel>) => (m.conditions[1]!.temperature = 1e308),
+      message: 'Boundary condition "ext" has the temperature 1e+308 °C; a temperature must lie above absolute zero',
     },
     {
       what: 'a node coordinate that is not finite',

@@ -5,10 +5,28 @@
 import { Viewport } from './viewport';
 import { AutosaveTimer, windowTimers, type TimerFacility } from './autosave-timer';
 import type { PreviewMesh, Results } from './editor-records';
-import { plainRendererSwitches, type EditorCanvas, type GpuLayer, type RendererSwitches } from './editor-seams';
+import {
+  plainRendererSwitches,
+  type EditorCanvas,
+  type EditorSnap,
+  type EditorToolManager,
+  type GeometryDrawer,
+  type GpuLayer,
+  type GridDrawer,
+  type RendererSwitches,
+  type SnapResult,
+} from './editor-seams';
 import { deepFreeze, produceChange, type Recipe } from './immutable';
 import type { Overlap } from './overlaps';
-import { createDefaultProject, type Group, type Point, type Project, type Region, type TabId } from './project';
+import {
+  createDefaultProject,
+  type EdgeRef,
+  type Group,
+  type Point,
+  type Project,
+  type Region,
+  type TabId,
+} from './project';
 import { GroupOps } from './group-ops';
 import { RegionOps } from './region-ops';
 import { copyRegionsForClipboard, pasteRecipe, type ClipboardContent } from './region-clipboard';
@@ -31,9 +49,19 @@ export interface EditorOptions {
   createRenderer?: (editor: Editor) => RendererSwitches;
   /** Starts the per-frame redraw. */
   startRenderLoop?: (editor: Editor) => void;
+  /** The grid and axes drawer, held as `gridRenderer`. */
+  gridRenderer?: GridDrawer | null;
+  /** The model drawer, held as `geometryRenderer` for the tools and the sheets. */
+  geometryRenderer?: GeometryDrawer | null;
+  /** The snap engine the input routing asks before a tool sees the pointer. */
+  snap?: EditorSnap;
+  /** Creates the tool manager with the canvas tools, each given the editor. */
+  createToolManager?: (editor: Editor) => EditorToolManager;
 }
 
 export type EdgeClickListener = (regionId: string, edgeIndex: number, additive: boolean) => void;
+/** The edges of one box on the boundary tab, in project and edge order: one gesture. */
+export type EdgeBoxListener = (edges: EdgeRef[]) => void;
 
 export class Editor {
   readonly viewport: Viewport;
@@ -42,12 +70,18 @@ export class Editor {
   baselineResults: Results | null = null;
   previewMesh: PreviewMesh | null = null;
   overlaps: Overlap[] = [];
-  activeTab: TabId = 'geometry';
+  private currentTab: TabId = 'geometry';
   showMeshQuality = false;
   showDimensions = false;
   unitsDisplay = 'mm';
   overlapCount = 0;
-  currentSnap: unknown = null;
+  currentSnap: SnapResult | null = null;
+  /**
+   * The boundary condition that edge clicks assign to (the boundary panel
+   * sets it); none after the project is replaced, so a condition of the old
+   * project can never match one of the new.
+   */
+  activeBcId: string | null = null;
   mouseWorldPos: Point = { x: 0, y: 0 };
   mouseScreenPos: Point = { x: 0, y: 0 };
 
@@ -56,8 +90,10 @@ export class Editor {
   private readonly changeListeners: (() => void)[] = [];
   private readonly mouseMoveListeners: ((point: Point) => void)[] = [];
   private readonly edgeClickListeners: EdgeClickListener[] = [];
+  private readonly edgeBoxListeners: EdgeBoxListener[] = [];
   private readonly helpRequestListeners: (() => void)[] = [];
 
+  readonly snap: EditorSnap | null;
   readonly gpuMeshRenderer: GpuLayer | null;
   /** Group id to the results of its own solve. */
   readonly groupResults = new Map<string, Results>();
@@ -65,19 +101,27 @@ export class Editor {
   readonly ctx: CanvasRenderingContext2D | null;
   private currentProject: Project;
   private currentResults: Results | null = null;
+  readonly toolManager: EditorToolManager | null;
   readonly selection: Selection;
   readonly renderer: RendererSwitches;
   readonly regionOps: RegionOps;
   readonly groupOps: GroupOps;
 
+  readonly gridRenderer: GridDrawer | null;
+  readonly geometryRenderer: GeometryDrawer | null;
+
   constructor(options: EditorOptions = {}) {
     this.viewport = options.viewport ?? new Viewport();
+    this.gridRenderer = options.gridRenderer ?? null;
+    this.geometryRenderer = options.geometryRenderer ?? null;
+    this.snap = options.snap ?? null;
     const autosave = options.autosave;
     this.autosaveTimer = new AutosaveTimer(options.timers ?? windowTimers, () => autosave?.(this.currentProject));
     this.gpuMeshRenderer = options.gpuLayer ?? null;
     this.canvas = options.canvas ?? null;
     this.ctx = this.canvas ? this.canvas.getContext('2d') : null;
     this.currentProject = deepFreeze(options.project ?? createDefaultProject());
+    this.toolManager = options.createToolManager ? options.createToolManager(this) : null;
     this.selection = new Selection(() => this.currentProject);
     this.renderer = options.createRenderer ? options.createRenderer(this) : plainRendererSwitches();
     this.regionOps = new RegionOps(this);
@@ -111,6 +155,18 @@ export class Editor {
     this.undoRedo.clear();
     this.groupResults.clear();
     this.regionOps.discardPendingMove();
+    this.activeBcId = null;
+    // A drawing or drag of the old project must not finish into the new one.
+    this.toolManager?.active.reset();
+  }
+
+  get activeTab(): TabId {
+    return this.currentTab;
+  }
+
+  set activeTab(tab: TabId) {
+    this.currentTab = tab;
+    this.toolManager?.tabChanged(tab);
   }
 
   /** Records an undo step when the recipe changed anything; notifies nobody. */
@@ -201,6 +257,21 @@ export class Editor {
 
   fireEdgeClick(regionId: string, edgeIndex: number, additive = false): void {
     for (const listener of this.edgeClickListeners) listener(regionId, edgeIndex, additive);
+  }
+
+  /** A listener that takes a box's edges at once (so it can make one undo step of them). */
+  onEdgeBox(listener: EdgeBoxListener): void {
+    this.edgeBoxListeners.push(listener);
+  }
+
+  /** The edges of one box: to the box listeners, or else as additive edge clicks one by one. */
+  fireEdgeBox(edges: readonly EdgeRef[]): void {
+    if (edges.length === 0) return;
+    if (this.edgeBoxListeners.length > 0) {
+      for (const listener of this.edgeBoxListeners) listener(edges.map((e) => ({ ...e })));
+      return;
+    }
+    for (const edge of edges) this.fireEdgeClick(edge.regionId, edge.edgeIndex, true);
   }
 
   /** Input routing calls this on every pointer move over the canvas. */
@@ -321,6 +392,10 @@ export class Editor {
   }
   deleteRegion(id: string): void {
     this.regionOps.deleteRegion(id);
+  }
+  /** Deletes every listed region as one undo step. */
+  deleteRegions(ids: readonly string[]): void {
+    this.regionOps.deleteRegions(ids);
   }
   moveRegion(id: string, dx: number, dy: number): void {
     this.regionOps.moveRegion(id, dx, dy);

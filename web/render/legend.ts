@@ -3,8 +3,8 @@
  * red at the top, blue at the bottom, with six labels from the top of the
  * scale down to its bottom.
  */
-import { cssVar } from '../ui/css-var';
 import { temperatureColor } from './color-ramp';
+import { textOnDarkBox } from './overlay-text';
 
 /** The colour-scale settings a frame is drawn with. */
 export interface ScaleRecord {
@@ -37,7 +37,7 @@ export type LegendContext = Pick<
 const LABEL_COUNT = 6;
 
 /** Decimals for the labels: 1 when absent; a value from a file beyond what toFixed takes must not stop drawing. */
-function labelDecimals(value: number | undefined): number {
+export function labelDecimals(value: number | undefined): number {
   if (value === undefined || !Number.isFinite(value)) return 1;
   return Math.min(20, Math.max(0, Math.trunc(value)));
 }
@@ -71,7 +71,8 @@ export class ResultsRenderer {
     ctx.strokeRect(x0, 40, 20, barHeight);
 
     ctx.font = '10px monospace';
-    ctx.fillStyle = cssVar('--text');
+    // The theme's text colour is dark in the light theme: unreadable on the dark backdrop.
+    ctx.fillStyle = textOnDarkBox();
     ctx.textAlign = 'right';
     ctx.textBaseline = 'middle';
     for (let k = 0; k < LABEL_COUNT; k++) {

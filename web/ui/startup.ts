@@ -5,12 +5,17 @@
 import { Editor } from '../model/editor';
 import { producePlain } from '../model/immutable';
 import { GpuMeshRenderer } from '../render/gpu-mesh-layer';
+import { mainCanvasDrawing } from '../render/main-canvas-drawing';
 import { attachCanvasInput } from './input/canvas-input';
 import { SnapEngine } from './snap';
 import { ToolManager } from './tools/tool-manager';
 import { AutosaveKeeper } from '../io/autosave';
 import { keepAutosaveCurrent } from './autosave-on-close';
 import { offerRecovery } from './recovery-banner';
+import { HelpDialog } from './dialogs/help-dialog';
+import { FileFlows } from './flows/file-flows';
+import { delegatedMenuActions, openValidationDialog } from './menu-actions';
+import { wireMenus } from './menus';
 import { setupLanguageToggle } from './language-toggle';
 import { appendConditions } from './panels/bc-changes';
 import { buildPanels, type BuiltPanels } from './panels/build-panels';
@@ -52,9 +57,11 @@ export function startApp(): void {
   // 3. The editor on the main canvas with the default project; its
   // construction sizes the canvas and starts the GPU drawing layer.
   const autosave = new AutosaveKeeper();
+  const gpuLayer = new GpuMeshRenderer();
   const editor = new Editor({
     canvas: requireCanvas('main-canvas'),
-    gpuLayer: new GpuMeshRenderer(),
+    gpuLayer,
+    ...mainCanvasDrawing(gpuLayer),
     autosave: (project) => autosave.write(project),
     snap: new SnapEngine(),
     createToolManager: (owner) => new ToolManager(owner),
@@ -115,8 +122,17 @@ export function startApp(): void {
   // 15. The geometry tab first.
   switchTab('geometry');
 
-  // 16. help dialog on the editor's help request      (dialogs)
-  // 17. menu actions                                  (menus)
+  // 16. Every help request (the ? key) opens a new shortcut help.
+  editor.onHelpRequest(() => new HelpDialog());
+
+  // 17. The menus' actions.
+  wireMenus({
+    editor,
+    switchTab,
+    files: new FileFlows(editor, autosave),
+    delegated: delegatedMenuActions(editor),
+    openValidation: () => openValidationDialog(editor),
+  });
 
   // 18. The EN/PL toggle; it relabels the menu bar and the tab bar now.
   setupLanguageToggle(editor, switchTab);

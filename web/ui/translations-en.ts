@@ -33,6 +33,11 @@ export const en = {
   'sheet.date': 'Date',
   'sheet.scale': 'Scale',
   'sheet.drawingNumber': 'Drawing #',
+  // Sheets: renaming and PDF export
+  'sheet.name': 'Name',
+  'sheet.exporting': '⏳ Exporting PDF…',
+  'sheet.rasterReduced': '⚠ Exported PDF; {0} viewport(s) too large for one image were drawn at a lower resolution ({1} dpi)',
+  'sheet.exportFailed': '⚠ PDF export failed: {0}',
 
   // Menus
   'menu.file': 'File',
@@ -380,6 +385,9 @@ export const en = {
   'mat.invalidEmissivity': 'The emissivity must be a number from 0 to 1.',
   'mat.invalidCategory': 'The category must be one of: solid, glazing, insulation, gas.',
   'mat.invalidColor': 'The colour must be hexadecimal, such as #88AA44 or #8A4.',
+  // Main canvas drawing
+  'render.materialsLegend': 'Materials',
+  'render.frameFailed': 'Drawing the canvas failed: {0}',
 } as const;
 
 export type TranslationKey = keyof typeof en;

@@ -35,6 +35,11 @@ export const pl: Readonly<Record<TranslationKey, string>> = {
   'sheet.date': 'Data',
   'sheet.scale': 'Skala',
   'sheet.drawingNumber': 'Nr rysunku',
+  // Sheets: renaming and PDF export
+  'sheet.name': 'Nazwa',
+  'sheet.exporting': '⏳ Eksportowanie PDF…',
+  'sheet.rasterReduced': '⚠ Wyeksportowano PDF; {0} rzutni zbyt dużych na jeden obraz narysowano w niższej rozdzielczości ({1} dpi)',
+  'sheet.exportFailed': '⚠ Eksport PDF nie powiódł się: {0}',
 
   // Menus
   'menu.file': 'Plik',
@@ -386,4 +391,7 @@ export const pl: Readonly<Record<TranslationKey, string>> = {
   'mat.invalidEmissivity': 'Emisyjność musi być liczbą od 0 do 1.',
   'mat.invalidCategory': 'Kategoria musi być jedną z: solid, glazing, insulation, gas.',
   'mat.invalidColor': 'Kolor musi być szesnastkowy, np. #88AA44 lub #8A4.',
+  // Rysowanie głównego płótna
+  'render.materialsLegend': 'Materiały',
+  'render.frameFailed': 'Rysowanie płótna nie powiodło się: {0}',
 };

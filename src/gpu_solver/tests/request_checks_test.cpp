@@ -86,6 +86,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "iteration cap 100000001 exceeds the limit of 100000000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(RefusedRequests, ToleranceThatWouldAcceptTheStartVector) {
+  const CsrSystem system = validSystem();
+  for (const double tolerance : {kInf, 1e300, 1.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+    ResourceTally tally;
+    SolveOptions options;
+    options.tally = &tally;
+    const GpuSolveResult result = tracedSolve(
+        SolveRequest{system.values, system.colIdx, system.rowPtr, system.rhs, 3, 0, tolerance}, options);
+    EXPECT_FALSE(result.ok) << tolerance;
+    EXPECT_NE(result.error.find("the convergence tolerance"), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find("give a positive number below 1"), std::string::npos) << result.error;
+    EXPECT_EQ(tally.createdObjects(), 0);
+  }
+}
+
 TEST(AcceptedRequests, ValidSystemIsSolved) {
   const CsrSystem system = validSystem();
   const GpuSolveResult result = gpu_solve(system.values, system.colIdx, system.rowPtr, system.rhs, 3, 0, 0);

@@ -29,14 +29,13 @@ TEST(GpuSolveEarlyAnswers, NoUnknownsGiveAnEmptyListWithoutTouchingTheGpu) {
   EXPECT_EQ(tally.createdObjects(), 0);
 }
 
-// rhs norms at or below the tolerance in force: 0, -1 and NaN mean 1e-10.
+// rhs norms at or below the tolerance in force: 0 means 1e-10.
 TEST(GpuSolveEarlyAnswers, ZeroOrTinyRightHandSidesGiveZerosWithoutTouchingTheGpu) {
   struct Case {
     double rhsValue;
     double tolerance;
   };
-  for (const Case c :
-       {Case{0, 1e-10}, Case{5e-11, 0}, Case{5e-11, -1}, Case{5e-11, kNaN}, Case{5e-7, 1e-6}}) {
+  for (const Case c : {Case{0, 1e-10}, Case{5e-11, 0}, Case{5e-7, 1e-6}}) {
     ResourceTally tally;
     const auto solved = solveTraced(diagonal({2, 3, 4}, {c.rhsValue, 0, 0}), 0, c.tolerance, &tally);
     ASSERT_TRUE(solved.result.ok) << solved.result.error;

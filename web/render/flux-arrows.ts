@@ -1,0 +1,150 @@
+/**
+ * Heat-flux arrows: one white arrow per chosen triangle from its centroid
+ * along its flux, the length and opacity growing with the flux relative to
+ * the largest one. Arrow lengths are screen pixels, the same at every zoom.
+ */
+import type { ModelCamera } from '../model/editor-seams';
+import type { Point } from '../model/project';
+import type { IsothermTriangle } from './isotherms';
+
+/** What the arrows read of the results. */
+export interface FluxField {
+  readonly heat_fluxes: ReadonlyArray<{ readonly qx: number; readonly qy: number } | undefined>;
+  readonly mesh: { readonly nodes: readonly Point[]; readonly triangles: readonly IsothermTriangle[] };
+}
+
+const BASE_LENGTH = 15;
+const HEAD_ANGLE = 0.4;
+/** Opacity steps the arrows are drawn in, one path each. */
+const ALPHA_STEPS = 32;
+
+/** Every how many triangles an arrow is drawn. */
+export function densityStep(density: string | undefined): number {
+  if (density === 'low') return 3;
+  if (density === 'high') return 1;
+  return 2;
+}
+
+/** The arrows of one density, in model terms: centroid, unit direction (y up) and relative size. */
+export interface ArrowSet {
+  cx: Float64Array;
+  cy: Float64Array;
+  ux: Float64Array;
+  uy: Float64Array;
+  r: Float64Array;
+  count: number;
+}
+
+/** The largest flux magnitude over all triangles (0 when there is none). */
+export function largestFlux(field: FluxField): number {
+  let m = 0;
+  for (const q of field.heat_fluxes) {
+    if (!q) continue;
+    const size = Math.hypot(q.qx, q.qy);
+    if (size > m) m = size;
+  }
+  return m;
+}
+
+export function arrowSet(field: FluxField, step: number): ArrowSet {
+  const { nodes, triangles } = field.mesh;
+  const m = largestFlux(field);
+  const room = Math.ceil(triangles.length / step);
+  const set: ArrowSet = {
+    cx: new Float64Array(room),
+    cy: new Float64Array(room),
+    ux: new Float64Array(room),
+    uy: new Float64Array(room),
+    r: new Float64Array(room),
+    count: 0,
+  };
+  if (!(m > 0) || !Number.isFinite(m)) return set;
+  for (let t = 0; t < triangles.length; t += step) {
+    const q = field.heat_fluxes[t];
+    if (!q) continue;
+    const size = Math.hypot(q.qx, q.qy);
+    if (!(size >= 0.01 * m)) continue;
+    const tri = triangles[t]!;
+    const a = nodes[tri.n0];
+    const b = nodes[tri.n1];
+    const c = nodes[tri.n2];
+    if (!a || !b || !c) continue;
+    const k = set.count++;
+    set.cx[k] = (a.x + b.x + c.x) / 3;
+    set.cy[k] = (a.y + b.y + c.y) / 3;
+    set.ux[k] = q.qx / size;
+    set.uy[k] = q.qy / size;
+    set.r[k] = size / m;
+  }
+  return set;
+}
+
+const kept = new WeakMap<object, Map<number, ArrowSet>>();
+
+/** The arrow set of the results at a density, built once per results. */
+export function arrowsOf(field: FluxField, step: number): ArrowSet {
+  let byStep = kept.get(field);
+  if (!byStep) {
+    byStep = new Map();
+    kept.set(field, byStep);
+  }
+  let set = byStep.get(step);
+  if (!set) {
+    set = arrowSet(field, step);
+    byStep.set(step, set);
+  }
+  return set;
+}
+
+export class FluxArrowRenderer {
+  render(
+    ctx: CanvasRenderingContext2D,
+    camera: ModelCamera,
+    results: FluxField,
+    scale: number,
+    density = 'medium',
+  ): void {
+    const set = arrowsOf(results, densityStep(density));
+    if (set.count === 0) return;
+    // Arrows of about the same opacity share one path: one stroke and one
+    // fill per opacity step instead of two per arrow.
+    const shafts: number[][] = Array.from({ length: ALPHA_STEPS + 1 }, () => []);
+    const reach = scale * BASE_LENGTH + 2;
+    const { width, height } = camera;
+    for (let k = 0; k < set.count; k++) {
+      const base = camera.worldToScreen(set.cx[k]!, set.cy[k]!);
+      if (base.x < -reach || base.y < -reach || base.x > width + reach || base.y > height + reach) continue;
+      const r = set.r[k]!;
+      const length = r * scale * BASE_LENGTH;
+      const dx = set.ux[k]!;
+      const dy = -set.uy[k]!;
+      shafts[Math.round(r * ALPHA_STEPS)]!.push(base.x, base.y, base.x + length * dx, base.y + length * dy, length);
+    }
+    ctx.lineWidth = 1.2;
+    shafts.forEach((list, step) => {
+      if (list.length === 0) return;
+      const color = `rgba(255, 255, 255, ${0.5 + (0.5 * step) / ALPHA_STEPS})`;
+      ctx.beginPath();
+      for (let i = 0; i < list.length; i += 5) {
+        ctx.moveTo(list[i]!, list[i + 1]!);
+        ctx.lineTo(list[i + 2]!, list[i + 3]!);
+      }
+      ctx.strokeStyle = color;
+      ctx.stroke();
+      ctx.beginPath();
+      for (let i = 0; i < list.length; i += 5) {
+        const tipX = list[i + 2]!;
+        const tipY = list[i + 3]!;
+        const length = list[i + 4]!;
+        const angle = Math.atan2(tipY - list[i + 1]!, tipX - list[i]!);
+        const back = Math.max(3, 0.3 * length);
+        ctx.moveTo(tipX, tipY);
+        ctx.lineTo(tipX - back * Math.cos(angle - HEAD_ANGLE), tipY - back * Math.sin(angle - HEAD_ANGLE));
+        ctx.lineTo(tipX - back * Math.cos(angle + HEAD_ANGLE), tipY - back * Math.sin(angle + HEAD_ANGLE));
+        ctx.closePath();
+      }
+      ctx.fillStyle = color;
+      ctx.fill();
+    });
+  }
+}

@@ -1,0 +1,314 @@
+/**
+ * Composes the main canvas once per animation frame from the editor's
+ * current state: the GPU layer beneath (temperature map, preview mesh) and
+ * the 2D canvas above it (grid, model, overlays, legend, probe), in a fixed
+ * order where later steps paint over earlier ones. Each step is drawn on its
+ * own: one that fails leaves the others drawing, and the first failure is
+ * reported once.
+ */
+import type { Editor } from '../model/editor';
+import type { RendererSwitches } from '../model/editor-seams';
+import type { Results } from '../model/editor-records';
+import { createDefaultViewSettings, type Point, type TabId, type ViewFlags } from '../model/project';
+import { cssVar } from '../ui/css-var';
+import { setStatusMessage } from '../ui/status-bar';
+import { translate } from '../ui/translate';
+import type { MeshNode, MeshTriangle } from './gpu-mesh-geometry';
+import type { GeometryRenderer } from './geometry-renderer';
+import type { GridRenderer } from './grid-renderer';
+import { FluxArrowRenderer } from './flux-arrows';
+import { drawFrsiMarker } from './frsi-marker';
+import { fieldRange, IsothermRenderer } from './isotherms';
+import { ResultsRenderer, type ScaleRecord } from './legend';
+import { drawMeshPreview2d, drawTemperatureMap2d } from './mesh-substitute';
+import { drawProbeTooltip, probeText } from './probe-tooltip';
+import { SnapIndicatorRenderer } from './snap-indicator';
+import { interpolateTemperature } from './triangle-locator';
+
+/** The GPU layer's drawing calls, as the frame makes them; the `GpuMeshRenderer` fits. */
+export interface GpuMapLayer {
+  readonly initialized: boolean;
+  renderResults(
+    nodes: readonly MeshNode[],
+    triangles: readonly MeshTriangle[],
+    temperatures: ArrayLike<number>,
+    camera: Editor['viewport'],
+    min: number,
+    max: number,
+    showMesh: boolean,
+  ): void;
+  renderMeshPreview(
+    nodes: readonly MeshNode[],
+    triangles: readonly MeshTriangle[],
+    camera: Editor['viewport'],
+    triMinAngles: ArrayLike<number> | null | undefined,
+    showQuality: boolean,
+  ): void;
+  clear(): void;
+}
+
+export interface FrameDrawers {
+  grid: GridRenderer;
+  geometry: GeometryRenderer;
+  gpu: GpuMapLayer | null;
+}
+
+/** The mesh of a preview as the mesh panel stores it. */
+interface PreviewMeshShape {
+  nodes: readonly Point[];
+  triangles: readonly MeshTriangle[];
+  triMinAngles?: ArrayLike<number> | null;
+}
+
+function isPreviewMesh(value: unknown): value is PreviewMeshShape {
+  if (typeof value !== 'object' || value === null) return false;
+  const mesh = value as Partial<PreviewMeshShape>;
+  return Array.isArray(mesh.nodes) && Array.isArray(mesh.triangles);
+}
+
+const defaultFlags = createDefaultViewSettings();
+
+/** The flags of a tab: the project's own, filled from that tab's defaults where a key or the whole tab is missing. */
+export function tabVisibility(
+  viewSettings: Partial<Record<TabId, Partial<ViewFlags>>> | undefined,
+  tab: TabId,
+): ViewFlags {
+  const fallback = defaultFlags[tab] ?? defaultFlags.geometry;
+  const stored = viewSettings?.[tab];
+  return stored ? { ...fallback, ...stored } : fallback;
+}
+
+/** Arrow scale of the project's word; any other word takes the renderer's own scale. */
+export function arrowScale(word: string | undefined, fallback: number): number {
+  if (word === 'small') return 1;
+  if (word === 'medium') return 2;
+  if (word === 'large') return 4;
+  return fallback;
+}
+
+/** The colour range of the map: the manual one, else the meshed nodes' own. */
+export function mapRange(results: Results, scale: ScaleRecord): { min: number; max: number } | null {
+  if (scale.mode === 'manual') return { min: scale.minTemp, max: scale.maxTemp };
+  const range = fieldRange(results);
+  if (range) return range;
+  const { min_temp: min, max_temp: max } = results;
+  return typeof min === 'number' && typeof max === 'number' ? { min, max } : null;
+}
+
+export class FrameRenderer implements RendererSwitches {
+  readonly snapRenderer = new SnapIndicatorRenderer();
+  readonly resultsRenderer = new ResultsRenderer();
+  readonly isothermRenderer = new IsothermRenderer();
+  readonly fluxRenderer = new FluxArrowRenderer();
+  showTempMap = true;
+  showIsotherms = true;
+  showMesh = true;
+  showFlux = false;
+  showTempProbe = true;
+  fluxScale = 2;
+  isothermCount = 10;
+  probeTemp: number | null = null;
+
+  /** Whether the preview mesh came after the results (then the mesh tab shows it). */
+  private previewIsNewer = false;
+  private seenPreview: unknown = null;
+  private seenResults: Results | null = null;
+  private failureReported = false;
+
+  constructor(
+    readonly host: Editor,
+    private readonly drawers: FrameDrawers,
+  ) {}
+
+  getProbeTemp(): number | null {
+    return this.probeTemp;
+  }
+
+  updateProbeTemp(point: Point): void {
+    const results = this.host.results;
+    this.probeTemp =
+      this.host.activeTab === 'results' && results && this.showTempProbe
+        ? interpolateTemperature(results, point)
+        : null;
+  }
+
+  getTabVisibility(): ViewFlags {
+    return tabVisibility(this.host.project.viewSettings, this.host.activeTab);
+  }
+
+  /** Remembers which of preview mesh and results changed last. */
+  private trackFreshness(): void {
+    const preview = this.host.previewMesh;
+    const results = this.host.results;
+    if (preview !== this.seenPreview) {
+      this.seenPreview = preview;
+      if (preview) this.previewIsNewer = true;
+    }
+    if (results !== this.seenResults) {
+      this.seenResults = results;
+      if (results) this.previewIsNewer = false;
+    }
+  }
+
+  /** Reports the first failure of a frame once, in the console and the status line. */
+  reportFailure(error: unknown): void {
+    if (this.failureReported) return;
+    this.failureReported = true;
+    console.error('Drawing the canvas failed:', error);
+    const detail = error instanceof Error ? error.message : String(error);
+    setStatusMessage(`⚠ ${translate('render.frameFailed').replace('{0}', detail)}`);
+  }
+
+  private step(ctx: CanvasRenderingContext2D, draw: () => void): void {
+    ctx.save();
+    try {
+      draw();
+    } catch (error) {
+      this.reportFailure(error);
+    } finally {
+      ctx.restore();
+    }
+  }
+
+  renderFrame(): void {
+    const host = this.host;
+    const canvas = host.canvas;
+    const ctx = host.ctx;
+    if (!canvas || !ctx) return;
+    this.trackFreshness();
+    const W = canvas.width;
+    const H = canvas.height;
+    const vp = host.viewport;
+    const project = host.project;
+    const F = this.getTabVisibility();
+    const D = project.resultsDisplay;
+    const S: ScaleRecord = {
+      mode: D.colorScale,
+      minTemp: D.minTemp,
+      maxTemp: D.maxTemp,
+      decimalPlaces: D.decimalPlaces,
+    };
+    const R = host.results;
+    const tab = host.activeTab;
+    const onResults = tab === 'results' && R !== null;
+    const map = onResults && this.showTempMap && F.temperatureMap;
+    const previewMesh = host.previewMesh;
+    const preview =
+      isPreviewMesh(previewMesh) && tab === 'mesh' && (R === null || this.previewIsNewer) && F.meshWireframe;
+    const range = map && R ? mapRange(R, S) : null;
+    const gpu = this.drawers.gpu;
+    const gpuReady = gpu !== null && gpu.initialized;
+
+    // 1. The GPU layer.
+    if (gpuReady) {
+      this.step(ctx, () => {
+        if (map && R && range) {
+          gpu.renderResults(R.mesh.nodes, R.mesh.triangles, R.temperatures, vp, range.min, range.max, this.showMesh);
+        } else if (preview) {
+          const mesh = previewMesh as PreviewMeshShape;
+          const quality = host.showMeshQuality && !!mesh.triMinAngles;
+          gpu.renderMeshPreview(mesh.nodes, mesh.triangles, vp, mesh.triMinAngles, quality);
+        } else {
+          gpu.clear();
+        }
+      });
+    }
+    // 2. The 2D canvas: transparent over a map or preview, else the panel colour.
+    this.step(ctx, () => {
+      if (map || preview) {
+        ctx.clearRect(0, 0, W, H);
+      } else {
+        ctx.fillStyle = cssPanelColor();
+        ctx.fillRect(0, 0, W, H);
+      }
+    });
+    // Without a GPU layer the map and the preview are drawn flat on the 2D canvas.
+    if (!gpuReady && (map || preview)) {
+      this.step(ctx, () => {
+        if (map && R && range) {
+          drawTemperatureMap2d(ctx, vp, R.mesh, R.temperatures, range.min, range.max, this.showMesh);
+        } else if (preview) {
+          const mesh = previewMesh as PreviewMeshShape;
+          drawMeshPreview2d(ctx, vp, mesh, mesh.triMinAngles, host.showMeshQuality && !!mesh.triMinAngles);
+        }
+      });
+    }
+    // 3. Grid and axes.
+    if (F.grid) this.step(ctx, () => this.drawers.grid.render(ctx, vp, project.grid.size, project.grid.visible));
+    // 4. The fRsi marker.
+    if (map && R && F.frsiPoint) this.step(ctx, () => this.renderFrsiMarker(ctx, vp, R, S));
+    // 5. The model.
+    const selected = host.selection.selectedRegionIds;
+    this.step(ctx, () =>
+      this.drawers.geometry.render(
+        ctx,
+        vp,
+        project.regions,
+        project.materials,
+        selected,
+        project.boundaryConditions,
+        F.bcEdges,
+        F.bcLabels,
+        project.layers,
+        tab,
+        F,
+      ),
+    );
+    // 6-8. Dimensions, group frames, overlaps.
+    if (host.showDimensions) {
+      this.step(ctx, () => this.drawers.geometry.renderDimensions(ctx, vp, project.regions, selected, project.layers));
+    }
+    if (project.groups.length > 0) {
+      this.step(ctx, () => this.drawers.geometry.renderGroups(ctx, vp, project.groups, project.regions));
+    }
+    if (host.overlaps.length > 0 && tab === 'geometry') {
+      this.step(ctx, () => this.drawers.geometry.renderOverlaps(ctx, vp, host.overlaps));
+    }
+    // 9-10. Isotherms and flux arrows.
+    if (onResults && R && this.showIsotherms && F.isotherms) {
+      this.step(ctx, () =>
+        this.isothermRenderer.render(ctx, vp, R, D.isothermCount, D.showIsothermValues, D.decimalPlaces),
+      );
+    }
+    if (onResults && R && this.showFlux && F.heatFluxArrows) {
+      const scale = arrowScale(D.fluxArrowScale, this.fluxScale);
+      this.step(ctx, () => this.fluxRenderer.render(ctx, vp, R, scale, D.fluxArrowDensity));
+    }
+    // 11-13. The tool's overlay, the overlap badge, the snap marker.
+    const tools = host.toolManager;
+    if (tools) this.step(ctx, () => tools.render(ctx));
+    if (host.overlapCount > 1) {
+      this.step(ctx, () => this.drawers.geometry.renderOverlapBadge(ctx, host.mouseScreenPos, host.overlapCount));
+    }
+    if (host.currentSnap) this.step(ctx, () => this.snapRenderer.render(ctx, vp, host.currentSnap));
+    // 14. The temperature legend.
+    if (map && R) {
+      const legendRange = range ?? { min: R.min_temp ?? 0, max: R.max_temp ?? 0 };
+      this.step(ctx, () =>
+        this.resultsRenderer.renderLegend(ctx, W, H, { min_temp: legendRange.min, max_temp: legendRange.max }, S),
+      );
+    }
+    // 15. The probe, only while it can still be true: on the results tab with results.
+    if (this.probeTemp !== null && onResults && this.showTempProbe) this.step(ctx, () => this.renderProbeTooltip(ctx));
+  }
+
+  renderProbeTooltip(ctx: CanvasRenderingContext2D): void {
+    if (this.probeTemp === null) return;
+    const world = this.host.mouseWorldPos;
+    const pointer = this.host.viewport.worldToScreen(world.x, world.y);
+    drawProbeTooltip(ctx, pointer, probeText(this.probeTemp, this.host.project.resultsDisplay.decimalPlaces));
+  }
+
+  renderFrsiMarker(
+    ctx: CanvasRenderingContext2D,
+    camera: Editor['viewport'],
+    results: Results,
+    scale: ScaleRecord,
+  ): void {
+    drawFrsiMarker(ctx, camera, results, scale.decimalPlaces);
+  }
+}
+
+function cssPanelColor(): string {
+  return cssVar('--bg-panel') || '#1a1a2e';
+}

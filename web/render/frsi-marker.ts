@@ -1,0 +1,54 @@
+/**
+ * The point of the lowest interior surface temperature: a white diamond
+ * outlined green when fRsi reaches 0.72, red otherwise, with the temperature
+ * beside it.
+ */
+import type { ModelCamera } from '../model/editor-seams';
+import type { Point } from '../model/project';
+import { labelDecimals } from './legend';
+
+export const FRSI_LIMIT = 0.72;
+
+export interface FrsiFields {
+  readonly frsi: number | null;
+  readonly frsi_point: Point | null;
+  readonly min_interior_surface_temp: number | null;
+}
+
+/** Green from the limit on; red below it or without an fRsi. */
+export function frsiOutline(frsi: number | null | undefined): string {
+  return typeof frsi === 'number' && frsi >= FRSI_LIMIT ? '#00cc66' : '#ff3333';
+}
+
+export function drawFrsiMarker(
+  ctx: CanvasRenderingContext2D,
+  camera: ModelCamera,
+  results: FrsiFields,
+  decimals: number | undefined,
+): void {
+  const point = results.frsi_point;
+  const temperature = results.min_interior_surface_temp;
+  if (!point || typeof temperature !== 'number' || !Number.isFinite(temperature)) return;
+  const { x, y } = camera.worldToScreen(point.x, point.y);
+  ctx.beginPath();
+  ctx.moveTo(x, y - 6);
+  ctx.lineTo(x + 6, y);
+  ctx.lineTo(x, y + 6);
+  ctx.lineTo(x - 6, y);
+  ctx.closePath();
+  ctx.fillStyle = 'rgba(255, 255, 255, 0.9)';
+  ctx.fill();
+  ctx.strokeStyle = frsiOutline(results.frsi);
+  ctx.lineWidth = 2;
+  ctx.stroke();
+
+  const text = `${temperature.toFixed(labelDecimals(decimals))}°C`;
+  ctx.font = 'bold 11px monospace';
+  const width = ctx.measureText(text).width;
+  ctx.fillStyle = 'rgba(15, 15, 26, 0.8)';
+  ctx.fillRect(x + 10 - 2, y - 8, width + 4, 16);
+  ctx.fillStyle = '#FFFFFF';
+  ctx.textAlign = 'left';
+  ctx.textBaseline = 'middle';
+  ctx.fillText(text, x + 10, y);
+}

@@ -1,0 +1,83 @@
+/**
+ * The model drawing of the main canvas, the sheet viewports and the PDF
+ * rasters: regions, boundary edges, legends, dimensions, group frames,
+ * overlaps and the dashed previews of the drawing tools. It keeps nothing
+ * between calls and changes nothing.
+ */
+import type { GeometryDrawer, ModelCamera } from '../model/editor-seams';
+import type { Overlap } from '../model/overlaps';
+import type { BoundaryCondition, Group, Layer, Material, Point, Region, ViewFlags } from '../model/project';
+import { drawBoundaryEdges, drawUnassignedEdges } from './boundary-edges';
+import { drawDimensions } from './dimensions';
+import { drawGroups } from './group-frames';
+import { drawLegends } from './legends';
+import { screenCentroid } from './model-lookups';
+import { drawOverlapBadge, drawOverlaps } from './overlap-layer';
+import { drawPreview } from './preview-path';
+import { drawRegions } from './region-layer';
+
+export class GeometryRenderer implements GeometryDrawer {
+  render(
+    ctx: CanvasRenderingContext2D,
+    camera: ModelCamera,
+    regions: readonly Region[],
+    materials: readonly Material[],
+    selectedIds: ReadonlySet<string>,
+    conditions: readonly BoundaryCondition[],
+    showBcEdges = true,
+    showBcLabels = false,
+    layers: readonly Layer[] = [],
+    mode = 'geometry',
+    flags: Partial<ViewFlags> | null = null,
+  ): void {
+    drawRegions(ctx, camera, regions, materials, selectedIds, layers, {
+      fills: flags?.regionFills ?? true,
+      outlines: flags?.regionOutlines ?? true,
+      labels: flags?.regionLabels ?? false,
+    });
+    const boundaryMode = mode === 'boundary';
+    if (boundaryMode) drawUnassignedEdges(ctx, camera, regions, conditions, layers);
+    if (showBcEdges) drawBoundaryEdges(ctx, camera, regions, conditions, layers, showBcLabels);
+    drawLegends(
+      ctx,
+      camera.height,
+      { boundary: boundaryMode, materials: flags?.materialLegend ?? mode === 'materials' },
+      { conditions, materials, regions, layers },
+    );
+  }
+
+  renderDimensions(
+    ctx: CanvasRenderingContext2D,
+    camera: ModelCamera,
+    regions: readonly Region[],
+    selectedIds: ReadonlySet<string>,
+    layers: readonly Layer[] = [],
+  ): void {
+    drawDimensions(ctx, camera, regions, selectedIds, layers);
+  }
+
+  renderGroups(
+    ctx: CanvasRenderingContext2D,
+    camera: ModelCamera,
+    groups: readonly Group[],
+    regions: readonly Region[],
+  ): void {
+    drawGroups(ctx, camera, groups, regions);
+  }
+
+  renderOverlaps(ctx: CanvasRenderingContext2D, camera: ModelCamera, overlaps: readonly Overlap[]): void {
+    drawOverlaps(ctx, camera, overlaps);
+  }
+
+  renderOverlapBadge(ctx: CanvasRenderingContext2D, point: Point, count: number): void {
+    drawOverlapBadge(ctx, point, count);
+  }
+
+  renderPreview(ctx: CanvasRenderingContext2D, camera: ModelCamera, points: readonly Point[], closed: boolean): void {
+    drawPreview(ctx, camera, points, closed);
+  }
+
+  screenCentroid(camera: ModelCamera, vertices: readonly Point[]): Point {
+    return screenCentroid(camera, vertices);
+  }
+}

@@ -1,0 +1,54 @@
+/**
+ * A dashed orange frame round every group (4 mm outside its regions'
+ * bounding box) with the group's name above its top-left corner. Groups are
+ * framed on every tab, whatever their regions' layers.
+ */
+import type { ModelCamera } from '../model/editor-seams';
+import type { Group, Region } from '../model/project';
+import { regionsById } from './boundary-edges';
+import { LABEL_BOX } from './overlay-text';
+
+const FRAME_COLOR = '#ffaa00';
+const MARGIN_MM = 4;
+
+export function drawGroups(
+  ctx: CanvasRenderingContext2D,
+  camera: ModelCamera,
+  groups: readonly Group[],
+  regions: readonly Region[],
+): void {
+  const byId = regionsById(regions);
+  for (const group of groups) {
+    let minX = Infinity;
+    let minY = Infinity;
+    let maxX = -Infinity;
+    let maxY = -Infinity;
+    for (const id of group.regionIds) {
+      const region = byId.get(id);
+      if (!region || region.vertices.length < 3) continue;
+      for (const v of region.vertices) {
+        if (v.x < minX) minX = v.x;
+        if (v.x > maxX) maxX = v.x;
+        if (v.y < minY) minY = v.y;
+        if (v.y > maxY) maxY = v.y;
+      }
+    }
+    if (!(minX <= maxX)) continue;
+    const topLeft = camera.worldToScreen(minX - MARGIN_MM, maxY + MARGIN_MM);
+    const bottomRight = camera.worldToScreen(maxX + MARGIN_MM, minY - MARGIN_MM);
+    ctx.setLineDash([6, 4]);
+    ctx.strokeStyle = FRAME_COLOR;
+    ctx.lineWidth = 1.5;
+    ctx.strokeRect(topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y);
+    ctx.setLineDash([]);
+
+    ctx.font = '10px monospace';
+    const width = ctx.measureText(group.name).width;
+    ctx.fillStyle = LABEL_BOX;
+    ctx.fillRect(topLeft.x, topLeft.y - 16, width + 8, 14);
+    ctx.fillStyle = FRAME_COLOR;
+    ctx.textAlign = 'left';
+    ctx.textBaseline = 'middle';
+    ctx.fillText(group.name, topLeft.x + 4, topLeft.y - 9);
+  }
+}

@@ -1,0 +1,33 @@
+/**
+ * Everything the editor draws the main canvas with, in the form its
+ * constructor takes: the grid and model drawers it holds, the frame renderer
+ * it creates, and the loop it starts.
+ */
+import type { Editor, EditorOptions } from '../model/editor';
+import { FrameRenderer, type GpuMapLayer } from './frame-renderer';
+import { GeometryRenderer } from './geometry-renderer';
+import { GridRenderer } from './grid-renderer';
+import { startRenderLoop } from './render-loop';
+
+export type MainCanvasDrawing = Required<
+  Pick<EditorOptions, 'gridRenderer' | 'geometryRenderer' | 'createRenderer' | 'startRenderLoop'>
+>;
+
+export function mainCanvasDrawing(gpu: GpuMapLayer | null): MainCanvasDrawing {
+  const grid = new GridRenderer();
+  const geometry = new GeometryRenderer();
+  const frames = new WeakMap<Editor, FrameRenderer>();
+  return {
+    gridRenderer: grid,
+    geometryRenderer: geometry,
+    createRenderer: (editor) => {
+      const renderer = new FrameRenderer(editor, { grid, geometry, gpu });
+      frames.set(editor, renderer);
+      return renderer;
+    },
+    startRenderLoop: (editor) => {
+      const renderer = frames.get(editor);
+      if (renderer) startRenderLoop(renderer);
+    },
+  };
+}

@@ -1,0 +1,157 @@
+/**
+ * The temperature map and the preview mesh drawn on the 2D canvas, for when
+ * the GPU layer could not start: each triangle flat in the ramp colour of its
+ * mean node temperature, the wireframe in the GPU layer's colours. Triangles
+ * of one colour share one path, so a frame makes a few hundred fills, not
+ * one per triangle.
+ */
+import type { ModelCamera } from '../model/editor-seams';
+import type { Point } from '../model/project';
+import { temperatureColor } from './color-ramp';
+import { QUALITY_COLORS, qualityTexel, type MeshTriangle } from './gpu-mesh-geometry';
+
+const COLOR_STEPS = 128;
+
+/** Triangle indices grouped by colour step: `order` holds them, step s from starts[s] to starts[s + 1]. */
+export interface ColorBuckets {
+  order: Uint32Array;
+  starts: Uint32Array;
+  colors: string[];
+}
+
+function bucketsOf(stepOf: (t: number) => number, count: number, colors: string[]): ColorBuckets {
+  const steps = colors.length;
+  const starts = new Uint32Array(steps + 1);
+  const stepOfTriangle = new Uint16Array(count);
+  for (let t = 0; t < count; t++) {
+    const s = stepOf(t);
+    stepOfTriangle[t] = s;
+    starts[s + 1]!++;
+  }
+  for (let s = 1; s <= steps; s++) starts[s] = starts[s]! + starts[s - 1]!;
+  const fill = starts.slice(0, steps);
+  const order = new Uint32Array(count);
+  for (let t = 0; t < count; t++) order[fill[stepOfTriangle[t]!]!++] = t;
+  return { order, starts, colors };
+}
+
+/** The colour step of every triangle by its mean temperature in min..max (clamped; a reversed range reverses). */
+export function temperatureBuckets(
+  triangles: readonly MeshTriangle[],
+  temperatures: ArrayLike<number>,
+  min: number,
+  max: number,
+): ColorBuckets {
+  const colors = Array.from({ length: COLOR_STEPS }, (_, s) => temperatureColor((s + 0.5) / COLOR_STEPS));
+  const range = max - min;
+  return bucketsOf(
+    (t) => {
+      const tri = triangles[t]!;
+      const mean =
+        ((temperatures[tri.n0] as number) + (temperatures[tri.n1] as number) + (temperatures[tri.n2] as number)) / 3;
+      const f = (mean - min) / range;
+      return f > 0 ? Math.min(COLOR_STEPS - 1, Math.floor(f * COLOR_STEPS)) : 0;
+    },
+    triangles.length,
+    colors,
+  );
+}
+
+function qualityBuckets(triangles: readonly MeshTriangle[], angles: ArrayLike<number>): ColorBuckets {
+  const colors = QUALITY_COLORS.map(([r, g, b]) => `rgb(${r},${g},${b})`);
+  return bucketsOf((t) => qualityTexel(angles[t] as number), triangles.length, colors);
+}
+
+const kept = new WeakMap<object, { key: string; buckets: ColorBuckets }>();
+
+function keptBuckets(owner: object, key: string, build: () => ColorBuckets): ColorBuckets {
+  const entry = kept.get(owner);
+  if (entry && entry.key === key) return entry.buckets;
+  const buckets = build();
+  kept.set(owner, { key, buckets });
+  return buckets;
+}
+
+function project(nodes: readonly Point[], camera: ModelCamera): Float64Array {
+  const out = new Float64Array(2 * nodes.length);
+  for (let i = 0; i < nodes.length; i++) {
+    const s = camera.worldToScreen(nodes[i]!.x, nodes[i]!.y);
+    out[2 * i] = s.x;
+    out[2 * i + 1] = s.y;
+  }
+  return out;
+}
+
+function traceTriangle(ctx: CanvasRenderingContext2D, xy: Float64Array, tri: MeshTriangle): void {
+  ctx.moveTo(xy[2 * tri.n0]!, xy[2 * tri.n0 + 1]!);
+  ctx.lineTo(xy[2 * tri.n1]!, xy[2 * tri.n1 + 1]!);
+  ctx.lineTo(xy[2 * tri.n2]!, xy[2 * tri.n2 + 1]!);
+  ctx.closePath();
+}
+
+function fillBuckets(
+  ctx: CanvasRenderingContext2D,
+  xy: Float64Array,
+  triangles: readonly MeshTriangle[],
+  buckets: ColorBuckets,
+): void {
+  buckets.colors.forEach((color, s) => {
+    const from = buckets.starts[s]!;
+    const to = buckets.starts[s + 1]!;
+    if (from === to) return;
+    ctx.beginPath();
+    for (let i = from; i < to; i++) traceTriangle(ctx, xy, triangles[buckets.order[i]!]!);
+    ctx.fillStyle = color;
+    ctx.fill();
+  });
+}
+
+function strokeWireframe(
+  ctx: CanvasRenderingContext2D,
+  xy: Float64Array,
+  triangles: readonly MeshTriangle[],
+  color: string,
+): void {
+  ctx.beginPath();
+  for (const tri of triangles) traceTriangle(ctx, xy, tri);
+  ctx.strokeStyle = color;
+  ctx.lineWidth = 0.5;
+  ctx.stroke();
+}
+
+export function drawTemperatureMap2d(
+  ctx: CanvasRenderingContext2D,
+  camera: ModelCamera,
+  mesh: { readonly nodes: readonly Point[]; readonly triangles: readonly MeshTriangle[] },
+  temperatures: ArrayLike<number>,
+  min: number,
+  max: number,
+  showMesh: boolean,
+): void {
+  const range = max - min;
+  if (mesh.triangles.length === 0 || range === 0 || !Number.isFinite(range)) return;
+  const buckets = keptBuckets(temperatures as object, `${min},${max}`, () =>
+    temperatureBuckets(mesh.triangles, temperatures, min, max),
+  );
+  const xy = project(mesh.nodes, camera);
+  fillBuckets(ctx, xy, mesh.triangles, buckets);
+  if (showMesh) strokeWireframe(ctx, xy, mesh.triangles, 'rgba(255, 255, 255, 0.15)');
+}
+
+export function drawMeshPreview2d(
+  ctx: CanvasRenderingContext2D,
+  camera: ModelCamera,
+  mesh: { readonly nodes: readonly Point[]; readonly triangles: readonly MeshTriangle[] },
+  triMinAngles: ArrayLike<number> | null | undefined,
+  showQuality: boolean,
+): void {
+  if (mesh.triangles.length === 0) return;
+  const xy = project(mesh.nodes, camera);
+  if (showQuality && triMinAngles) {
+    const buckets = keptBuckets(triMinAngles as object, 'quality', () => qualityBuckets(mesh.triangles, triMinAngles));
+    ctx.globalAlpha = 0.4;
+    fillBuckets(ctx, xy, mesh.triangles, buckets);
+    ctx.globalAlpha = 1;
+  }
+  strokeWireframe(ctx, xy, mesh.triangles, 'rgba(68, 136, 170, 0.6)');
+}

@@ -1,0 +1,66 @@
+/**
+ * Lookups the model layers share, kept per immutable input: a region's
+ * bounding box per region value, the hidden layer ids per layer list.
+ */
+import type { Layer, Point } from '../model/project';
+import type { ModelCamera } from '../model/editor-seams';
+
+export interface Box {
+  minX: number;
+  minY: number;
+  maxX: number;
+  maxY: number;
+}
+
+const boxes = new WeakMap<object, Box>();
+
+/** The model bounding box of a vertex ring; regions are immutable, so it is kept per ring. */
+export function ringBox(vertices: readonly Point[]): Box {
+  let box = boxes.get(vertices);
+  if (box) return box;
+  box = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
+  for (const v of vertices) {
+    if (v.x < box.minX) box.minX = v.x;
+    if (v.x > box.maxX) box.maxX = v.x;
+    if (v.y < box.minY) box.minY = v.y;
+    if (v.y > box.maxY) box.maxY = v.y;
+  }
+  boxes.set(vertices, box);
+  return box;
+}
+
+/** The model rectangle the camera shows, grown by `marginPx` screen pixels on every side. */
+export function visibleBox(camera: ModelCamera, marginPx = 0): Box {
+  const a = camera.screenToWorld(-marginPx, -marginPx);
+  const b = camera.screenToWorld(camera.width + marginPx, camera.height + marginPx);
+  return { minX: Math.min(a.x, b.x), minY: Math.min(a.y, b.y), maxX: Math.max(a.x, b.x), maxY: Math.max(a.y, b.y) };
+}
+
+export function boxesMeet(a: Box, b: Box): boolean {
+  return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+const hiddenByLayers = new WeakMap<object, ReadonlySet<string>>();
+
+/** Ids of the layers that are switched off; a region on a layer not in the list is shown. */
+export function hiddenLayerIds(layers: readonly Layer[]): ReadonlySet<string> {
+  let hidden = hiddenByLayers.get(layers);
+  if (!hidden) {
+    hidden = new Set(layers.filter((l) => !l.visible).map((l) => l.id));
+    hiddenByLayers.set(layers, hidden);
+  }
+  return hidden;
+}
+
+/** The mean of the vertices' screen positions. */
+export function screenCentroid(camera: ModelCamera, vertices: readonly Point[]): Point {
+  let x = 0;
+  let y = 0;
+  for (const v of vertices) {
+    const s = camera.worldToScreen(v.x, v.y);
+    x += s.x;
+    y += s.y;
+  }
+  const n = vertices.length || 1;
+  return { x: x / n, y: y / n };
+}
