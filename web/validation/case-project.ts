@@ -1,0 +1,93 @@
+// A reference case of the self-validation as an ordinary project, and its
+// direct solve, for loading it into the editor.
+import { assembleSystem } from '../engine/assembler';
+import { loadEngineModule } from '../engine/engine-module';
+import { ensureTriangleReady, generateMesh } from '../engine/mesh';
+import { computePostProcess } from '../engine/postprocess';
+import { solveCholesky } from '../engine/solvers';
+import type { Results } from '../model/editor-records';
+import { createDefaultProject, type Material, type Project } from '../model/project';
+import type { CaseModel } from './validation';
+
+const caseColors = new Map<number, string>([
+  [1, '#7A7A7A'],
+  [1.15, '#9E9E9E'],
+  [0.12, '#8B6914'],
+  [0.029, '#FFD700'],
+  [230, '#A0B0C0'],
+]);
+
+/** "case2-mat-concrete" reads "Concrete", "case1-mat" "Material". */
+export function caseMaterialName(id: string): string {
+  const words = id
+    .replace(/^case\d+-mat-?/, '')
+    .split('-')
+    .filter((w) => w !== '')
+    .map((w) => w[0]!.toUpperCase() + w.slice(1));
+  return words.length > 0 ? words.join(' ') : 'Material';
+}
+
+const capitalised = (text: string): string => (text === '' ? text : text[0]!.toUpperCase() + text.slice(1));
+
+export function caseProject(model: CaseModel): Project {
+  const project = createDefaultProject();
+  const layerId = project.layers[0]?.id ?? 'layer-1';
+  project.materials = model.materials.map((m): Material => ({
+    id: m.id,
+    name: caseMaterialName(m.id),
+    conductivity: m.conductivity,
+    emissivity: 0.9,
+    category: 'solid',
+    color: caseColors.get(m.conductivity) ?? '#A0A0A0',
+  }));
+  project.regions = model.regions.map((r, i) => ({
+    id: r.id,
+    name: `Region ${i + 1}`,
+    materialId: r.materialId,
+    vertices: r.vertices.map((v) => ({ x: v.x, y: v.y })),
+    layerId,
+  }));
+  project.boundaryConditions = model.bcs.map((c) => ({
+    id: c.id,
+    name: capitalised(c.tag),
+    type: c.type,
+    temperature: c.temperature,
+    filmCoefficient: c.filmCoefficient,
+    emissivity: 0,
+    tag: c.tag,
+    edges: c.edges.map((e) => ({ regionId: e.regionId, edgeIndex: e.edgeIndex })),
+  }));
+  return project;
+}
+
+/** Meshes and solves the case with the direct solver, psi from its first interior and exterior conditions. */
+export async function solveCase(model: CaseModel): Promise<Results> {
+  await Promise.all([ensureTriangleReady(), loadEngineModule()]);
+  const mesh = await generateMesh(model.regions, 5, 0, 20, 0);
+  const system = assembleSystem(model.regions, model.bcs, model.materials, mesh);
+  const solution = solveCholesky(system.cooMap, system.F, system.N);
+  const r = computePostProcess(model.regions, model.bcs, model.materials, mesh, solution);
+  const interior = model.bcs.find((c) => c.tag === 'interior');
+  const exterior = model.bcs.find((c) => c.tag === 'exterior');
+  let psi: number | null = null;
+  if (interior && exterior) {
+    const dT = interior.temperature - exterior.temperature;
+    psi = Math.abs(dT) >= 0.01 ? r.total_heat_flow / dT : null;
+  }
+  return {
+    temperatures: Array.from(r.temperatures),
+    heat_fluxes: r.heat_fluxes,
+    u_factor: r.u_factor ?? null,
+    min_temp: r.min_temp ?? null,
+    max_temp: r.max_temp ?? null,
+    total_heat_flow: r.total_heat_flow ?? null,
+    mesh: {
+      nodes: r.mesh.nodes.map((p) => ({ x: p.x, y: p.y })),
+      triangles: r.mesh.triangles.map((t) => ({ n0: t.n0, n1: t.n1, n2: t.n2, region_index: t.region_index })),
+    },
+    frsi: r.frsi ?? null,
+    frsi_point: r.frsi_point ?? null,
+    min_interior_surface_temp: r.min_interior_surface_temp ?? null,
+    psi_value: psi,
+  };
+}

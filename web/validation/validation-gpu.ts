@@ -1,0 +1,47 @@
+// The GPU the self-validation solves on: the page's own WebGPU adapter where
+// the browser offers one, else the desktop host's native GPU solver (the
+// desktop's web view has no WebGPU). Neither: no adapter, and a GPU solve
+// fails as the page's GPU solver does without one.
+import { probeWebGPU } from '../engine/gpu/gpu-probe';
+import { probeNativeGPU, solveNativeGPU } from '../engine/gpu/native-gpu';
+import { NO_WEBGPU_ADAPTER, solveWebGPU } from '../engine/gpu/webgpu-solver';
+import type { ValidationGpu } from './validation';
+
+type Road = 'webgpu' | 'native' | 'none';
+
+export interface GpuRoads {
+  probeWebGPU: () => Promise<{ available: boolean }>;
+  probeNativeGPU: () => Promise<{ available: boolean }>;
+  solveWebGPU: ValidationGpu['solveWebGPU'];
+  solveNativeGPU: (
+    values: Float64Array,
+    colIdx: Int32Array,
+    rowPtr: Int32Array,
+    rhs: Float64Array,
+    n: number,
+    maxIter: number,
+    tolerance: number,
+  ) => Promise<Float64Array>;
+}
+
+const pageRoads: GpuRoads = { probeWebGPU, probeNativeGPU, solveWebGPU, solveNativeGPU };
+
+/** The validation's GPU on the roads given (the page's own by default); the road is found once. */
+export function pageValidationGpu(roads: GpuRoads = pageRoads): ValidationGpu {
+  let road: Promise<Road> | null = null;
+  const findRoad = (): Promise<Road> =>
+    (road ??= (async (): Promise<Road> => {
+      if ((await roads.probeWebGPU()).available) return 'webgpu';
+      if ((await roads.probeNativeGPU()).available) return 'native';
+      return 'none';
+    })());
+  return {
+    probeWebGPU: async () => ({ available: (await findRoad()) !== 'none' }),
+    solveWebGPU: async (values, colIdx, rowPtr, rhs, N, maxIter, tol, onProgress) => {
+      const chosen = await findRoad();
+      if (chosen === 'webgpu') return roads.solveWebGPU(values, colIdx, rowPtr, rhs, N, maxIter, tol, onProgress);
+      if (chosen === 'native') return roads.solveNativeGPU(values, colIdx, rowPtr, rhs, N, maxIter, tol);
+      throw new Error(NO_WEBGPU_ADAPTER);
+    },
+  };
+}
