@@ -113,14 +113,20 @@ export class RegionOps {
   }
 
   deleteRegion(id: string): void {
+    this.deleteRegions([id]);
+  }
+
+  /** Removes the regions and their edge assignments in one undo step; ids not in the project are ignored. */
+  deleteRegions(ids: readonly string[]): void {
+    const gone = new Set(ids);
     this.record((draft) => {
-      removeRegions(draft, [id]);
+      draft.regions = keepOnly(draft.regions, (r) => !gone.has(r.id));
       for (const bc of draft.boundaryConditions) {
-        if (bc.edges.some((e) => e.regionId === id)) bc.edges = bc.edges.filter((e) => e.regionId !== id);
+        if (bc.edges.some((e) => gone.has(e.regionId))) bc.edges = bc.edges.filter((e) => !gone.has(e.regionId));
       }
       draft.boundaryConditions = keepOnly(draft.boundaryConditions, (bc) => bc.edges.length > 0);
     });
-    this.editor.removeFromSelection(id);
+    for (const id of ids) this.editor.removeFromSelection(id);
     this.editor.notifyChange();
   }
 

@@ -1,0 +1,181 @@
+/**
+ * All input of the main canvas: pointer presses, moves and releases (to the
+ * active tool, snapped first), pans with the middle button or Space, wheel
+ * zoom about the pointer, touch pan and pinch, and the window's keys.
+ *
+ * Every press has exactly one release: the pointer is captured for the
+ * length of the press, and a lost capture or a window blur ends the gesture
+ * as a release would, so a drag or pan never outlives the button.
+ */
+import type { Editor } from '../../model/editor';
+import type { ToolContext } from '../../model/editor-seams';
+import { handleKeyDown, handleKeyUp, type KeyState } from './key-shortcuts';
+import { isModalOpen } from './modal-state';
+import { buildToolContext, canvasPoint } from './tool-context';
+import { TouchGestures } from './touch-gestures';
+
+/** Two middle presses closer than this (ms) fit the view instead of panning. */
+const DOUBLE_MIDDLE_MS = 400;
+const WHEEL_STEP = 1.1;
+
+interface Press {
+  pointerId: number;
+  button: number;
+  /** Whether the active tool saw the press, and so must see its release. */
+  toTool: boolean;
+}
+
+export interface InputClock {
+  now(): number;
+}
+
+export class CanvasInput implements KeyState {
+  isPanning = false;
+  lastPanPos = { x: 0, y: 0 };
+  spaceDown = false;
+  middleClickTime = 0;
+  readonly touch: TouchGestures;
+
+  private press: Press | null = null;
+  private lastContext: ToolContext | null = null;
+  /** Key events that arrived while a modal dialog was open (seen before the dialog's own handling). */
+  private readonly keysBehindModal = new WeakSet<Event>();
+
+  constructor(
+    private readonly editor: Editor,
+    private readonly canvas: HTMLCanvasElement,
+    private readonly clock: InputClock = performance,
+  ) {
+    this.touch = new TouchGestures(editor.viewport, (p) => canvasPoint(canvas, p.x, p.y));
+  }
+
+  attach(win: Window = window): void {
+    const canvas = this.canvas;
+    // The canvas takes touch itself: no browser pan or zoom on top of ours.
+    canvas.style.touchAction = 'none';
+    canvas.addEventListener('pointerdown', (e) => this.onPointerDown(e));
+    canvas.addEventListener('pointermove', (e) => this.onPointerMove(e));
+    canvas.addEventListener('pointerup', (e) => this.onPointerUp(e));
+    canvas.addEventListener('pointercancel', (e) => this.onPointerUp(e));
+    canvas.addEventListener('lostpointercapture', (e) => this.onPointerUp(e));
+    // No text selection, no middle-button scrolling, no focus moved by the press.
+    canvas.addEventListener('mousedown', (e) => e.preventDefault());
+    canvas.addEventListener('wheel', (e) => this.onWheel(e), { passive: false });
+    canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+    canvas.addEventListener('touchstart', (e) => this.onTouch(e, 'start'), { passive: false });
+    canvas.addEventListener('touchmove', (e) => this.onTouch(e, 'move'), { passive: false });
+    canvas.addEventListener('touchend', (e) => this.onTouch(e, 'end'));
+    canvas.addEventListener('touchcancel', (e) => this.onTouch(e, 'end'));
+    win.addEventListener(
+      'keydown',
+      (e) => {
+        if (isModalOpen(win.document)) this.keysBehindModal.add(e);
+      },
+      { capture: true },
+    );
+    win.addEventListener('keydown', (e) => {
+      if (!this.keysBehindModal.has(e)) handleKeyDown(this.editor, e, this);
+    });
+    win.addEventListener('keyup', (e) => handleKeyUp(e, this));
+    win.addEventListener('blur', () => this.onBlur());
+    win.addEventListener('resize', () => this.editor.resize());
+  }
+
+  private context(e: PointerEvent): ToolContext {
+    const context = buildToolContext(this.editor, this.canvas, e.clientX, e.clientY, e.shiftKey);
+    this.lastContext = context;
+    return context;
+  }
+
+  private onPointerDown(e: PointerEvent): void {
+    if (e.pointerType === 'touch' || this.press) return;
+    this.press = { pointerId: e.pointerId, button: e.button, toTool: false };
+    try {
+      this.canvas.setPointerCapture(e.pointerId);
+    } catch {
+      // A pointer that is already gone cannot be captured; its release still comes here.
+    }
+    // Keys go to the canvas after a press on it, not to a field left focused in a panel.
+    const focused = this.canvas.ownerDocument.activeElement;
+    if (focused instanceof HTMLElement && focused !== this.canvas.ownerDocument.body) focused.blur();
+
+    if (e.button === 1 || (e.button === 0 && this.spaceDown)) {
+      e.preventDefault();
+      const now = this.clock.now();
+      if (e.button === 1 && this.middleClickTime > 0 && now - this.middleClickTime < DOUBLE_MIDDLE_MS) {
+        this.editor.viewport.zoomToFit(this.editor.project.regions);
+        this.middleClickTime = 0;
+        return;
+      }
+      if (e.button === 1) this.middleClickTime = now;
+      this.isPanning = true;
+      this.lastPanPos = { x: e.clientX, y: e.clientY };
+      return;
+    }
+    this.press.toTool = true;
+    this.editor.toolManager?.dispatchMouseDown(this.context(e), e.button);
+  }
+
+  private onPointerMove(e: PointerEvent): void {
+    if (e.pointerType === 'touch') return;
+    if (this.isPanning) {
+      this.editor.viewport.pan(e.clientX - this.lastPanPos.x, e.clientY - this.lastPanPos.y);
+      this.lastPanPos = { x: e.clientX, y: e.clientY };
+      return;
+    }
+    const context = this.context(e);
+    this.editor.mouseScreenPos = { x: context.screenPos.x, y: context.screenPos.y };
+    this.editor.toolManager?.dispatchMouseMove(context);
+    const world = this.editor.mouseWorldPos;
+    this.editor.renderer.updateProbeTemp?.(world);
+    this.editor.fireMouseMove(world);
+  }
+
+  /** The release of the press in progress: a real one, a cancel, or a lost capture. */
+  private onPointerUp(e: PointerEvent): void {
+    const press = this.press;
+    if (!press || e.pointerId !== press.pointerId) return;
+    this.press = null;
+    this.isPanning = false;
+    if (!press.toTool) return;
+    const context = e.type === 'pointerup' ? this.context(e) : (this.lastContext ?? this.context(e));
+    this.editor.toolManager?.dispatchMouseUp(context, press.button);
+  }
+
+  /** Focus left the window: no key stays held, no gesture goes on without its release. */
+  private onBlur(): void {
+    this.spaceDown = false;
+    const press = this.press;
+    if (!press) return;
+    this.press = null;
+    try {
+      if (this.canvas.hasPointerCapture(press.pointerId)) this.canvas.releasePointerCapture(press.pointerId);
+    } catch {
+      // Nothing to release.
+    }
+    this.isPanning = false;
+    if (press.toTool && this.lastContext) this.editor.toolManager?.dispatchMouseUp(this.lastContext, press.button);
+  }
+
+  private onWheel(e: WheelEvent): void {
+    e.preventDefault();
+    // A sideways swipe has no vertical part: it asks for no zoom at all.
+    if (e.deltaY === 0) return;
+    const p = canvasPoint(this.canvas, e.clientX, e.clientY);
+    this.editor.viewport.zoomAt(p.x, p.y, e.deltaY < 0 ? WHEEL_STEP : 1 / WHEEL_STEP);
+  }
+
+  private onTouch(e: TouchEvent, phase: 'start' | 'move' | 'end'): void {
+    if (phase !== 'end') e.preventDefault();
+    if (phase === 'start') this.touch.start(e.changedTouches);
+    else if (phase === 'move') this.touch.move(e.changedTouches);
+    else this.touch.end(e.changedTouches);
+  }
+}
+
+/** Wires the editor's canvas input; the editor's constructor calls it once. */
+export function attachCanvasInput(editor: Editor): void {
+  const canvas = editor.canvas as unknown;
+  if (!(canvas instanceof HTMLCanvasElement)) return;
+  new CanvasInput(editor, canvas).attach();
+}

@@ -1,0 +1,107 @@
+/**
+ * What the select tool draws over the model: the box in progress, the
+ * hovered edge, and the handles of the selected regions with their vertex
+ * numbers and edge midpoints.
+ */
+import type { Editor } from '../../model/editor';
+import type { Point } from '../../model/project';
+import { cssVar } from '../css-var';
+import { HANDLE_RADIUS } from './hit-tests';
+import type { BoxDirection, VertexRef } from './select-tool';
+
+export interface SelectOverlayState {
+  readonly boxSelecting: boolean;
+  readonly boxStart: Point;
+  readonly boxEnd: Point;
+  readonly boxDirection: BoxDirection;
+  readonly hoveredVertex: VertexRef | null;
+  readonly hoveredEdge: VertexRef | null;
+  readonly vertexDragging: boolean;
+  readonly editingRegionId: string | null;
+  readonly editingVertexIndex: number;
+}
+
+function renderBox(ctx: CanvasRenderingContext2D, editor: Editor, state: SelectOverlayState): void {
+  const a = editor.viewport.worldToScreen(state.boxStart.x, state.boxStart.y);
+  const b = editor.viewport.worldToScreen(state.boxEnd.x, state.boxEnd.y);
+  const x = Math.min(a.x, b.x);
+  const y = Math.min(a.y, b.y);
+  const w = Math.abs(b.x - a.x);
+  const h = Math.abs(b.y - a.y);
+  ctx.save();
+  ctx.lineWidth = 1;
+  if (state.boxDirection === 'left-to-right') {
+    ctx.fillStyle = 'rgba(68, 136, 255, 0.15)';
+    ctx.strokeStyle = cssVar('--accent') || '#4488ff';
+  } else {
+    ctx.fillStyle = 'rgba(68, 255, 136, 0.10)';
+    ctx.strokeStyle = '#44ff88';
+    ctx.setLineDash([6, 3]);
+  }
+  ctx.fillRect(x, y, w, h);
+  ctx.strokeRect(x, y, w, h);
+  ctx.restore();
+}
+
+export function renderSelectOverlay(ctx: CanvasRenderingContext2D, editor: Editor, state: SelectOverlayState): void {
+  if (state.boxSelecting) renderBox(ctx, editor, state);
+  const selected = editor.getSelectedRegions();
+  if (selected.length === 0) return;
+  const viewport = editor.viewport;
+  ctx.save();
+  const hovered = state.hoveredEdge;
+  const hoveredRegion = hovered && selected.find((r) => r.id === hovered.regionId);
+  if (hovered && hoveredRegion && hovered.index < hoveredRegion.vertices.length) {
+    const vs = hoveredRegion.vertices;
+    const a = viewport.worldToScreen(vs[hovered.index]!.x, vs[hovered.index]!.y);
+    const b = viewport.worldToScreen(vs[(hovered.index + 1) % vs.length]!.x, vs[(hovered.index + 1) % vs.length]!.y);
+    ctx.strokeStyle = '#00ddff';
+    ctx.lineWidth = 3;
+    ctx.beginPath();
+    ctx.moveTo(a.x, a.y);
+    ctx.lineTo(b.x, b.y);
+    ctx.stroke();
+  }
+  const outline = cssVar('--bg-panel') || '#1a1a2e';
+  for (const region of selected) {
+    const screen = region.vertices.map((v) => viewport.worldToScreen(v.x, v.y));
+    const n = screen.length;
+    for (let k = 0; k < n; k++) {
+      const a = screen[k]!;
+      const b = screen[(k + 1) % n]!;
+      ctx.beginPath();
+      ctx.arc((a.x + b.x) / 2, (a.y + b.y) / 2, 3, 0, Math.PI * 2);
+      ctx.fillStyle = 'rgba(68, 170, 255, 0.4)';
+      ctx.fill();
+      ctx.lineWidth = 1;
+      ctx.strokeStyle = 'rgba(68, 170, 255, 0.6)';
+      ctx.stroke();
+    }
+    screen.forEach((p, k) => {
+      const dragged = state.vertexDragging && state.editingRegionId === region.id && state.editingVertexIndex === k;
+      const isHovered = state.hoveredVertex?.regionId === region.id && state.hoveredVertex.index === k;
+      ctx.beginPath();
+      ctx.arc(p.x, p.y, HANDLE_RADIUS, 0, Math.PI * 2);
+      ctx.fillStyle = dragged ? '#ff6644' : isHovered ? '#44aaff' : '#ffffff';
+      ctx.fill();
+      ctx.lineWidth = 1.5;
+      ctx.strokeStyle = outline;
+      ctx.stroke();
+      ctx.font = '9px monospace';
+      ctx.fillStyle = '#aabbcc';
+      ctx.textAlign = 'center';
+      ctx.textBaseline = 'bottom';
+      ctx.fillText(String(k), p.x, p.y - 7);
+    });
+    if (region.isMerged && n > 0) {
+      const cx = screen.reduce((s, p) => s + p.x, 0) / n;
+      const cy = screen.reduce((s, p) => s + p.y, 0) / n;
+      ctx.font = '10px monospace';
+      ctx.fillStyle = '#ffaa00';
+      ctx.textAlign = 'center';
+      ctx.textBaseline = 'middle';
+      ctx.fillText('⊕ merged', cx, cy);
+    }
+  }
+  ctx.restore();
+}
