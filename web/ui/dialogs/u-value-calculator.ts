@@ -58,7 +58,10 @@ export class UValueCalculator {
   private readonly rseInput = makeInput('number', { step: 0.01, min: 0 });
   private readonly layerList = makeDiv('uvc-layers');
   private readonly result = makeDiv('uvc-result');
-  private readonly applyButton = makeElement('button', { type: 'button', class: 'modal-btn modal-btn-primary uvc-apply' });
+  private readonly applyButton = makeElement('button', {
+    type: 'button',
+    class: 'modal-btn modal-btn-primary uvc-apply',
+  });
   private readonly choices: CalculatorMaterial[];
 
   constructor(

@@ -6,9 +6,12 @@ import type { Editor } from '../../model/editor';
 import { makeDiv, makeSpan } from '../elements';
 import type { TabContainers } from '../tabs';
 import { BoundaryConditionsPanel } from './boundary-conditions-panel';
+import { CalculatePanel } from './calculate-panel';
 import { GeometrySettingsPanel } from './geometry-settings-panel';
 import { MaterialsPanel } from './materials-panel';
+import { getWorker, MeshPanel } from './mesh-panel';
 import { PropertiesPanel } from './properties-panel';
+import { ResultsPanel } from './results-panel';
 
 export interface BuiltPanels {
   /** Refreshes the mesh panel's element estimate (before the mesh and calculate tabs show). */
@@ -48,7 +51,7 @@ export function buildPanels(
   editor: Editor,
   // The status element and tab switch are handed on to the panels that need them.
   _status: HTMLElement,
-  _switchTab: (tabId: string) => void,
+  switchTab: (tabId: string) => void,
 ): BuiltPanels {
   // The mesh panel joins this list when it is built.
   const estimators: CalcEstimator[] = [];
@@ -57,10 +60,11 @@ export function buildPanels(
   new GeometrySettingsPanel(container(containers, 'geometry'), editor);
   new MaterialsPanel(container(containers, 'materials'), editor);
   new BoundaryConditionsPanel(container(containers, 'boundary'), editor);
-  // Mesh panel in the mesh container; it owns the analysis worker.        (mesh panel)
-  // Calculate panel in the calculate container, with getWorker.            (calculate panel)
+  // The mesh panel owns the analysis worker; the others reach it through getWorker.
+  estimators.push(new MeshPanel(container(containers, 'mesh'), editor));
+  new CalculatePanel(container(containers, 'calculate'), editor, switchTab, getWorker);
   // Groups panel in the geometry container, with getWorker.                (groups panel)
-  // Results panel in the results container.                                (results panel)
+  new ResultsPanel(container(containers, 'results'), editor);
   container(containers, 'results').append(makeResultsSummary());
 
   return {

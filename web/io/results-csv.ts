@@ -1,0 +1,39 @@
+// The solution as CSV: one line per node (position and temperature), an empty
+// line, one line per triangle (corners and heat flux). Numbers are written at
+// full precision in the shortest form that reads back to the same value.
+import type { Results } from '../model/editor-records';
+
+export const RESULTS_CSV_NAME = 'korvel-results.csv';
+
+/** JavaScript's own number text is the shortest round-trip form, plain from 1e-6 to below 1e21. */
+const num = (value: number): string => String(value);
+
+export function resultsToCsv(results: Results): string {
+  const lines: string[] = ['node_index,x_mm,y_mm,temperature_C'];
+  const { nodes, triangles } = results.mesh;
+  for (let i = 0; i < nodes.length; i++) {
+    const p = nodes[i]!;
+    lines.push(`${i},${num(p.x)},${num(p.y)},${num(results.temperatures[i] ?? 0)}`);
+  }
+  lines.push('', 'element_index,n0,n1,n2,qx_W_m2,qy_W_m2,q_magnitude_W_m2');
+  for (let i = 0; i < triangles.length; i++) {
+    const t = triangles[i]!;
+    const q = results.heat_fluxes[i] ?? { qx: 0, qy: 0 };
+    lines.push(`${i},${t.n0},${t.n1},${t.n2},${num(q.qx)},${num(q.qy)},${num(Math.hypot(q.qx, q.qy))}`);
+  }
+  return lines.join('\n');
+}
+
+/** Offers the text as a download through a short-lived object URL. */
+export function downloadCsv(fileName: string, text: string): void {
+  const blob = new Blob([text], { type: 'text/csv;charset=utf-8;' });
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = fileName;
+  link.style.display = 'none';
+  document.body.append(link);
+  link.click();
+  link.remove();
+  URL.revokeObjectURL(url);
+}

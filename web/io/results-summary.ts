@@ -1,0 +1,46 @@
+// The text summary of a solution that goes to the clipboard: one line per
+// figure, label and value separated by a tab.
+import type { Results } from '../model/editor-records';
+
+interface TaggedCondition {
+  tag: string;
+  filmCoefficient: number;
+}
+
+export interface RValueParts {
+  r: number;
+  rsi: number;
+  rse: number;
+}
+
+/**
+ * The thermal resistance without the surface resistances, from U and the
+ * film coefficients of the first interior and exterior conditions; null
+ * without U or without either side. A film coefficient of 0 counts as no
+ * surface resistance.
+ */
+export function rValueParts(u: number | null, conditions: readonly TaggedCondition[]): RValueParts | null {
+  const interior = conditions.find((c) => c.tag === 'interior');
+  const exterior = conditions.find((c) => c.tag === 'exterior');
+  if (u === null || !(u > 0) || !interior || !exterior) return null;
+  const rsi = interior.filmCoefficient > 0 ? 1 / interior.filmCoefficient : 0;
+  const rse = exterior.filmCoefficient > 0 ? 1 / exterior.filmCoefficient : 0;
+  return { r: 1 / u - rsi - rse, rsi, rse };
+}
+
+export function resultsSummaryText(results: Results, conditions: readonly TaggedCondition[], decimals: number): string {
+  const f = (v: number | null | undefined): string => (v === null || v === undefined ? '—' : v.toFixed(decimals));
+  const lines = [`U-factor\t${f(results.u_factor)} W/m²K`];
+  const r = rValueParts(results.u_factor, conditions);
+  if (r) lines.push(`R-value\t${f(r.r)} m²K/W`);
+  lines.push(
+    `Min Temp\t${f(results.min_temp)} °C`,
+    `Max Temp\t${f(results.max_temp)} °C`,
+    `Heat Flow\t${f(results.total_heat_flow)} W/m`,
+  );
+  if (results.frsi !== null && results.frsi !== undefined) lines.push(`fRsi\t${results.frsi.toFixed(3)}`);
+  if (results.psi_value !== null && results.psi_value !== undefined)
+    lines.push(`ψ-value\t${f(results.psi_value)} W/mK`);
+  lines.push(`Nodes\t${results.mesh.nodes.length}`, `Elements\t${results.mesh.triangles.length}`);
+  return lines.join('\n');
+}

@@ -1,0 +1,226 @@
+/**
+ * The calculate tab: iteration limit, tolerance, the solver choice with a
+ * probe of the graphics processor, the Calculate button, and the psi
+ * components below. Its controls show the project's settings after every
+ * change notification.
+ */
+import { probeWebGPU } from '../../engine/gpu/gpu-probe';
+import { probeNativeGPU } from '../../engine/gpu/native-gpu';
+import type { AnalysisWorkerClient } from '../../engine/worker-client';
+import type { Editor } from '../../model/editor';
+import type { SolverKind } from '../../model/project';
+import { getDesktopBridge } from '../desktop-bridge';
+import { askConfirm } from '../dialogs/message-box';
+import { makeDiv, makeElement, makeInput, makePropRow, makeSelect } from '../elements';
+import { CalculationRun, type GpuSolve } from '../run/run-calculation';
+import { setStatusMessage } from '../status-bar';
+import { LANGUAGE_CHANGE_EVENT, translate, type TranslationKey } from '../translate';
+import { PsiComponentsEditor } from './psi-components-editor';
+
+const SOLVER_LINES: Readonly<Record<SolverKind, readonly string[]>> = {
+  cholesky: [
+    '🔢 Cholesky (LDL^T)',
+    'Direct solver — exact, single pass',
+    'Best for small models (<2K nodes)',
+    'CPU · Float64',
+  ],
+  cg: [
+    '🔄 Conjugate Gradient',
+    'Iterative solver — sparse CSR format',
+    'Best for medium/large models',
+    'CPU · Web Worker · Float64',
+  ],
+  'cg-webgpu': [
+    '⚡ Conjugate Gradient (GPU)',
+    'Fully GPU-resident CG loop',
+    'Double-single f64 emulation',
+    'WebGPU Compute Shaders',
+  ],
+};
+
+/** The shortest text that reads back as the number (1e-10, 0.001). */
+function shortest(value: number): string {
+  return String(value);
+}
+
+export interface CalculatePanelOptions {
+  /** Stand-ins for the GPU solvers (tests). */
+  solveWebGPU?: GpuSolve;
+  solveNativeGPU?: GpuSolve;
+}
+
+export class CalculatePanel {
+  readonly calcRunBtn = makeElement('button', { type: 'button', class: 'calc-run-btn' });
+  private readonly maxIterations = makeInput('number', { min: 100, step: 1000 });
+  private readonly tolerance = makeInput('text');
+  private readonly solver = makeSelect([
+    { value: 'cholesky', label: 'Cholesky (direct)' },
+    { value: 'cg', label: 'CG (iterative)' },
+    { value: 'cg-webgpu', label: 'CG (WebGPU) — checking...' },
+  ]);
+  private readonly gpuInfo = makeDiv('calc-gpu-info');
+  private readonly browserHint = makeDiv(
+    'calc-browser-hint prop-hint',
+    '💡 WebGPU works in Chrome, Edge, Opera and Safari 18+. Brave blocks it by default.',
+  );
+  private readonly solverInfo = makeDiv('calc-solver-info');
+  private readonly labelled: [HTMLElement, TranslationKey][] = [];
+  private adapterName: string | null = null;
+  private _useNativeGPU = false;
+  private readonly run: CalculationRun;
+  /** Settles when the GPU probe has decided the third solver entry. */
+  readonly probed: Promise<void>;
+
+  constructor(
+    container: HTMLElement,
+    private readonly editor: Editor,
+    switchTab: (tabId: string) => void,
+    getWorker: () => AnalysisWorkerClient,
+    options: CalculatePanelOptions = {},
+  ) {
+    this.maxIterations.className = 'prop-input calc-input-narrow calc-max-iterations';
+    this.tolerance.className = 'prop-input calc-input-narrow calc-tolerance';
+    this.solver.className = 'calc-input-solver calc-solver';
+    this.gpuOption.disabled = true;
+    this.gpuInfo.hidden = true;
+    this.browserHint.hidden = true;
+    this.labelled.push([this.calcRunBtn, 'calc.run']);
+
+    const row = (key: TranslationKey, control: Node): HTMLDivElement => {
+      const r = makePropRow('', control);
+      this.labelled.push([r.firstElementChild as HTMLElement, key]);
+      return r;
+    };
+    container.append(
+      makeDiv(
+        'panel calculate-panel',
+        row('calc.maxIterations', this.maxIterations),
+        row('calc.convergenceTol', this.tolerance),
+        row('calc.solver', this.solver),
+        this.gpuInfo,
+        this.browserHint,
+        this.solverInfo,
+        this.calcRunBtn,
+      ),
+    );
+
+    this.maxIterations.addEventListener('change', () => {
+      const value = parseInt(this.maxIterations.value, 10);
+      if (value > 0) this.store((s) => (s.maxIterations = value));
+      this.showSettings();
+    });
+    this.tolerance.addEventListener('change', () => {
+      const value = Number(this.tolerance.value);
+      if (this.tolerance.value.trim() !== '' && Number.isFinite(value) && value > 0) {
+        this.store((s) => (s.convergenceTolerance = value));
+      }
+      this.showSettings();
+    });
+    this.solver.addEventListener('change', () => {
+      const value = this.solver.value as SolverKind;
+      this.store((s) => (s.solver = value));
+      this.showSolverInfo();
+    });
+
+    this.run = new CalculationRun({
+      editor,
+      switchTab,
+      getWorker,
+      setStatus: (text) => setStatusMessage(text),
+      confirm: askConfirm,
+      setRunning: (running) => {
+        this.calcRunBtn.disabled = running;
+      },
+      useNativeGpu: () => this._useNativeGPU,
+      ...(options.solveWebGPU ? { solveWebGPU: options.solveWebGPU } : {}),
+      ...(options.solveNativeGPU ? { solveNativeGPU: options.solveNativeGPU } : {}),
+    });
+    this.calcRunBtn.addEventListener('click', () => void this.doCalculate());
+
+    editor.onChange(() => this.showSettings());
+    document.addEventListener(LANGUAGE_CHANGE_EVENT, () => this.relabel());
+    this.relabel();
+    this.showSettings();
+    this.probed = this.probeGpu();
+    this.renderPsiEditor(container);
+  }
+
+  private get gpuOption(): HTMLOptionElement {
+    return this.solver.options[2]!;
+  }
+
+  private store(
+    change: (settings: { maxIterations: number; convergenceTolerance: number; solver: SolverKind }) => void,
+  ): void {
+    this.editor.updateProject((draft) => {
+      change(draft.solverSettings);
+    });
+  }
+
+  private relabel(): void {
+    for (const [element, key] of this.labelled) element.textContent = translate(key);
+  }
+
+  /** The entries show what the project holds (after undo, open, recovery as well). */
+  private showSettings(): void {
+    const s = this.editor.project.solverSettings;
+    if (document.activeElement !== this.maxIterations) this.maxIterations.value = String(s.maxIterations);
+    if (document.activeElement !== this.tolerance) this.tolerance.value = shortest(s.convergenceTolerance);
+    // A stored GPU choice shows even where the entry is disabled: the run
+    // takes the GPU road and falls back, as the status line then says.
+    this.solver.value = s.solver ?? 'cholesky';
+    this.showSolverInfo();
+  }
+
+  private showSolverInfo(): void {
+    const value = this.solver.value as SolverKind;
+    const lines = [...(SOLVER_LINES[value] ?? SOLVER_LINES.cholesky)];
+    if (value === 'cg-webgpu' && this.adapterName) lines.push(`🖥 ${this.adapterName}`);
+    this.solverInfo.replaceChildren(
+      ...lines.map((line) => {
+        const isTitle = /^(🔢|🔄|⚡)/u.test(line);
+        const className = isTitle ? 'calc-solver-info-title' : line.startsWith('🖥') ? 'calc-solver-info-gpu' : '';
+        return makeDiv(className, line);
+      }),
+    );
+  }
+
+  private async probeGpu(): Promise<void> {
+    const page = await probeWebGPU();
+    if (page.available) {
+      this.enableGpu('CG (WebGPU)', page.adapterName ?? 'Unknown GPU', '');
+    } else if (getDesktopBridge()) {
+      const native = await probeNativeGPU();
+      if (native.available) {
+        this._useNativeGPU = true;
+        this.enableGpu('CG (native GPU solver)', native.adapterName ?? 'Unknown GPU', ' (native)');
+      } else {
+        this.noGpu();
+      }
+    } else {
+      this.noGpu();
+    }
+    this.showSettings();
+  }
+
+  private enableGpu(label: string, adapterName: string, suffix: string): void {
+    this.gpuOption.disabled = false;
+    this.gpuOption.textContent = label;
+    this.adapterName = adapterName;
+    this.gpuInfo.textContent = `GPU: ${adapterName}${suffix}`;
+    this.gpuInfo.hidden = false;
+  }
+
+  private noGpu(): void {
+    this.gpuOption.textContent = 'CG (WebGPU) — use Chrome/Edge';
+    this.browserHint.hidden = false;
+  }
+
+  doCalculate(): Promise<void> {
+    return this.run.doCalculate();
+  }
+
+  renderPsiEditor(container: HTMLElement): void {
+    new PsiComponentsEditor(container, this.editor);
+  }
+}

@@ -1,0 +1,237 @@
+// The road of one calculation: checks of the model, the engine records, the
+// processor road (one `solve` in the worker) or the GPU road (assembly in the
+// worker, the solve on the graphics processor, post-processing in the worker)
+// with its fall-back to the processor conjugate gradient, then psi, the
+// stored results, the status line and the results tab.
+import { gpuTolerance, verifyGpuSolution } from '../../engine/gpu/gpu-system-check';
+import { solveNativeGPU } from '../../engine/gpu/native-gpu';
+import { solveWebGPU, type GpuProgress } from '../../engine/gpu/webgpu-solver';
+import { resultsFromReply } from '../../engine/results-from-reply';
+import type { AnalysisWorkerClient } from '../../engine/worker-client';
+import type {
+  ErrorReply,
+  PackedSolveResultReply,
+  SolveResultReply,
+  WireSolverSettings,
+} from '../../engine/worker-protocol';
+import type { Editor } from '../../model/editor';
+import type { Results } from '../../model/editor-records';
+import { detectOverlaps } from '../../model/overlaps';
+import type { Project } from '../../model/project';
+import { calculationRegions, engineRecords, type EngineRecords } from './engine-records';
+import { psiValue } from './psi-value';
+import { recordSolvedModel } from './solved-model';
+import { solverErrorMessage } from './solver-error-message';
+
+export type GpuSolve = (
+  values: Float64Array,
+  colIdx: Int32Array,
+  rowPtr: Int32Array,
+  rhs: Float64Array,
+  n: number,
+  maxIter: number,
+  tolerance: number,
+  onProgress: GpuProgress,
+) => Promise<Float64Array>;
+
+/** What a calculation needs from the page; the GPU solvers can be stood in for. */
+export interface RunHost {
+  editor: Editor;
+  switchTab: (tabId: string) => void;
+  getWorker: () => AnalysisWorkerClient;
+  setStatus: (text: string) => void;
+  confirm: (text: string) => Promise<boolean>;
+  /** The Calculate button: disabled from the start of a run to its final reply. */
+  setRunning: (running: boolean) => void;
+  /** The native GPU solver instead of the page's, when only the host has an adapter. */
+  useNativeGpu: () => boolean;
+  solveWebGPU?: GpuSolve;
+  solveNativeGPU?: GpuSolve;
+}
+
+const pageGpuSolve: GpuSolve = (values, colIdx, rowPtr, rhs, n, maxIter, tolerance, onProgress) =>
+  solveWebGPU(values, colIdx, rowPtr, rhs, n, maxIter, tolerance, onProgress);
+const nativeGpuSolve: GpuSolve = (values, colIdx, rowPtr, rhs, n, maxIter, tolerance) =>
+  solveNativeGPU(values, colIdx, rowPtr, rhs, n, maxIter, tolerance);
+
+function overlapQuestion(project: Project, pairs: ReturnType<typeof detectOverlaps>): string {
+  const nameOf = (id: string): string => {
+    const region = project.regions.find((r) => r.id === id);
+    return region?.name ? region.name : id;
+  };
+  const lines = pairs.map((o) => `  • ${nameOf(o.regionA)} ↔ ${nameOf(o.regionB)} (${o.overlapArea.toFixed(1)} mm²)`);
+  return [
+    `⚠ ${pairs.length} overlapping region pair(s) detected:`,
+    '',
+    ...lines,
+    '',
+    'Overlapping regions may cause incorrect FEM results.',
+    '',
+    'Click OK to continue anyway, or Cancel to fix manually.',
+  ].join('\n');
+}
+
+/** The text of a failure: the error's message, or the rejection itself when it is a plain string. */
+function failureText(failure: unknown): string {
+  if (failure instanceof Error) return failure.message;
+  return typeof failure === 'string' ? failure : String(failure);
+}
+
+/** "✓ U = 0.35 W/m²K  |  T: 2.10°C → 19.87°C  |  Q = 12.50 W/m". */
+export function successStatus(results: Results, decimals: number): string {
+  const f = (v: number | null): string => (v === null ? '—' : v.toFixed(decimals));
+  return `✓ U = ${f(results.u_factor)} W/m²K  |  T: ${f(results.min_temp)}°C → ${f(results.max_temp)}°C  |  Q = ${f(results.total_heat_flow)} W/m`;
+}
+
+const SUMMARY_FIELDS: readonly [string, (r: Results) => number | null, string][] = [
+  ['val-u-factor', (r) => r.u_factor, ' W/m²K'],
+  ['val-min-temp', (r) => r.min_temp, ' °C'],
+  ['val-max-temp', (r) => r.max_temp, ' °C'],
+  ['val-heat-flow', (r) => r.total_heat_flow, ' W/m'],
+];
+
+/** The page's Results Summary block, when it has one. */
+function fillResultsSummary(results: Results, decimals: number): void {
+  for (const [id, value, unit] of SUMMARY_FIELDS) {
+    const element = globalThis.document?.getElementById(id);
+    const v = value(results);
+    if (element) element.textContent = v === null ? '—' : `${v.toFixed(decimals)}${unit}`;
+  }
+}
+
+/** One calculation from its checks to the shown results. */
+export class CalculationRun {
+  constructor(private readonly host: RunHost) {}
+
+  async doCalculate(): Promise<void> {
+    const { editor } = this.host;
+    const project = editor.project;
+    const regions = calculationRegions(project);
+    if (regions.length === 0) {
+      return this.stop('⚠ No calc-active regions. Enable at least one region for calculation.', 'geometry');
+    }
+    const conditions = project.boundaryConditions;
+    if (conditions.length === 0) return this.stop('⚠ Add boundary conditions first', 'boundary');
+    if (!conditions.some((c) => c.edges.length > 0)) {
+      return this.stop('⚠ Assign edges to boundary conditions first', 'boundary');
+    }
+    // The marks follow the geometry as checked now: fixed overlaps disappear.
+    const pairs = detectOverlaps(regions);
+    editor.overlaps = pairs;
+    if (pairs.length > 0) {
+      const goOn = await this.host.confirm(overlapQuestion(project, pairs));
+      if (!goOn) return this.stop(`⚠ ${pairs.length} overlapping region(s) — fix before calculating`, 'geometry');
+    }
+    this.host.setStatus('⏳ Starting solver...');
+    this.host.setRunning(true);
+    try {
+      const records = engineRecords(project, regions, conditions);
+      if (project.solverSettings.solver === 'cg-webgpu') await this.doCalculateWebGPU(records, project);
+      else await this.doCalculateWorker(records, project);
+    } finally {
+      this.host.setRunning(false);
+    }
+  }
+
+  private stop(text: string, tab: string): void {
+    this.host.setStatus(text);
+    this.host.switchTab(tab);
+  }
+
+  /** The processor road; `forcedSolver` replaces the project's solver (the GPU road's fall-back). */
+  async doCalculateWorker(records: EngineRecords, project: Project, forcedSolver?: string): Promise<void> {
+    const solverSettings: WireSolverSettings = { ...project.solverSettings };
+    if (forcedSolver !== undefined) solverSettings.solver = forcedSolver;
+    const reply = await this.host
+      .getWorker()
+      .request(
+        { type: 'solve', ...records, meshSettings: project.meshSettings, solverSettings, packed: true },
+        (progress) => this.host.setStatus(`⏳ ${progress.message}`),
+      );
+    this.finish(reply, project);
+  }
+
+  async doCalculateWebGPU(records: EngineRecords, project: Project): Promise<void> {
+    const worker = this.host.getWorker();
+    const assembled = await worker.request(
+      { type: 'mesh-and-assemble', ...records, meshSettings: project.meshSettings },
+      (progress) => this.host.setStatus(`⏳ ${progress.message}`),
+    );
+    if (assembled.type === 'error') {
+      console.warn('WebGPU assembly failed, falling back to CPU CG:', assembled.message);
+      this.host.setStatus('⚠ Assembly failed, falling back to CPU...');
+      return this.doCalculateWorker(records, project, 'cg');
+    }
+    let temperatures: Float64Array;
+    try {
+      temperatures = await this.solveOnGpu(assembled, project);
+    } catch (failure) {
+      const text = failureText(failure);
+      console.warn('WebGPU solver failed, falling back to CPU CG:', text);
+      this.host.setStatus(`⚠ WebGPU failed (${text}), falling back to CPU...`);
+      return this.doCalculateWorker(records, project, 'cg');
+    }
+    this.host.setStatus('⏳ Computing heat fluxes...');
+    const reply = await worker.request({
+      type: 'postprocess',
+      temperatures: Array.from(temperatures),
+      ...records,
+      meshSettings: project.meshSettings,
+      packed: true,
+    });
+    this.finish(reply, project);
+  }
+
+  /**
+   * The GPU solve of the assembled system. A run that stopped at its
+   * iteration cap without meeting the tolerance is a failed solve: only a
+   * converged field may become results.
+   */
+  private async solveOnGpu(
+    assembled: {
+      values: ArrayLike<number>;
+      colIdx: ArrayLike<number>;
+      rowPtr: ArrayLike<number>;
+      F: ArrayLike<number>;
+      N: number;
+    },
+    project: Project,
+  ): Promise<Float64Array> {
+    const native = this.host.useNativeGpu();
+    this.host.setStatus(native ? '⏳ Solving (CG native GPU)...' : '⏳ Solving (CG WebGPU)...');
+    const values = Float64Array.from(assembled.values);
+    const colIdx = Int32Array.from(assembled.colIdx);
+    const rowPtr = Int32Array.from(assembled.rowPtr);
+    const rhs = Float64Array.from(assembled.F);
+    const n = assembled.N;
+    const { maxIterations, convergenceTolerance } = project.solverSettings;
+    const solve = native ? (this.host.solveNativeGPU ?? nativeGpuSolve) : (this.host.solveWebGPU ?? pageGpuSolve);
+    const x = await solve(values, colIdx, rowPtr, rhs, n, maxIterations, convergenceTolerance, (done, limit) =>
+      this.host.setStatus(`⏳ Solving (WebGPU)... iteration ${done}/${limit}`),
+    );
+    const name = native ? 'Native GPU solver' : 'WebGPU solver';
+    verifyGpuSolution(name, { values, colIdx, rowPtr, rhs, n }, x, gpuTolerance(convergenceTolerance), true);
+    return x;
+  }
+
+  private finish(reply: SolveResultReply | PackedSolveResultReply | ErrorReply, project: Project): void {
+    if (reply.type === 'error') {
+      this.host.setStatus(`⚠ ${solverErrorMessage(reply.message, reply.errorType)}`);
+      return;
+    }
+    this.displayResults(reply, project);
+  }
+
+  /** Stores the results of a solve of `project` and shows them. */
+  displayResults(reply: SolveResultReply | PackedSolveResultReply, project: Project): void {
+    const { editor } = this.host;
+    const results = resultsFromReply(reply);
+    results.psi_value = psiValue(results.total_heat_flow, project.boundaryConditions, project.psiComponents);
+    recordSolvedModel(results, { regions: project.regions, boundaryConditions: project.boundaryConditions });
+    editor.results = results;
+    const decimals = editor.project.resultsDisplay.decimalPlaces;
+    this.host.setStatus(successStatus(results, decimals));
+    fillResultsSummary(results, decimals);
+    this.host.switchTab('results');
+  }
+}
