@@ -1,0 +1,187 @@
+import { describe, expect, test } from 'vitest';
+import { nextRegionId } from '../model/ids';
+import { bulgePoints, DxfError, parseDxf, unitScaleOf } from './dxf';
+
+/** A drawing of the given entity group lists, with an optional $INSUNITS. */
+function dxf(entities: string[][], insunits?: number): string {
+  const lines: Array<string | number> = [];
+  if (insunits !== undefined) lines.push(0, 'SECTION', 2, 'HEADER', 9, '$INSUNITS', 70, insunits, 0, 'ENDSEC');
+  lines.push(0, 'SECTION', 2, 'ENTITIES');
+  for (const entity of entities) lines.push(...entity);
+  lines.push(0, 'ENDSEC', 0, 'EOF');
+  return lines.join('\n') + '\n';
+}
+
+const lwpolyline = (points: Array<[number, number, number?]>, closed: boolean): string[] => [
+  '0',
+  'LWPOLYLINE',
+  '8',
+  '0',
+  '90',
+  String(points.length),
+  '70',
+  closed ? '1' : '0',
+  ...points.flatMap(([x, y, bulge]) => ['10', String(x), '20', String(y), ...(bulge ? ['42', String(bulge)] : [])]),
+];
+const circle = (x: number, y: number, r: number): string[] => [
+  '0',
+  'CIRCLE',
+  '8',
+  '0',
+  '10',
+  `${x}`,
+  '20',
+  `${y}`,
+  '40',
+  `${r}`,
+];
+const arc = (r: number, start: number | string, end: number | string): string[] => [
+  '0',
+  'ARC',
+  '8',
+  '0',
+  '10',
+  '0',
+  '20',
+  '0',
+  '40',
+  `${r}`,
+  '50',
+  `${start}`,
+  '51',
+  `${end}`,
+];
+const line = (x1: number | string, y1: number, x2: number, y2: number): string[] => [
+  '0',
+  'LINE',
+  '8',
+  '0',
+  '10',
+  `${x1}`,
+  '20',
+  `${y1}`,
+  '11',
+  `${x2}`,
+  '21',
+  `${y2}`,
+];
+
+const square: Array<[number, number]> = [
+  [0, 0],
+  [10, 0],
+  [10, 10],
+  [0, 10],
+];
+
+describe('parseDxf', () => {
+  test('closed and open polylines, circles and their numbering', () => {
+    const { regions, lines } = parseDxf(
+      dxf([lwpolyline(square, false), circle(0, 0, 10), lwpolyline(square, true), line(0, 0, 5, 5)]),
+      'layer-3',
+    );
+    expect(regions.map((r) => [r.name, r.vertices.length, r.materialId, r.layerId])).toEqual([
+      ['DXF Region 2', 32, 'concrete', 'layer-3'],
+      ['DXF Region 3', 4, 'concrete', 'layer-3'],
+    ]);
+    expect(regions[0]?.vertices[0]).toEqual({ x: 10, y: 0 });
+    expect(regions[0]?.vertices[8]?.x).toBeCloseTo(0, 12);
+    expect(regions[0]?.vertices[8]?.y).toBeCloseTo(10, 12);
+    expect(lines.length).toBe(3 + 1);
+  });
+
+  test('a closed polyline whose last vertex repeats its first has no zero-length edge', () => {
+    const { regions } = parseDxf(dxf([lwpolyline([...square, [0, 0]], true)]));
+    expect(regions[0]?.vertices).toEqual(square.map(([x, y]) => ({ x, y })));
+  });
+
+  test.each([
+    [0, 1],
+    [4, 1],
+    [6, 1000],
+    [1, 25.4],
+    [5, 10],
+    [99, 1],
+  ])('$INSUNITS %i scales by %d to millimetres', (code, factor) => {
+    expect(unitScaleOf(code)).toBe(factor);
+    const { regions, unitScale } = parseDxf(dxf([lwpolyline(square, true)], code));
+    expect(unitScale).toBe(factor);
+    expect(regions[0]?.vertices[2]).toEqual({ x: 10 * factor, y: 10 * factor });
+  });
+
+  test.each([
+    ['quarter', 0, 90, 8],
+    ['zero length is a full turn', 45, 45, 32],
+    ['through 0°', 350, 10, 8],
+    ['half', 0, 180, 16],
+    // 1e12° lies 280° past a whole number of turns: 25 segments, not billions.
+    ['huge end angle', 0, 1e12, 25],
+  ])('arc: %s', (_label, start, end, count) => {
+    const { lines, regions } = parseDxf(dxf([arc(10, start, end)]));
+    expect(regions).toEqual([]);
+    expect(lines.length).toBe(count);
+    const first = lines[0]!;
+    expect(first.x1).toBeCloseTo(10 * Math.cos((start * Math.PI) / 180), 9);
+  });
+
+  test('bulges become arcs: a two-vertex closed polyline with bulges 1 is a circle', () => {
+    const { regions } = parseDxf(
+      dxf([
+        lwpolyline(
+          [
+            [-5, 0, 1],
+            [5, 0, 1],
+          ],
+          true,
+        ),
+      ]),
+    );
+    const vertices = regions[0]?.vertices ?? [];
+    expect(vertices.length).toBe(32);
+    for (const v of vertices) expect(Math.hypot(v.x, v.y)).toBeCloseTo(5, 9);
+    // Positive bulge: counter-clockwise from (-5, 0) through (0, -5).
+    expect(vertices[8]?.x).toBeCloseTo(0, 9);
+    expect(vertices[8]?.y).toBeCloseTo(-5, 9);
+  });
+
+  test('a negative bulge turns the other way', () => {
+    const points = bulgePoints({ x: 0, y: 0 }, { x: 10, y: 0 }, -1);
+    expect(points.length).toBe(15);
+    expect(points[7]?.x).toBeCloseTo(5, 9);
+    expect(points[7]?.y).toBeCloseTo(5, 9);
+  });
+
+  test('entities with numbers that are not finite are counted, not imported', () => {
+    const { regions, lines, unusableEntities } = parseDxf(
+      dxf([line('1e999', 0, 5, 5), line('abc', 0, 5, 5), arc(5, 'x', 10), lwpolyline(square, true)]),
+    );
+    expect(unusableEntities).toBe(3);
+    expect(lines).toEqual([]);
+    expect(regions.map((r) => r.name)).toEqual(['DXF Region 1']);
+  });
+
+  test('ids are drawn only for a drawing that was read whole', () => {
+    const before = Number(nextRegionId().slice(1));
+    expect(() => parseDxf(dxf([lwpolyline(square, true)]).replace('EOF\n', ''))).toThrow(DxfError);
+    const { regions } = parseDxf(dxf([lwpolyline(square, true)]));
+    expect(regions[0]?.id).toBe(`r${before + 1}`);
+  });
+
+  test('a drawing without entities gives nothing', () => {
+    expect(parseDxf('0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n')).toMatchObject({ regions: [], lines: [] });
+  });
+});
+
+describe('files that are no DXF drawing are refused with the fault named', () => {
+  const good = dxf([lwpolyline(square, true)]);
+  test.each([
+    ['empty', '', /empty/],
+    ['blank', '\n\n', /empty/],
+    ['truncated', good.slice(0, good.length / 2), /not a readable DXF drawing: Unexpected end of input/],
+    ['another kind', '<?xml version="1.0"?>\n<THERM-XML>\n</THERM-XML>\n', /not a readable DXF drawing/],
+    ['JSON on one line', '{"regions": []}', /not a readable DXF drawing/],
+    ['huge', { length: 200 * 1024 * 1024, trim: () => 'x' } as unknown as string, /too large/],
+  ])('%s', (_label, text, message) => {
+    expect(() => parseDxf(text)).toThrow(DxfError);
+    expect(() => parseDxf(text)).toThrow(message);
+  });
+});
