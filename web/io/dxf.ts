@@ -63,7 +63,7 @@ const MILLIMETRES_PER_UNIT: Readonly<Record<number, number>> = {
   17: 1e12, // gigametres
   18: 1.495978707e14, // astronomical units
   19: 9.4607304725808e18, // light years
-  20: 3.0856775814913673e19, // parsecs
+  20: 3.0856776e19, // parsecs
 };
 
 export function unitScaleOf(insunits: unknown): number {
