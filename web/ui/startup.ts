@@ -28,6 +28,8 @@ import { buildToolStrip } from './tool-strip';
 import { initLanguage } from './translate';
 import { initTheme } from './theme';
 import { loadViewSettings, overlayViewSettings } from './view-settings-store';
+import { runExportPdf } from '../sheets/pdf/export-pdf-entry';
+import { createSheetCanvas, createSheetPanel, resizeSheetsWithWindow, sheetsTabSwitched } from '../sheets/setup-sheets';
 
 function requireCanvas(id: string): HTMLCanvasElement {
   const element = document.getElementById(id);
@@ -87,19 +89,21 @@ export function startApp(): void {
   // 6. The autosave on page close (and for edits that send no notification).
   keepAutosaveCurrent(editor, autosave);
 
-  //  7. sheet canvas on "sheet-canvas"                (sheet canvas)
+  // 7. The sheet canvas, holding the project's first sheet.
+  const sheetCanvas = createSheetCanvas(requireCanvas('sheet-canvas'), editor);
 
   // 8-9. The tool strip and the right panel's fold and drag; both read the
   // remembered panel layout. The sheet tools join the strip with the sheet
   // canvas.
-  const toolStrip = buildToolStrip(requireElement('tool-strip'), editor, null);
+  const toolStrip = buildToolStrip(requireElement('tool-strip'), editor, sheetCanvas);
   setupRightPanel();
 
   // 10-11. The layers list, and one container per tab for the tab panels.
   new LayersPanel(requireElement('layers-list'), editor);
   const containers = createTabContainers(requireElement('context-panel'));
 
-  // 12. sheet panel in the sheets container           (sheet panel)
+  // 12. The sheet panel in the sheets tab's container.
+  const sheetPanel = createSheetPanel(containers.get('sheets')!, editor, sheetCanvas);
 
   // 13-14. Tab switching, then the tab panels; the estimate is refreshed
   // before the mesh and calculate tabs show.
@@ -115,6 +119,7 @@ export function startApp(): void {
     (tabId) => {
       // Every switch rebuilds the strip in the language of the moment.
       toolStrip.setSheetMode(tabId === 'sheets');
+      sheetsTabSwitched(tabId, sheetCanvas, sheetPanel);
     },
   );
   panels = buildPanels(containers, editor, requireElement('status-message'), switchTab);
@@ -130,7 +135,8 @@ export function startApp(): void {
     editor,
     switchTab,
     files: new FileFlows(editor, autosave),
-    delegated: delegatedMenuActions(editor),
+    sheetCanvas,
+    delegated: { ...delegatedMenuActions(editor), 'btn-export-pdf': () => runExportPdf(sheetCanvas, editor) },
     openValidation: () => openValidationDialog(editor),
   });
 
@@ -145,5 +151,6 @@ export function startApp(): void {
     requireElement('status-message'),
     requireElement('status-overlap'),
   );
-  // 20. sheet canvas resize on window resize          (sheet canvas)
+  // 20. The sheet canvas follows the window while the sheets tab shows.
+  resizeSheetsWithWindow(sheetCanvas, () => editor.activeTab);
 }

@@ -1,0 +1,48 @@
+// The File menu's Export PDF: all sheets in grid view (when there are
+// several), else the active sheet. The export module and its PDF writer are
+// loaded the first time the entry is used.
+import { setStatusMessage } from '../../ui/status-bar';
+import { translate } from '../../ui/translate';
+import type { Sheet } from '../../model/sheet-model';
+import type { SheetEditor } from '../sheet-host';
+import type { PdfExportOptions, PdfExportReport } from './pdf-export';
+
+/** What the entry reads of the sheet canvas. */
+export interface PdfEntryCanvas {
+  readonly activeSheet: Sheet | null;
+  readonly viewMode: string;
+}
+
+export async function runExportPdf(
+  canvas: PdfEntryCanvas,
+  editor: SheetEditor,
+  options: PdfExportOptions = {},
+): Promise<PdfExportReport | null> {
+  const sheet = canvas.activeSheet;
+  if (!sheet) {
+    window.alert('Switch to the Sheets tab and create a sheet layout first.');
+    return null;
+  }
+  const sheets = editor.project.sheets;
+  const all = canvas.viewMode === 'grid' && sheets.length > 1;
+  setStatusMessage(translate('sheet.exporting'));
+  try {
+    const { exportAllSheetsToPdf, exportSheetToPdf } = await import('./pdf-export');
+    const report = all
+      ? await exportAllSheetsToPdf(sheets, editor, options)
+      : await exportSheetToPdf(sheet, editor, options);
+    if (report && report.reduced.length > 0) {
+      const dpi = Math.min(...report.reduced.map((r) => r.dpi));
+      setStatusMessage(
+        translate('sheet.rasterReduced').replace('{0}', String(report.reduced.length)).replace('{1}', String(dpi)),
+      );
+    } else {
+      setStatusMessage(all ? `Exported ${sheets.length} sheets to PDF` : 'Exported PDF');
+    }
+    return report;
+  } catch (error) {
+    const reason = error instanceof Error ? error.message : String(error);
+    setStatusMessage(translate('sheet.exportFailed').replace('{0}', reason));
+    return null;
+  }
+}

@@ -1,0 +1,103 @@
+// PDF export of sheets: one sheet as a one-page document, or all sheets with
+// a page each, at each sheet's paper size and orientation. Loaded on first
+// use only: it brings the PDF writer with it.
+import { jsPDF } from 'jspdf';
+import { getPaperDimensions, type Sheet } from '../../model/sheet-model';
+import type { SheetEditor } from '../sheet-host';
+import { ALL_SHEETS_PDF, sheetPdfFileName } from '../sheet-names';
+import type { RasterSource } from '../viewport-raster';
+import { loadUnicodeFontFiles } from './pdf-fonts';
+import { browserCanvas, renderSheetToPdf, sheetTexts, type CanvasMaker, type PdfPageContext } from './pdf-sheet';
+import { needsUnicodeFont, registerUnicodeFont, type UnicodeFontFiles } from './pdf-text';
+
+export interface PdfExportOptions {
+  /** Where the finished file goes; the browser's download by default. */
+  save?: (data: Blob, fileName: string) => void;
+  fonts?: () => Promise<UnicodeFontFiles>;
+  makeCanvas?: CanvasMaker;
+}
+
+/** What an export did: the file name, the page count and the viewports drawn coarser than 150 dpi. */
+export interface PdfExportReport {
+  fileName: string;
+  pages: number;
+  reduced: { id: string; dpi: number }[];
+}
+
+/** Offers the file as a download through an object address, revoked once the download has it. */
+export function downloadFile(data: Blob, fileName: string): void {
+  const url = URL.createObjectURL(data);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = fileName;
+  link.hidden = true;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10_000);
+}
+
+function orientationOf(sheet: Sheet): 'portrait' | 'landscape' {
+  return sheet.orientation === 'portrait' ? 'portrait' : 'landscape';
+}
+
+function format(sheet: Sheet): [number, number] {
+  const paper = getPaperDimensions(sheet);
+  return [paper.width, paper.height];
+}
+
+async function buildDocument(
+  sheets: readonly Sheet[],
+  editor: SheetEditor,
+  options: PdfExportOptions,
+): Promise<{ doc: jsPDF; reduced: PdfPageContext['reduced'] }> {
+  const source: RasterSource = {
+    project: editor.project,
+    results: editor.results,
+    geometryRenderer: editor.geometryRenderer ?? null,
+  };
+  const first = sheets[0]!;
+  const doc = new jsPDF({ unit: 'mm', format: format(first), orientation: orientationOf(first), compress: true });
+  const needsFont = sheets.some((sheet) => sheetTexts(sheet, source).some(needsUnicodeFont));
+  if (needsFont) registerUnicodeFont(doc, await (options.fonts ?? loadUnicodeFontFiles)());
+  const page: PdfPageContext = {
+    source,
+    unicodeReady: needsFont,
+    makeCanvas: options.makeCanvas ?? browserCanvas,
+    reduced: [],
+  };
+  sheets.forEach((sheet, i) => {
+    if (i > 0) doc.addPage(format(sheet), orientationOf(sheet));
+    renderSheetToPdf(doc, sheet, page);
+  });
+  return { doc, reduced: page.reduced };
+}
+
+async function exportSheets(
+  sheets: readonly Sheet[],
+  editor: SheetEditor,
+  fileName: string,
+  options: PdfExportOptions,
+): Promise<PdfExportReport> {
+  const { doc, reduced } = await buildDocument(sheets, editor, options);
+  (options.save ?? downloadFile)(doc.output('blob'), fileName);
+  return { fileName, pages: sheets.length, reduced };
+}
+
+export function exportSheetToPdf(
+  sheet: Sheet,
+  editor: SheetEditor,
+  options: PdfExportOptions = {},
+): Promise<PdfExportReport> {
+  return exportSheets([sheet], editor, sheetPdfFileName(sheet.name), options);
+}
+
+/** Nothing at all for an empty list. */
+export async function exportAllSheetsToPdf(
+  sheets: readonly Sheet[],
+  editor: SheetEditor,
+  options: PdfExportOptions = {},
+): Promise<PdfExportReport | null> {
+  if (sheets.length === 0) return null;
+  return exportSheets(sheets, editor, ALL_SHEETS_PDF, options);
+}

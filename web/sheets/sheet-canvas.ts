@@ -1,0 +1,690 @@
+// The controller of the sheet canvas: the active sheet, the selection, the
+// active sheet tool, its own camera, single and grid view, the viewport edit
+// mode, snapping, the element clipboard and the keys of the sheets tab.
+import type { Annotation, Sheet, SheetViewport } from '../model/sheet-model';
+import { getPaperDimensions, nextAnnotationId, nextViewportId } from '../model/sheet-model';
+import { Viewport } from '../model/viewport';
+import { GestureStep } from './gesture-step';
+import {
+  findAnnotation,
+  findSheet,
+  findViewport,
+  onSheet,
+  onViewport,
+  removeElementsRecipe,
+  shiftedCopy,
+} from './sheet-edits';
+import { gridCellOrigin, gridLayout, rectContains, type GridLayout, type SheetPoint } from './sheet-geometry';
+import type { SheetEditor } from './sheet-host';
+import { accentColor, SheetRenderer, type SheetSelection } from './sheet-renderer';
+import { findSheetSnap } from './sheet-snap';
+import { setSheetTool, sheetToolKeys } from './tools/sheet-tools';
+import type { SheetHit, SheetToolContext, SheetToolHandler } from './tools/tool-types';
+
+export type ViewMode = 'single' | 'grid';
+
+const FIT_MARGIN = 1.15;
+/** Snap radius in canvas pixels. */
+const SNAP_PIXELS = 5;
+/** How far pasted copies land from their originals, in sheet mm. */
+const PASTE_OFFSET = 10;
+const EDIT_MARK = '✎ Edit viewport content — drag to pan, Esc to exit';
+
+/** Whether a key event is aimed at a place where the user types. */
+function isTypingTarget(target: EventTarget | null): boolean {
+  if (typeof HTMLElement === 'undefined' || !(target instanceof HTMLElement)) return false;
+  if (target.isContentEditable) return true;
+  return target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || target.tagName === 'SELECT';
+}
+
+export class SheetCanvas {
+  readonly ctx: CanvasRenderingContext2D | null;
+  readonly viewport = new Viewport();
+  readonly renderer = new SheetRenderer();
+  activeSheet: Sheet | null = null;
+  selectedIds = new Set<string>();
+  activeTool = 'select';
+  toolHandler: SheetToolHandler | null = null;
+  clipboard: { viewports: SheetViewport[]; annotations: Annotation[] } = { viewports: [], annotations: [] };
+  visible = false;
+  spaceDown = false;
+
+  private primaryId: string | null = null;
+  private mode: ViewMode = 'single';
+  private isPanning = false;
+  private lastPanPos: SheetPoint = { x: 0, y: 0 };
+  private editingViewport: SheetViewport | null = null;
+  private contentDragging = false;
+  private lastDragPos: SheetPoint = { x: 0, y: 0 };
+  private readonly contentGesture: GestureStep;
+  private snapMark: SheetPoint | null = null;
+  private frame: number | null = null;
+  private frameFailed = false;
+  private readonly changeCallbacks: (() => void)[] = [];
+  private readonly selectionCallbacks: (() => void)[] = [];
+  private readonly toolCallbacks: (() => void)[] = [];
+
+  constructor(
+    readonly canvas: HTMLCanvasElement,
+    readonly editor: SheetEditor,
+  ) {
+    this.ctx = canvas.getContext('2d');
+    this.contentGesture = new GestureStep(editor);
+    setSheetTool(this, 'select');
+    canvas.addEventListener('mousedown', (e) => this.onMouseDown(e));
+    canvas.addEventListener('dblclick', (e) => this.onDoubleClick(e));
+    canvas.addEventListener('mousemove', (e) => this.onMouseMove(e));
+    canvas.addEventListener('mouseup', (e) => this.onMouseUp(e));
+    canvas.addEventListener('wheel', (e) => this.onWheel(e), { passive: false });
+    canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+    window.addEventListener('keydown', (e) => this.onKeyDown(e));
+    window.addEventListener('keyup', (e) => this.onKeyUp(e));
+    // A release outside the window never reaches the canvas: end the gesture there too.
+    window.addEventListener('mouseup', (e) => {
+      if (e.target !== canvas) this.endGestures();
+    });
+    window.addEventListener('blur', () => {
+      this.spaceDown = false;
+      this.endGestures();
+    });
+    editor.onChange(() => this.reacquire());
+  }
+
+  // ---- selection ----
+
+  get selectedElementId(): string | null {
+    return this.primaryId;
+  }
+
+  set selectedElementId(id: string | null) {
+    this.selectedIds = id === null ? new Set() : new Set([id]);
+    this.primaryId = id;
+    this.runAll(this.selectionCallbacks);
+  }
+
+  addToSelection(id: string): void {
+    this.selectedIds.delete(id);
+    this.selectedIds.add(id);
+    this.primaryId = id;
+    this.runAll(this.selectionCallbacks);
+  }
+
+  removeFromSelection(id: string): void {
+    this.selectedIds.delete(id);
+    if (this.primaryId === id) this.primaryId = this.selectedIds.values().next().value ?? null;
+    this.runAll(this.selectionCallbacks);
+  }
+
+  toggleSelection(id: string): void {
+    if (this.selectedIds.has(id)) this.removeFromSelection(id);
+    else this.addToSelection(id);
+  }
+
+  isSelected(id: string): boolean {
+    return this.selectedIds.has(id);
+  }
+
+  getSelectedViewport(): SheetViewport | null {
+    return findViewport(this.activeSheet, this.primaryId);
+  }
+
+  getSelectedAnnotation(): Annotation | null {
+    return findAnnotation(this.activeSheet, this.primaryId);
+  }
+
+  // ---- notification ----
+
+  onChange(callback: () => void): void {
+    this.changeCallbacks.push(callback);
+  }
+
+  onSelectionChange(callback: () => void): void {
+    this.selectionCallbacks.push(callback);
+  }
+
+  onToolChange(callback: () => void): void {
+    this.toolCallbacks.push(callback);
+  }
+
+  notifyChange(): void {
+    this.runAll(this.changeCallbacks);
+  }
+
+  private runAll(callbacks: readonly (() => void)[]): void {
+    for (const callback of callbacks) callback();
+  }
+
+  /** Chooses a sheet tool; the strip's buttons and the tool letters call this. */
+  setSheetTool(id: string): void {
+    setSheetTool(this, id);
+  }
+
+  /** Looks the active sheet up again by id in the current project (none when it is gone). */
+  refreshActiveSheet(): void {
+    if (this.activeSheet) this.activeSheet = findSheet(this.editor.project, this.activeSheet.id);
+  }
+
+  /** Makes a sheet of the current project active (or none), emptying the selection. */
+  setActiveSheet(sheet: Sheet | null): void {
+    this.activeSheet = sheet;
+    this.exitViewportEditModeQuietly();
+    this.selectedElementId = null;
+  }
+
+  /** After any change of the editor: hold a sheet of the current project, the same one by id when it still exists. */
+  reacquire(): void {
+    const sheets = this.editor.project.sheets;
+    const held = this.activeSheet;
+    if (held && sheets.includes(held)) return;
+    const next = (held && sheets.find((s) => s.id === held.id)) ?? sheets[0] ?? null;
+    this.activeSheet = next;
+    if (next?.id !== held?.id) {
+      this.exitViewportEditModeQuietly();
+      this.selectedIds = new Set();
+      this.primaryId = null;
+      this.runAll(this.selectionCallbacks);
+    } else {
+      this.dropMissingSelection();
+    }
+    if (this.editingViewport) this.editingViewport = findViewport(next, this.editingViewport.id);
+    if (next !== held) this.notifyChange();
+  }
+
+  private dropMissingSelection(): void {
+    const sheet = this.activeSheet;
+    const present = (id: string): boolean => !!(findViewport(sheet, id) || findAnnotation(sheet, id));
+    const gone = [...this.selectedIds].filter((id) => !present(id));
+    if (gone.length === 0) return;
+    for (const id of gone) this.selectedIds.delete(id);
+    if (this.primaryId !== null && !this.selectedIds.has(this.primaryId)) {
+      this.primaryId = this.selectedIds.values().next().value ?? null;
+    }
+    this.runAll(this.selectionCallbacks);
+  }
+
+  // ---- camera and modes ----
+
+  get viewMode(): ViewMode {
+    return this.mode;
+  }
+
+  set viewMode(mode: ViewMode) {
+    this.mode = mode;
+    if (mode === 'grid') this.zoomToFitGrid();
+    else if (this.activeSheet) this.zoomToFitPaper();
+  }
+
+  get viewportEditMode(): boolean {
+    return this.editingViewport !== null;
+  }
+
+  get snapIndicator(): SheetPoint | null {
+    return this.snapMark;
+  }
+
+  private fitBox(width: number, height: number): void {
+    this.viewport.offsetX = width / 2;
+    this.viewport.offsetY = -height / 2;
+    const zoom = Math.min(this.canvas.width / (width * FIT_MARGIN), this.canvas.height / (height * FIT_MARGIN));
+    // A canvas not laid out yet would give zoom 0: keep the old scale then.
+    if (Number.isFinite(zoom) && zoom > 0) this.viewport.zoom = zoom;
+  }
+
+  zoomToFitPaper(): void {
+    if (!this.activeSheet) return;
+    const paper = getPaperDimensions(this.activeSheet);
+    this.fitBox(paper.width, paper.height);
+  }
+
+  getGridLayout(): GridLayout {
+    return gridLayout(this.editor.project.sheets, this.canvas.width, this.canvas.height);
+  }
+
+  zoomToFitGrid(): void {
+    const sheets = this.editor.project.sheets;
+    if (sheets.length === 0) return;
+    const g = this.getGridLayout();
+    this.fitBox(g.cols * g.maxPW + (g.cols - 1) * g.gap, g.rows * g.maxPH + (g.rows - 1) * g.gap);
+  }
+
+  /** The View menu's Zoom to Fit on the sheets tab. */
+  zoomToFit(): void {
+    if (this.mode === 'grid') this.zoomToFitGrid();
+    else this.zoomToFitPaper();
+  }
+
+  /** The View menu's Zoom 100% on the sheets tab: the centre stays. */
+  zoomTo100(): void {
+    this.viewport.zoom = 1;
+  }
+
+  resize(): void {
+    const box = this.canvas.parentElement?.getBoundingClientRect();
+    if (box) {
+      this.canvas.width = Math.max(0, Math.floor(box.width));
+      this.canvas.height = Math.max(0, Math.floor(box.height));
+    }
+    this.viewport.resize(this.canvas.width, this.canvas.height);
+  }
+
+  show(): void {
+    this.canvas.hidden = false;
+    this.visible = true;
+    this.resize();
+    if (this.activeSheet) this.zoomToFitPaper();
+    if (this.frame === null) this.requestFrame();
+  }
+
+  hide(): void {
+    this.canvas.hidden = true;
+    this.visible = false;
+    this.endGestures();
+    if (this.frame !== null) cancelAnimationFrame(this.frame);
+    this.frame = null;
+  }
+
+  private requestFrame(): void {
+    this.frame = requestAnimationFrame(() => {
+      this.frame = null;
+      if (!this.visible) return;
+      try {
+        this.renderFrame();
+      } catch (error) {
+        // One report, not one per frame; the loop goes on and draws what still draws.
+        if (!this.frameFailed) console.error('Sheet canvas frame failed:', error);
+        this.frameFailed = true;
+      }
+      this.requestFrame();
+    });
+  }
+
+  // ---- picking ----
+
+  screenToSheet(x: number, y: number): SheetPoint {
+    const p = this.viewport.screenToWorld(x, y);
+    return { x: p.x, y: -p.y };
+  }
+
+  /** Sheet mm of the active sheet to canvas pixels (in grid view through its cell). */
+  sheetToScreen(x: number, y: number): SheetPoint {
+    const o = this.activeCellOrigin();
+    return this.viewport.worldToScreen(x + o.x, -(y + o.y));
+  }
+
+  /** What is drawn on top wins: annotations (last first), then viewports (last first). */
+  hitTest(x: number, y: number): SheetHit | null {
+    const sheet = this.activeSheet;
+    if (!sheet) return null;
+    for (let i = sheet.annotations.length - 1; i >= 0; i--) {
+      const a = sheet.annotations[i]!;
+      if (a.x - 2 <= x && x <= a.x + 20 && a.y - 2 <= y && y <= a.y + 20) return { type: 'annotation', id: a.id };
+    }
+    for (let i = sheet.viewports.length - 1; i >= 0; i--) {
+      const vp = sheet.viewports[i]!;
+      if (rectContains(vp, x, y)) return { type: 'viewport', id: vp.id };
+    }
+    return null;
+  }
+
+  /** The sheet whose grid cell holds the grid-space point. */
+  hitTestGrid(x: number, y: number): Sheet | null {
+    const sheets = this.editor.project.sheets;
+    const g = this.getGridLayout();
+    for (const [i, sheet] of sheets.entries()) {
+      const o = gridCellOrigin(i, g);
+      if (x >= o.x && x <= o.x + g.maxPW && y >= o.y && y <= o.y + g.maxPH) return sheet;
+    }
+    return null;
+  }
+
+  /** The top-left corner of the active sheet in the sheet space the camera shows (its cell in grid view). */
+  private activeCellOrigin(): SheetPoint {
+    if (this.mode !== 'grid' || !this.activeSheet) return { x: 0, y: 0 };
+    const index = this.editor.project.sheets.findIndex((s) => s.id === this.activeSheet?.id);
+    return index < 0 ? { x: 0, y: 0 } : gridCellOrigin(index, this.getGridLayout());
+  }
+
+  findSnap(x: number, y: number): { pos: SheetPoint; found: boolean } {
+    const sheet = this.activeSheet;
+    const found = sheet ? findSheetSnap(this.editor.project, sheet, x, y, SNAP_PIXELS / this.viewport.zoom) : null;
+    this.snapMark = found;
+    return found ? { pos: found, found: true } : { pos: { x, y }, found: false };
+  }
+
+  private pointerOf(e: MouseEvent): SheetPoint {
+    const r = this.canvas.getBoundingClientRect();
+    return { x: e.clientX - r.left, y: e.clientY - r.top };
+  }
+
+  getToolContext(e: MouseEvent): SheetToolContext {
+    const screenPos = this.pointerOf(e);
+    const space = this.screenToSheet(screenPos.x, screenPos.y);
+    const o = this.activeCellOrigin();
+    const sheetPos = { x: space.x - o.x, y: space.y - o.y };
+    const snap = this.findSnap(sheetPos.x, sheetPos.y);
+    return { sheetPos, snappedPos: snap.pos, screenPos, shiftKey: e.shiftKey, didSnap: snap.found };
+  }
+
+  // ---- pointer ----
+
+  private onMouseDown(e: MouseEvent): void {
+    if (e.button === 1 || (e.button === 0 && this.spaceDown)) {
+      this.isPanning = true;
+      this.lastPanPos = { x: e.clientX, y: e.clientY };
+      e.preventDefault();
+      return;
+    }
+    if (e.button !== 0) return;
+    if (this.editingViewport && this.mode === 'single') {
+      this.contentDragging = true;
+      this.lastDragPos = { x: e.clientX, y: e.clientY };
+      this.canvas.style.cursor = 'grabbing';
+      e.preventDefault();
+      return;
+    }
+    if (this.mode === 'grid' && !this.takeSheetUnderPointer(e)) return;
+    this.toolHandler?.onMouseDown?.(this.getToolContext(e));
+  }
+
+  /** In grid view a tool acts on the sheet under the pointer, or not at all. */
+  private takeSheetUnderPointer(e: MouseEvent): boolean {
+    const p = this.pointerOf(e);
+    const space = this.screenToSheet(p.x, p.y);
+    const sheet = this.hitTestGrid(space.x, space.y);
+    if (!sheet) return false;
+    if (sheet.id !== this.activeSheet?.id) {
+      this.setActiveSheet(sheet);
+      this.notifyChange();
+    }
+    return true;
+  }
+
+  private onMouseMove(e: MouseEvent): void {
+    if (this.isPanning) {
+      this.viewport.pan(e.clientX - this.lastPanPos.x, e.clientY - this.lastPanPos.y);
+      this.lastPanPos = { x: e.clientX, y: e.clientY };
+      return;
+    }
+    if (this.contentDragging && this.editingViewport && this.activeSheet) {
+      const vp = this.editingViewport;
+      const dx = e.clientX - this.lastDragPos.x;
+      const dy = e.clientY - this.lastDragPos.y;
+      this.lastDragPos = { x: e.clientX, y: e.clientY };
+      const k = this.viewport.zoom * vp.modelScale;
+      this.contentGesture.apply(
+        onViewport(this.activeSheet.id, vp.id, (draft) => {
+          draft.modelCenter.x -= dx / k;
+          draft.modelCenter.y += dy / k;
+        }),
+      );
+      this.refreshActiveSheet();
+      this.editingViewport = findViewport(this.activeSheet, vp.id);
+      this.notifyChange();
+      return;
+    }
+    this.toolHandler?.onMouseMove?.(this.getToolContext(e));
+  }
+
+  private onMouseUp(e: MouseEvent): void {
+    if (this.isPanning && (e.button === 1 || e.button === 0)) {
+      this.isPanning = false;
+      return;
+    }
+    if (this.contentDragging) {
+      this.endContentDrag();
+      return;
+    }
+    if (this.isPanning) return;
+    this.toolHandler?.onMouseUp?.(this.getToolContext(e));
+  }
+
+  private endContentDrag(): void {
+    this.contentDragging = false;
+    this.contentGesture.commit();
+    this.canvas.style.cursor = this.editingViewport ? 'grab' : '';
+  }
+
+  /** The pointer was lost mid-gesture: a drag ends where it is, as one step. */
+  private endGestures(): void {
+    this.isPanning = false;
+    if (this.contentDragging) this.endContentDrag();
+    const handler = this.toolHandler;
+    if (handler?.cancel) {
+      handler.cancel();
+      this.notifyChange();
+    }
+  }
+
+  private onDoubleClick(e: MouseEvent): void {
+    const p = this.pointerOf(e);
+    const space = this.screenToSheet(p.x, p.y);
+    if (this.mode === 'grid') {
+      const sheet = this.hitTestGrid(space.x, space.y);
+      if (!sheet) return;
+      this.activeSheet = sheet;
+      this.mode = 'single';
+      this.zoomToFitPaper();
+      this.selectedElementId = null;
+      this.notifyChange();
+      return;
+    }
+    if (!this.activeSheet) return;
+    if (this.editingViewport) {
+      if (!rectContains(this.editingViewport, space.x, space.y)) this.exitViewportEditMode();
+      return;
+    }
+    const hit = this.hitTest(space.x, space.y);
+    if (hit?.type === 'viewport') {
+      this.editingViewport = findViewport(this.activeSheet, hit.id);
+      this.canvas.style.cursor = 'grab';
+      this.notifyChange();
+    }
+  }
+
+  private onWheel(e: WheelEvent): void {
+    e.preventDefault();
+    if (e.deltaY === 0) return;
+    const p = this.pointerOf(e);
+    this.viewport.zoomAt(p.x, p.y, e.deltaY < 0 ? 1.1 : 1 / 1.1);
+  }
+
+  exitViewportEditMode(): void {
+    this.exitViewportEditModeQuietly();
+    this.notifyChange();
+  }
+
+  private exitViewportEditModeQuietly(): void {
+    if (this.contentDragging) this.contentGesture.commit();
+    this.editingViewport = null;
+    this.contentDragging = false;
+    this.canvas.style.cursor = '';
+  }
+
+  // ---- keys ----
+
+  private onKeyDown(e: KeyboardEvent): void {
+    if (!this.visible || !this.activeSheet || isTypingTarget(e.target)) return;
+    const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
+    const ctrl = e.ctrlKey || e.metaKey;
+    if (key === 'Escape') {
+      if (this.editingViewport) this.exitViewportEditMode();
+      else this.chooseTool('select');
+      return;
+    }
+    if (ctrl && (key === 'c' || key === 'v' || key === 'd')) {
+      e.preventDefault();
+      if (key !== 'v') this.copySelected();
+      if (key !== 'c') this.pasteClipboard();
+      return;
+    }
+    if (key === 'Delete' || key === 'Backspace') {
+      if (this.selectedIds.size === 0) return;
+      e.preventDefault();
+      this.deleteSelected();
+      return;
+    }
+    if (key === ' ') {
+      this.spaceDown = true;
+      e.preventDefault();
+      return;
+    }
+    const tool = sheetToolKeys[key];
+    if (tool && !ctrl && !e.altKey) this.chooseTool(tool);
+  }
+
+  private onKeyUp(e: KeyboardEvent): void {
+    if (e.key === ' ') this.spaceDown = false;
+  }
+
+  private chooseTool(id: string): void {
+    this.setSheetTool(id);
+    this.runAll(this.toolCallbacks);
+  }
+
+  /** Removes every selected element in one undo step. */
+  deleteSelected(): void {
+    const sheet = this.activeSheet;
+    if (!sheet || this.selectedIds.size === 0) return;
+    this.editor.updateProject(removeElementsRecipe(sheet.id, this.selectedIds));
+    this.refreshActiveSheet();
+    this.selectedElementId = null;
+    this.notifyChange();
+  }
+
+  // ---- clipboard ----
+
+  copySelected(): void {
+    const sheet = this.activeSheet;
+    if (!sheet || this.selectedIds.size === 0) return;
+    const viewports: SheetViewport[] = [];
+    const annotations: Annotation[] = [];
+    for (const id of this.selectedIds) {
+      const vp = findViewport(sheet, id);
+      if (vp) viewports.push(structuredClone(vp));
+      const a = findAnnotation(sheet, id);
+      if (a) annotations.push(structuredClone(a));
+    }
+    this.clipboard = { viewports, annotations };
+  }
+
+  pasteClipboard(): void {
+    const sheet = this.activeSheet;
+    const { viewports, annotations } = this.clipboard;
+    if (!sheet || viewports.length + annotations.length === 0) return;
+    this.selectedIds = new Set();
+    this.primaryId = null;
+    const copies = [
+      ...viewports.map((v) => shiftedCopy(v, nextViewportId(), PASTE_OFFSET, PASTE_OFFSET)),
+      ...annotations.map((a) => shiftedCopy(a, nextAnnotationId(), PASTE_OFFSET, PASTE_OFFSET)),
+    ];
+    this.editor.updateProject(
+      onSheet(sheet.id, (draft) => {
+        for (const copy of copies) {
+          if ('type' in copy) draft.annotations.push(copy);
+          else draft.viewports.push(copy);
+        }
+      }),
+    );
+    this.refreshActiveSheet();
+    for (const copy of copies) this.selectedIds.add(copy.id);
+    this.primaryId = copies[copies.length - 1]?.id ?? null;
+    this.runAll(this.selectionCallbacks);
+    this.notifyChange();
+  }
+
+  /** The page's text prompt, through which the text and arrow tools ask. */
+  prompt(message: string, defaultValue: string): string | null {
+    return window.prompt(message, defaultValue);
+  }
+
+  // ---- drawing ----
+
+  private selection(): SheetSelection {
+    return this.selectedIds.size > 0 ? this.selectedIds : this.primaryId;
+  }
+
+  renderFrame(): void {
+    const ctx = this.ctx;
+    if (!ctx) return;
+    if (this.mode === 'grid') {
+      this.renderGrid(ctx);
+      return;
+    }
+    const sheet = this.activeSheet;
+    if (!sheet) return;
+    const { width, height } = this.canvas;
+    this.renderer.render(ctx, width, height, sheet, this.viewport, this.editor, this.selection());
+    if (this.editingViewport) this.renderEditMark(ctx, this.editingViewport);
+    this.toolHandler?.renderOverlay?.(ctx);
+    if (this.snapMark) {
+      const p = this.sheetToScreen(this.snapMark.x, this.snapMark.y);
+      ctx.strokeStyle = '#ff4488';
+      ctx.lineWidth = 1.5;
+      ctx.beginPath();
+      ctx.moveTo(p.x, p.y - 5);
+      ctx.lineTo(p.x + 5, p.y);
+      ctx.lineTo(p.x, p.y + 5);
+      ctx.lineTo(p.x - 5, p.y);
+      ctx.closePath();
+      ctx.stroke();
+    }
+  }
+
+  private renderEditMark(ctx: CanvasRenderingContext2D, vp: SheetViewport): void {
+    const a = this.sheetToScreen(vp.x, vp.y);
+    const z = this.viewport.zoom;
+    ctx.save();
+    ctx.strokeStyle = '#ff6600';
+    ctx.lineWidth = 3;
+    ctx.setLineDash([6, 4]);
+    ctx.strokeRect(a.x, a.y, vp.width * z, vp.height * z);
+    ctx.restore();
+    ctx.font = 'bold 11px sans-serif';
+    ctx.fillStyle = '#ff6600';
+    ctx.textAlign = 'left';
+    ctx.textBaseline = 'bottom';
+    ctx.fillText(EDIT_MARK, a.x + 4, a.y - 4);
+  }
+
+  private renderGrid(ctx: CanvasRenderingContext2D): void {
+    const sheets = this.editor.project.sheets;
+    if (sheets.length === 0) return;
+    const { width, height } = this.canvas;
+    ctx.clearRect(0, 0, width, height);
+    ctx.fillStyle = '#0a0a1a';
+    ctx.fillRect(0, 0, width, height);
+    const g = this.getGridLayout();
+    const z = this.viewport.zoom;
+    const camera = new Viewport();
+    camera.resize(width, height);
+    camera.zoom = z;
+    for (const [i, sheet] of sheets.entries()) {
+      const cell = gridCellOrigin(i, g);
+      const paper = getPaperDimensions(sheet);
+      const a = this.viewport.worldToScreen(cell.x, -cell.y);
+      const w = paper.width * z;
+      const h = paper.height * z;
+      if (a.x + w < 0 || a.y + h < 0 || a.x > width || a.y > height || w < 2 || h < 2) continue;
+      const active = sheet.id === this.activeSheet?.id;
+      camera.offsetX = this.viewport.offsetX - cell.x;
+      camera.offsetY = this.viewport.offsetY + cell.y;
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(a.x - 4, a.y - 4, w + 8, h + 8);
+      ctx.clip();
+      this.renderer.render(ctx, width, height, sheet, camera, this.editor, active ? this.selection() : null);
+      ctx.restore();
+      const accent = accentColor();
+      ctx.font = `${Math.max(10, Math.round(12 * z))}px -apple-system, sans-serif`;
+      ctx.fillStyle = active ? accent : '#888';
+      ctx.textAlign = 'left';
+      ctx.textBaseline = 'bottom';
+      ctx.fillText(sheet.name, a.x, a.y - 4);
+      if (active) {
+        ctx.strokeStyle = accent;
+        ctx.lineWidth = 2;
+        ctx.strokeRect(a.x - 2, a.y - 2, w + 4, h + 4);
+      }
+    }
+  }
+}

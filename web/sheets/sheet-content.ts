@@ -1,0 +1,93 @@
+// What the tables and legends of a sheet say. The sheet canvas and the PDF
+// both read their rows here, so a report shows what the screen shows.
+import type { Results } from '../model/editor-records';
+import { bcDisplayColor, getAvailableMaterials } from '../model/material-library';
+import type { Project, ResultsDisplay } from '../model/project';
+
+export type TableRow = readonly [string, string];
+
+/** Decimals from the project's display settings, kept to what toFixed accepts. */
+export function displayDecimals(display: Pick<ResultsDisplay, 'decimalPlaces'>): number {
+  const d = display.decimalPlaces;
+  return Number.isFinite(d) ? Math.min(20, Math.max(0, Math.trunc(d))) : 2;
+}
+
+function fixed(value: number | null | undefined, decimals: number): string {
+  return typeof value === 'number' && Number.isFinite(value) ? value.toFixed(decimals) : '—';
+}
+
+/** The result values, header first; empty without results. */
+export function resultsTableRows(results: Results | null, display: Pick<ResultsDisplay, 'decimalPlaces'>): TableRow[] {
+  if (!results) return [];
+  const d = displayDecimals(display);
+  const rows: TableRow[] = [
+    ['Property', 'Value'],
+    ['U-factor', `${fixed(results.u_factor, d)} W/(m²·K)`],
+    ['Min. temp.', `${fixed(results.min_temp, d)} °C`],
+    ['Max. temp.', `${fixed(results.max_temp, d)} °C`],
+    ['Heat flow', `${fixed(results.total_heat_flow, d)} W/m`],
+  ];
+  if (results.frsi != null) rows.push(['fRsi', fixed(results.frsi, 3)]);
+  if (results.psi_value != null) rows.push(['Ψ', `${fixed(results.psi_value, d)} W/(m·K)`]);
+  return rows;
+}
+
+export interface UsedMaterial {
+  id: string;
+  name: string;
+  conductivity: number;
+  color: string;
+}
+
+/**
+ * The materials some region uses, resolved as the calculation resolves them
+ * (the project's own first, then the built-in library), in that list's order.
+ */
+export function materialsInUse(project: Pick<Project, 'materials' | 'regions'>): UsedMaterial[] {
+  const used = new Set(project.regions.map((r) => r.materialId));
+  return getAvailableMaterials(project)
+    .filter((m) => used.has(m.id))
+    .map((m) => ({ id: m.id, name: m.name, conductivity: m.conductivity, color: m.color }));
+}
+
+export function materialsTableRows(project: Pick<Project, 'materials' | 'regions'>): TableRow[] {
+  return [
+    ['Material', 'λ W/(m·K)'],
+    ...materialsInUse(project).map((m): TableRow => [m.name, fixed(m.conductivity, 3)]),
+  ];
+}
+
+export function tableRows(tableType: string, project: Project, results: Results | null): TableRow[] {
+  return tableType === 'materials' ? materialsTableRows(project) : resultsTableRows(results, project.resultsDisplay);
+}
+
+/** The colour range of the viewports' temperature maps: the manual one under a manual scale, else the results' own. */
+export function mapRange(
+  display: ResultsDisplay,
+  results: Pick<Results, 'min_temp' | 'max_temp'>,
+): { lo: number; hi: number } {
+  if (display.colorScale === 'manual') return { lo: display.minTemp, hi: display.maxTemp };
+  return { lo: results.min_temp ?? 0, hi: results.max_temp ?? 0 };
+}
+
+/** Five labels from the top of the map's range down to its bottom. */
+export function temperatureLegendLabels(display: ResultsDisplay, results: Results): string[] {
+  const { lo, hi } = mapRange(display, results);
+  const d = displayDecimals(display);
+  return [0, 1, 2, 3, 4].map((i) => `${(hi - (i / 4) * (hi - lo)).toFixed(d)}°C`);
+}
+
+export interface LegendEntry {
+  name: string;
+  color: string;
+}
+
+export function boundaryLegendEntries(project: Pick<Project, 'boundaryConditions'>): LegendEntry[] {
+  return project.boundaryConditions.map((bc) => ({ name: bc.name, color: bcDisplayColor(bc) }));
+}
+
+/** The measured length of a dimension in sheet millimetres, unless it carries its own text. */
+export function dimensionLabel(x: number, y: number, data: { x2: number; y2: number; text?: string }): string {
+  if (typeof data.text === 'string') return data.text;
+  return `${Math.hypot(data.x2 - x, data.y2 - y).toFixed(1)} mm`;
+}
