@@ -1,0 +1,351 @@
+// The working window in a real headless Chromium, driven by real clicks and
+// keys: tabs and their panels in both languages, the tool strip, layers,
+// properties, custom materials, boundary conditions, the grid and the
+// remembered panel layout. The editor is only read, for the assertions.
+import { test } from 'node:test';
+/* global document, window, getComputedStyle -- page.evaluate bodies run in the browser */
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { launchBrowser, openPage } from './harness.mjs';
+
+const TABS = ['geometry', 'materials', 'boundary', 'mesh', 'calculate', 'results', 'sheets'];
+const HEADERS = {
+  en: ['Geometry', 'Materials', 'Boundary', 'Mesh', 'Calculate', 'Results', 'Sheets'],
+  pl: ['Geometria', 'Materiały', 'Warunki brzegowe', 'Siatka', 'Obliczenia', 'Wyniki', 'Arkusze'],
+};
+const SHOTS = 'build/e2e';
+
+async function withApp(body, options = {}) {
+  const context = await launchBrowser({ viewport: { width: 1280, height: 800 }, ...options });
+  try {
+    const opened = await openPage(context, '/');
+    await opened.page.waitForSelector('.tool-strip-btn');
+    await body(opened, context);
+  } finally {
+    await context.close();
+  }
+}
+
+const project = (page) => page.evaluate(() => window.__korvelEditor.project);
+const undoDepth = (page) => page.evaluate(() => window.__korvelEditor.undoRedo.undoStack.length);
+
+/** The page point of a model point on the main canvas. */
+async function screenOf(page, x, y) {
+  return page.evaluate(
+    ([mx, my]) => {
+      const editor = window.__korvelEditor;
+      const box = editor.canvas.getBoundingClientRect();
+      const s = editor.viewport.worldToScreen(mx, my);
+      return { x: box.left + s.x, y: box.top + s.y };
+    },
+    [x, y],
+  );
+}
+
+/** Draws a rectangle with the strip's rectangle tool by dragging from one model corner to the other. */
+async function dragRectangle(page, x0, y0, x1, y1) {
+  await page.click('.tool-strip-btn[data-tool="rectangle"]');
+  const a = await screenOf(page, x0, y0);
+  const b = await screenOf(page, x1, y1);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2);
+  await page.mouse.move(b.x, b.y);
+  await page.mouse.up();
+  await page.click('.tool-strip-btn[data-tool="select"]');
+}
+
+/** Every visible text and tooltip in the window that looks like a translation key. */
+function rawKeysShown(page) {
+  return page.evaluate(() => {
+    const key = /^[a-z]+(\.[a-zA-Z0-9]+)+$/;
+    const found = [];
+    for (const element of document.querySelectorAll('#app *')) {
+      if (element.closest('[hidden]') || getComputedStyle(element).display === 'none') continue;
+      const title = element.getAttribute('title');
+      if (title && key.test(title.replace(/ \([A-Z]\)$/, ''))) found.push(`title: ${title}`);
+      for (const node of element.childNodes) {
+        const text = node.nodeType === 3 ? node.textContent.trim() : '';
+        if (text && key.test(text)) found.push(text);
+      }
+    }
+    return found;
+  });
+}
+
+test('every tab shows its panel and header in both languages, with no raw key anywhere', async () => {
+  mkdirSync(SHOTS, { recursive: true });
+  await withApp(async ({ page, consoleErrors }) => {
+    for (const lang of ['en', 'pl']) {
+      await page.click(`.lang-btn[data-lang="${lang}"]`);
+      for (const [i, tab] of TABS.entries()) {
+        await page.click(`#tab-bar .tab[data-tab="${tab}"]`);
+        assert.equal(await page.textContent('#right-panel-header'), HEADERS[lang][i]);
+        const shown = await page.evaluate(() =>
+          [...document.querySelectorAll('#context-panel > .tab-container')]
+            .filter((c) => !c.hidden)
+            .map((c) => c.dataset.tab),
+        );
+        assert.deepEqual(shown, [tab]);
+        assert.equal(await page.isVisible('#layers-list'), tab === 'geometry');
+        assert.deepEqual(await rawKeysShown(page), [], `${lang} ${tab}`);
+        await page.screenshot({ path: `${SHOTS}/panels-${tab}-${lang}.png` });
+      }
+    }
+    await page.click('#tab-bar .tab[data-tab="boundary"]');
+    assert.equal(await page.textContent('.boundary-panel .panel-title'), 'Warunki brzegowe');
+    assert.equal(await page.textContent('#status-message'), 'Regiony: 0');
+    await page.click('.lang-btn[data-lang="en"]');
+    assert.equal(await page.textContent('.boundary-panel .panel-title'), 'Boundary Conditions');
+    assert.equal(await page.textContent('#status-message'), 'Regions: 0');
+    assert.equal(await page.textContent('#right-panel-header'), 'Boundary');
+    assert.deepEqual(consoleErrors, []);
+  });
+});
+
+test('tools are chosen from the strip and by their letters', async () => {
+  await withApp(async ({ page }) => {
+    const active = () => page.evaluate(() => window.__korvelEditor.toolManager.active.name);
+    const highlighted = () => page.$$eval('.tool-strip-btn.active', (buttons) => buttons.map((b) => b.dataset.tool));
+    assert.deepEqual(await highlighted(), ['select']);
+    await page.click('.tool-strip-btn[data-tool="polygon"]');
+    assert.equal(await active(), 'polygon');
+    assert.deepEqual(await highlighted(), ['polygon']);
+    await page.keyboard.press('r');
+    assert.equal(await active(), 'rectangle');
+    assert.deepEqual(await highlighted(), ['rectangle']);
+    await page.keyboard.press('v');
+    assert.deepEqual(await highlighted(), ['select']);
+    await page.keyboard.press('P');
+    assert.deepEqual(await highlighted(), ['polygon']);
+    assert.equal(await page.getAttribute('.tool-strip-btn[data-tool="polygon"]', 'title'), 'Draw a polygon region (P)');
+  });
+});
+
+test('a layer is added, renamed, hidden, given a material and taken out of the calculation', async () => {
+  await withApp(async ({ page }) => {
+    await page.click('.layer-add-btn');
+    let p = await project(page);
+    const added = p.layers.at(-1);
+    assert.equal(added.name, 'Layer 5');
+    assert.equal(p.activeLayerId, added.id);
+    const row = `.layer-row[data-layer-id="${added.id}"]`;
+
+    await page.dblclick(`${row} .layer-name`);
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type('Frame');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.textContent(`${row} .layer-name`), 'Frame');
+
+    await page.dblclick(`${row} .layer-name`);
+    await page.keyboard.type('discarded');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.textContent(`${row} .layer-name`), 'Frame');
+
+    await page.selectOption(`${row} .layer-material-select`, 'steel');
+    await page.click(`${row} .layer-calc`);
+    p = await project(page);
+    assert.deepEqual(
+      { ...p.layers.at(-1) },
+      { id: added.id, name: 'Frame', visible: true, calcActive: false, color: '#4A6A8A', materialId: 'steel' },
+    );
+    await page.click(`${row} .layer-calc`);
+    await page.click(`${row} .layer-visibility`);
+    p = await project(page);
+    assert.deepEqual([p.layers.at(-1).visible, p.layers.at(-1).calcActive], [false, false]);
+    assert.equal(await page.getAttribute(`${row} .layer-visibility`, 'title'), 'Hidden (click to show)');
+
+    await page.click('.layer-row[data-layer-id="layer-2"] .layer-name');
+    assert.equal((await project(page)).activeLayerId, 'layer-2');
+    await page.click(`${row} .layer-delete`);
+    assert.equal((await project(page)).layers.length, 4);
+  });
+});
+
+test("a region's name and layer are edited in the properties panel", async () => {
+  await withApp(async ({ page }) => {
+    await dragRectangle(page, -50, -20, 50, 30);
+    assert.equal(await page.textContent('#status-message'), 'Regions: 1');
+    const drawnName = (await project(page)).regions[0].name;
+    assert.equal(await page.inputValue('.prop-name-input'), drawnName);
+    assert.equal(await page.textContent('.properties-panel .prop-row:nth-child(4) .prop-value'), '5000.00 mm²');
+    await page.fill('.prop-name-input', 'Sill');
+    await page.keyboard.press('Enter');
+    await page.selectOption('.prop-layer-select', 'layer-3');
+    const [region] = (await project(page)).regions;
+    assert.deepEqual([region.name, region.layerId, region.materialId], ['Sill', 'layer-3', 'insulation']);
+
+    // Each edit is its own step: the layer first, then the name.
+    await page.click('#main-canvas', { position: { x: 5, y: 5 } });
+    await page.keyboard.press('Control+z');
+    assert.equal((await project(page)).regions[0].layerId, 'layer-1');
+    await page.keyboard.press('Control+z');
+    assert.equal((await project(page)).regions[0].name, drawnName);
+  });
+});
+
+test('a custom material is created through the prompts, a refused answer asked again', async () => {
+  await withApp(async ({ page }) => {
+    const answers = ['Cork board', 'abc', '0.05', '', 'metal', 'insulation', '#a50'];
+    const asked = [];
+    page.on('dialog', (dialog) => {
+      asked.push(dialog.message());
+      dialog.accept(answers.shift());
+    });
+    await page.click('#tab-bar .tab[data-tab="materials"]');
+    await page.click('.material-add-btn');
+    const material = (await project(page)).materials.at(-1);
+    assert.match(material.id, /^custom-\d+$/);
+    assert.deepEqual(
+      { ...material, id: 'x' },
+      { id: 'x', name: 'Cork board', conductivity: 0.05, emissivity: 0.9, category: 'insulation', color: '#AA5500' },
+    );
+    assert.equal(asked.length, 7);
+    assert.match(asked[2], /^The conductivity must be a number greater than 0\./);
+    const row = page.locator(`.material-row[data-material-id="${material.id}"]`);
+    assert.equal(await row.locator('.material-name').textContent(), 'Cork board');
+    assert.equal(await row.locator('xpath=..').locator('.material-group-title').textContent(), 'Insulation');
+  });
+});
+
+test('two conditions from presets are assigned by clicking edges, each step undone and redone', async () => {
+  await withApp(async ({ page }) => {
+    await dragRectangle(page, 0, 0, 100, 50);
+    await page.click('#main-canvas', { position: { x: 5, y: 5 } });
+    await page.click('#tab-bar .tab[data-tab="boundary"]');
+    await page.selectOption('#bc-preset-select', '2');
+    await page.selectOption('#bc-preset-select', '3');
+    let p = await project(page);
+    assert.deepEqual(
+      p.boundaryConditions.map((bc) => bc.name),
+      ['CEN Interior', 'CEN Exterior'],
+    );
+    const edgesOf = async () =>
+      Object.fromEntries(
+        (await project(page)).boundaryConditions.map((bc) => [bc.name, bc.edges.map((e) => e.edgeIndex).sort()]),
+      );
+    // Edge midpoints of the rectangle: 0 bottom, 1 right, 2 top, 3 left.
+    const mid = [
+      [50, 0],
+      [100, 25],
+      [50, 50],
+      [0, 25],
+    ];
+    const clickEdge = async (i, modifiers = []) => {
+      const s = await screenOf(page, ...mid[i]);
+      await page.mouse.move(s.x, s.y);
+      for (const m of modifiers) await page.keyboard.down(m);
+      await page.mouse.down();
+      await page.mouse.up();
+      for (const m of modifiers) await page.keyboard.up(m);
+    };
+
+    // The exterior condition is active (the last preset chosen): the top and, additively, the right edge.
+    await clickEdge(2);
+    await clickEdge(1, ['Shift']);
+    // The interior condition made active by a click on its item; a replacing click on the right
+    // edge moves it there, a second replacing click unassigns it.
+    await page.click('.bc-item[data-bc-id] >> text=CEN Interior');
+    await clickEdge(1);
+    assert.deepEqual(await edgesOf(), { 'CEN Interior': [1], 'CEN Exterior': [2] });
+    await clickEdge(1);
+    assert.deepEqual(await edgesOf(), { 'CEN Interior': [], 'CEN Exterior': [2] });
+    assert.equal(await page.textContent('.bc-active .bc-edges'), '0 edge(s) assigned');
+
+    const history = [
+      { 'CEN Interior': [1], 'CEN Exterior': [2] },
+      { 'CEN Interior': [], 'CEN Exterior': [1, 2] },
+      { 'CEN Interior': [], 'CEN Exterior': [2] },
+      { 'CEN Interior': [], 'CEN Exterior': [] },
+    ];
+    for (const state of history) {
+      await page.keyboard.press('Control+z');
+      assert.deepEqual(await edgesOf(), state);
+    }
+    for (const state of [...history].reverse().slice(1)) {
+      await page.keyboard.press('Control+Shift+Z');
+      assert.deepEqual(await edgesOf(), state);
+    }
+    await page.keyboard.press('Control+Shift+Z');
+    assert.deepEqual(await edgesOf(), { 'CEN Interior': [], 'CEN Exterior': [2] });
+    await page.screenshot({ path: `${SHOTS}/panels-boundary-assigned.png` });
+
+    // The colour picker: one pick, one undo step.
+    const before = await undoDepth(page);
+    await page.locator('.bc-item').first().locator('.bc-color').fill('#00ff00');
+    assert.equal(await undoDepth(page), before + 1);
+    p = await project(page);
+    assert.equal(p.boundaryConditions[0].color, '#00ff00');
+  });
+});
+
+test('the grid size is changed and snapping follows it', async () => {
+  await withApp(async ({ page }) => {
+    await page.fill('#geo-grid-size', '20');
+    await page.keyboard.press('Tab');
+    assert.equal((await project(page)).grid.size, 20);
+    await page.click('.tool-strip-btn[data-tool="polygon"]');
+    for (const [x, y] of [
+      [3, -4],
+      [37, 6],
+      [44, 33],
+    ]) {
+      const s = await screenOf(page, x, y);
+      await page.mouse.click(s.x, s.y);
+    }
+    const first = await screenOf(page, 0, 0);
+    await page.mouse.click(first.x, first.y);
+    const [region] = (await project(page)).regions;
+    assert.deepEqual(
+      region.vertices.map((v) => [v.x, v.y]),
+      [
+        [0, 0],
+        [40, 0],
+        [40, 40],
+      ],
+    );
+    await page.fill('#geo-grid-size', '0');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.inputValue('#geo-grid-size'), '20');
+  });
+});
+
+test('the folded right panel, its width and the expanded strip are remembered after a reload', async () => {
+  await withApp(async ({ page }) => {
+    await page.click('#left-panel-toggle');
+    const handle = await page.locator('#right-panel .drag-handle').boundingBox();
+    await page.mouse.move(handle.x + 2, handle.y + 200);
+    await page.mouse.down();
+    await page.mouse.move(1280 - 300, 300);
+    await page.mouse.move(1280 - 350, 300);
+    await page.mouse.up();
+    const width = () => page.evaluate(() => document.getElementById('right-panel').getBoundingClientRect().width);
+    assert.equal(Math.round(await width()), 350);
+    // Past the left limit the width stops at 500.
+    const moved = await page.locator('#right-panel .drag-handle').boundingBox();
+    await page.mouse.move(moved.x + 2, 300);
+    await page.mouse.down();
+    await page.mouse.move(10, 300);
+    await page.mouse.up();
+    assert.equal(Math.round(await width()), 500);
+    await page.mouse.move(1280 - 500 + 2, 300);
+    await page.mouse.down();
+    await page.mouse.move(1280 - 350, 300);
+    await page.mouse.up();
+    await page.click('#right-panel-toggle');
+
+    await page.reload();
+    await page.waitForSelector('.tool-strip-btn');
+    await page.waitForTimeout(300);
+    assert.equal(await page.evaluate(() => document.getElementById('tool-strip').classList.contains('expanded')), true);
+    assert.equal(
+      await page.evaluate(() => document.getElementById('right-panel').classList.contains('collapsed')),
+      true,
+    );
+    assert.equal(Math.round(await width()), 24);
+    await page.keyboard.press(']');
+    await page.waitForTimeout(300);
+    assert.equal(Math.round(await width()), 350);
+    await page.screenshot({ path: `${SHOTS}/panels-layout-restored.png` });
+  });
+});
