@@ -1,6 +1,6 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { createDefaultProject, type Project } from '../model/project';
 import { nextRegionId, syncRegionIdCounter } from '../model/ids';
 import { nextSheetId } from '../model/sheet-model';
@@ -78,10 +78,7 @@ function richProject(): Project {
       filmCoefficient: 7.69,
       emissivity: 0.9,
       tag: 'interior',
-      edges: [
-        { regionId: 'r2', edgeIndex: 1 },
-        { regionId: 'r99', edgeIndex: 12 },
-      ],
+      edges: [{ regionId: 'r2', edgeIndex: 1 }],
     },
   ];
   project.psiComponents = [{ id: 'psi-1700000000000', name: 'Wall', uValue: 0.3356, length: 1000 }];
@@ -463,17 +460,6 @@ describe('files that cannot be read', () => {
       'Invalid project file: boundary condition "bc1" edge 1 has the edge index 1.5; it must be a whole number from 0',
     ],
     [
-      'an edgeIndex beyond the region',
-      withWall(
-        (f) =>
-          (conditions(f)[1]!['edges'] = [
-            ['r3', 1],
-            ['r3', 4],
-          ]),
-      ),
-      'Invalid project file: boundary condition "bc2" edge 2 refers to edge 4 of region "r3", which has 4 edges',
-    ],
-    [
       'a condition without edges',
       withWall((f) => delete conditions(f)[0]!['edges']),
       'Invalid project file: boundary condition "bc1" "edges" must be an array',
@@ -525,6 +511,34 @@ describe('files that cannot be read', () => {
     expect(() => readProjectText(text)).toThrow(message);
     // No default project was made, so no sheet id was drawn.
     expect(Number(nextSheetId().slice('sheet_'.length))).toBe(Number(sheetBefore.slice('sheet_'.length)) + 1);
+  });
+
+  it('drops, and counts in one warning, the edge references it cannot place, and reads the rest', () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const text = withWall(
+      (f) =>
+        (conditions(f)[1]!['edges'] = [
+          ['r3', 1],
+          ['r3', 4],
+          ['r9', 0],
+        ]),
+    );
+    const read = readProjectText(text).project;
+    expect(read.boundaryConditions[1]!.edges).toEqual([{ regionId: 'r3', edgeIndex: 1 }]);
+    expect(warn).toHaveBeenCalledTimes(1);
+    expect(String(warn.mock.calls[0]![0])).toContain('2 boundary edge reference(s)');
+    warn.mockRestore();
+  });
+
+  it.each([
+    [7, 7],
+    [2.6, 3],
+    [-3, 0],
+    [250, 10],
+  ])('takes decimalPlaces %d as %d, a count number formatting accepts', (given, taken) => {
+    const read = parseProject({ resultsDisplay: { decimalPlaces: given } });
+    expect(read.resultsDisplay.decimalPlaces).toBe(taken);
+    expect(() => (1.5).toFixed(read.resultsDisplay.decimalPlaces)).not.toThrow();
   });
 
   it('keeps prototype keys out of what it takes unchanged', () => {

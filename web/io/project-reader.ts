@@ -1,9 +1,10 @@
 // Reads a project out of a parsed Korv JSON value. The file is outside input:
 // a value the format gives a default for is repaired to that default, and any
-// other value of the wrong type, a number that is not finite, an edge that its
-// region does not have, or an id that could act as a special key refuses the
-// whole file with a message naming the member. A refused file changes nothing:
-// the reader builds a new project and touches no counter and no editor state.
+// other value of the wrong type, a number that is not finite, or an id that
+// could act as a special key refuses the whole file with a message naming the
+// member. An edge reference the project cannot place is dropped (and counted
+// in a console warning) instead. A refused file changes nothing: the reader
+// builds a new project and touches no counter and no editor state.
 import {
   createDefaultLayers,
   createDefaultProject,
@@ -44,6 +45,9 @@ import {
 } from './file-values';
 
 const builtInById = new Map(builtInMaterials.map((m) => [m.id, m]));
+
+/** The most decimals a figure is shown with. */
+export const MAX_DECIMAL_PLACES = 10;
 
 /** version and units: taken unless missing, null, false, 0 or empty text. */
 function labelText(file: JsonObject, key: string, fallback: string): string {
@@ -96,6 +100,10 @@ function readResultsDisplay(file: JsonObject): Partial<ResultsDisplay> {
   for (const key of ['minTemp', 'maxTemp', 'isothermCount', 'decimalPlaces'] as const) {
     if (has(shown, key)) next[key] = finiteNumber(shown[key], `"resultsDisplay.${key}"`);
   }
+  // Every figure the page shows is formatted with this many decimals: a value
+  // number formatting refuses would make each of those throw.
+  if (next.decimalPlaces !== undefined)
+    next.decimalPlaces = Math.min(MAX_DECIMAL_PLACES, Math.max(0, Math.round(next.decimalPlaces)));
   if (has(shown, 'showIsothermValues'))
     next.showIsothermValues = flag(shown['showIsothermValues'], '"resultsDisplay.showIsothermValues"');
   return next;
@@ -192,7 +200,12 @@ function readMaterials(file: JsonObject, regions: readonly Region[]): Material[]
   return materials;
 }
 
-function readEdge(value: unknown, k: number, at: string, vertexCounts: ReadonlyMap<string, number>): EdgeRef {
+/**
+ * An edge reference, or null for one the project cannot place: a region the
+ * file does not hold (a later region could take that id) or an edge its
+ * region does not have. Such a reference is dropped, not the whole file.
+ */
+function readEdge(value: unknown, k: number, at: string, vertexCounts: ReadonlyMap<string, number>): EdgeRef | null {
   const where = `${at} edge ${k + 1}`;
   if (!Array.isArray(value) || value.length < 2)
     throw new ProjectFileError(`${where} must be a [regionId, edgeIndex] pair`);
@@ -200,20 +213,20 @@ function readEdge(value: unknown, k: number, at: string, vertexCounts: ReadonlyM
   const edgeIndex: unknown = value[1];
   if (typeof edgeIndex !== 'number' || !Number.isInteger(edgeIndex) || edgeIndex < 0)
     throw new ProjectFileError(`${where} has the edge index ${quoted(edgeIndex)}; it must be a whole number from 0`);
-  // A reference to a region that is gone is allowed (it is skipped wherever it
-  // is used); one to an edge its region does not have is not.
   const count = vertexCounts.get(regionId);
-  if (count !== undefined && edgeIndex >= count)
-    throw new ProjectFileError(
-      `${where} refers to edge ${edgeIndex} of region "${regionId}", which has ${count} edges`,
-    );
+  if (count === undefined || edgeIndex >= count) return null;
   return { regionId, edgeIndex };
 }
 
 /** Types whose terms use the temperature and the film coefficient. */
 const NEEDS_NUMBERS = new Set(['convective', 'fixed_temp']);
 
-function readCondition(value: unknown, i: number, vertexCounts: ReadonlyMap<string, number>): BoundaryCondition {
+function readCondition(
+  value: unknown,
+  i: number,
+  vertexCounts: ReadonlyMap<string, number>,
+  dropped: { count: number },
+): BoundaryCondition {
   const where = `boundary condition ${i + 1}`;
   const condition = object(value, where);
   const conditionId = isSet(condition, 'id') ? id(condition['id'], `${where} "id"`) : `bc${i + 1}`;
@@ -231,7 +244,12 @@ function readCondition(value: unknown, i: number, vertexCounts: ReadonlyMap<stri
     filmCoefficient: term('h', 'h'),
     emissivity: isSet(condition, 'emissivity') ? finiteNumber(condition['emissivity'], `${at} "emissivity"`) : 0,
     tag,
-    edges: edges.map((e, k) => readEdge(e, k, at, vertexCounts)),
+    edges: edges.flatMap((e, k) => {
+      const edge = readEdge(e, k, at, vertexCounts);
+      if (edge) return [edge];
+      dropped.count++;
+      return [];
+    }),
   };
 }
 
@@ -345,9 +363,12 @@ export function parseProject(value: unknown): Project {
     : [];
   const materials = readMaterials(file, regions);
   const vertexCounts = new Map(regions.map((r) => [r.id, r.vertices.length]));
+  const dropped = { count: 0 };
   const conditions = isSet(file, 'boundaryConditions')
-    ? (file['boundaryConditions'] as unknown[]).map((c, i) => readCondition(c, i, vertexCounts))
+    ? (file['boundaryConditions'] as unknown[]).map((c, i) => readCondition(c, i, vertexCounts, dropped))
     : [];
+  if (dropped.count > 0)
+    console.warn(`Project file: ${dropped.count} boundary edge reference(s) that match no region edge were dropped`);
 
   const psiComponents = isSet(file, 'psiComponents')
     ? list(file['psiComponents'], '"psiComponents"').map((c, i) => readPsiComponent(c, i, ''))

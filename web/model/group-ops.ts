@@ -53,7 +53,7 @@ export class GroupOps {
    */
   moveGroup(id: string, dx: number, dy: number): void {
     const group = this.group(id);
-    if (!group) return;
+    if (!group || !Number.isFinite(dx) || !Number.isFinite(dy)) return;
     for (const regionId of group.regionIds) this.regionOps.moveRegion(regionId, dx, dy);
     this.regionOps.gatherMoveStep((draft) => {
       const target = draft.groups.find((g) => g.id === id);

@@ -47,8 +47,21 @@ export function keepOnly<T>(list: T[], keep: (item: T) => boolean): T[] {
   return kept.length === list.length ? list : kept;
 }
 
+/**
+ * Takes the regions out together with every edge reference to them: a
+ * reference left behind would point at whichever region later takes the id.
+ */
 function removeRegions(draft: Draft<Project>, ids: readonly string[]): void {
   draft.regions = keepOnly(draft.regions, (r) => !ids.includes(r.id));
+  for (const bc of draft.boundaryConditions) {
+    if (bc.edges.some((e) => ids.includes(e.regionId))) bc.edges = bc.edges.filter((e) => !ids.includes(e.regionId));
+  }
+}
+
+/** Only finite coordinates enter the project: a file cannot hold any other. */
+function checkFinite(vertices: readonly Point[]): void {
+  if (!vertices.every((v) => Number.isFinite(v.x) && Number.isFinite(v.y)))
+    throw new RangeError('A region vertex must have finite coordinates');
 }
 
 /**
@@ -91,6 +104,7 @@ export class RegionOps {
   }
 
   addRegion(vertices: readonly Point[]): string {
+    checkFinite(vertices);
     const project = this.editor.project;
     const id = nextRegionId();
     const layer = project.layers.find((l) => l.id === project.activeLayerId);
@@ -148,8 +162,8 @@ export class RegionOps {
     const index = regions.findIndex((r) => r.id === id);
     // Shifted from the frozen list, not through the working copy: reading
     // thousands of vertices through the draft would cost a proxy each.
-    const moved =
-      index >= 0 && (dx !== 0 || dy !== 0) ? regions[index]!.vertices.map((v) => ({ x: v.x + dx, y: v.y + dy })) : null;
+    const moves = Number.isFinite(dx) && Number.isFinite(dy) && (dx !== 0 || dy !== 0);
+    const moved = index >= 0 && moves ? regions[index]!.vertices.map((v) => ({ x: v.x + dx, y: v.y + dy })) : null;
     this.gatherMoveStep((draft) => {
       if (moved) draft.regions[index]!.vertices = moved;
     });

@@ -8,6 +8,7 @@ import type { TabContainers } from '../tabs';
 import { BoundaryConditionsPanel } from './boundary-conditions-panel';
 import { CalculatePanel } from './calculate-panel';
 import { GeometrySettingsPanel } from './geometry-settings-panel';
+import { GroupsPanel } from './groups-panel';
 import { MaterialsPanel } from './materials-panel';
 import { getWorker, MeshPanel } from './mesh-panel';
 import { PropertiesPanel } from './properties-panel';
@@ -63,7 +64,7 @@ export function buildPanels(
   // The mesh panel owns the analysis worker; the others reach it through getWorker.
   estimators.push(new MeshPanel(container(containers, 'mesh'), editor));
   new CalculatePanel(container(containers, 'calculate'), editor, switchTab, getWorker);
-  // Groups panel in the geometry container, with getWorker.                (groups panel)
+  new GroupsPanel(container(containers, 'geometry'), editor, _status, getWorker);
   new ResultsPanel(container(containers, 'results'), editor);
   container(containers, 'results').append(makeResultsSummary());
 

@@ -1,0 +1,82 @@
+// A group's own calculation: its regions and conditions alone, through the
+// page's analysis worker, with the group's psi components (or the project's
+// when the group keeps no list), ψ by the calculation's own rule. Each request carries its own id, so a group
+// solve started while a calculation runs takes only its own replies.
+import type { SolveResultReply } from '../../engine/worker-protocol';
+import type { AnalysisWorkerClient } from '../../engine/worker-client';
+import type { Results } from '../../model/editor-records';
+import type { BoundaryCondition, Group, Project } from '../../model/project';
+import { engineRecords } from '../run/engine-records';
+import { psiValue } from '../run/psi-value';
+
+export type GroupWorker = Pick<AnalysisWorkerClient, 'request'>;
+
+/** Decimal places that number formatting accepts, whatever a file or a panel put there. */
+export function safeDecimals(value: number): number {
+  return Number.isFinite(value) ? Math.min(10, Math.max(0, Math.round(value))) : 2;
+}
+
+export type GroupSolveOutcome =
+  | { kind: 'no-regions' | 'no-bcs' | 'no-bc-edges' }
+  | { kind: 'error'; message: string }
+  | { kind: 'solved'; results: Results };
+
+export function groupMembers(
+  project: Project,
+  group: Group,
+): { regions: Project['regions']; conditions: BoundaryCondition[] } {
+  const regionIds = new Set(group.regionIds);
+  const bcIds = new Set(group.bcIds);
+  return {
+    regions: project.regions.filter((r) => regionIds.has(r.id)),
+    conditions: project.boundaryConditions.filter((c) => bcIds.has(c.id)),
+  };
+}
+
+function resultsOf(reply: SolveResultReply, psi: number | null): Results {
+  return {
+    temperatures: reply.temperatures,
+    heat_fluxes: reply.heat_fluxes,
+    u_factor: reply.u_factor,
+    min_temp: reply.min_temp,
+    max_temp: reply.max_temp,
+    total_heat_flow: reply.total_heat_flow,
+    mesh: reply.mesh,
+    frsi: reply.frsi ?? null,
+    frsi_point: reply.frsi_point ?? null,
+    min_interior_surface_temp: reply.min_interior_surface_temp ?? null,
+    psi_value: psi,
+  };
+}
+
+/** Runs the group's solve; `started` is called once the request is posted, `progress` with each message. */
+export async function solveGroupOn(
+  worker: GroupWorker,
+  project: Project,
+  group: Group,
+  progress: (message: string) => void,
+  started: () => void = () => {},
+): Promise<GroupSolveOutcome> {
+  const { regions, conditions } = groupMembers(project, group);
+  if (regions.length === 0) return { kind: 'no-regions' };
+  if (conditions.length === 0) return { kind: 'no-bcs' };
+  if (!conditions.some((c) => c.edges.length > 0)) return { kind: 'no-bc-edges' };
+  const records = engineRecords(project, regions, conditions);
+  const { solver, ...settings } = project.solverSettings;
+  started();
+  const reply = await worker.request(
+    {
+      type: 'solve',
+      ...records,
+      meshSettings: { ...project.meshSettings },
+      // Group solves never use the graphics processor.
+      solverSettings: { ...settings, solver: solver === 'cg-webgpu' ? 'cg' : solver },
+    },
+    (message) => {
+      if (message.type === 'solve-progress') progress(message.message);
+    },
+  );
+  if (reply.type === 'error') return { kind: 'error', message: reply.message };
+  const components = group.psiComponents ?? project.psiComponents;
+  return { kind: 'solved', results: resultsOf(reply, psiValue(reply.total_heat_flow, conditions, components)) };
+}
