@@ -265,9 +265,11 @@ export function parseDxf(text: string, layerId = 'layer-1'): DxfImport {
         if (end <= start) end += TURN;
         const count = Math.max(8, Math.round((SEGMENTS_PER_TURN * (end - start)) / TURN));
         const step = (end - start) / count;
+        const cx = center.x;
+        const cy = center.y;
         const at = (angle: number): Point => ({
-          x: (center.x + radius * Math.cos(angle)) * scale,
-          y: (center.y + radius * Math.sin(angle)) * scale,
+          x: (cx + radius * Math.cos(angle)) * scale,
+          y: (cy + radius * Math.sin(angle)) * scale,
         });
         for (let j = 0; j < count; j++) {
           const a = at(start + j * step);

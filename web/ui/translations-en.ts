@@ -388,6 +388,17 @@ export const en = {
   // Main canvas drawing
   'render.materialsLegend': 'Materials',
   'render.frameFailed': 'Drawing the canvas failed: {0}',
+  // THMX, DXF and DWG exchange
+  'exchange.thmxImportFailed': 'THMX import failed: ',
+  'exchange.dxfImportFailed': 'DXF import failed: ',
+  'exchange.dwgDesktopOnly':
+    'DWG import needs the Korvel desktop program, which converts drawings with LibreDWG. In a browser, save the drawing as DXF and use File › Import DXF… instead.',
+  'exchange.dwgNoText': 'The DWG converter gave no DXF text',
+  'exchange.importedDrawing': 'Imported {0} regions from {1}',
+  'exchange.linesSkipped': ' — {0} loose lines skipped (only closed outlines become regions)',
+  'exchange.unusableEntities': ' — {0} entities with unusable coordinates skipped',
+  'exchange.unmatchedSegments': '⚠ {0} boundary segment(s) matched no region edge; those edges stay adiabatic',
+  'exchange.undefinedMaterials': '⚠ materials not defined in the file, taken with conductivity 1: {0}',
 } as const;
 
 export type TranslationKey = keyof typeof en;

@@ -394,4 +394,16 @@ export const pl: Readonly<Record<TranslationKey, string>> = {
   // Rysowanie głównego płótna
   'render.materialsLegend': 'Materiały',
   'render.frameFailed': 'Rysowanie płótna nie powiodło się: {0}',
+  // Wymiana THMX, DXF i DWG
+  'exchange.thmxImportFailed': 'Import THMX nie powiódł się: ',
+  'exchange.dxfImportFailed': 'Import DXF nie powiódł się: ',
+  'exchange.dwgDesktopOnly':
+    'Import DWG wymaga programu Korvel na komputer, który przekształca rysunki za pomocą LibreDWG. W przeglądarce zapisz rysunek jako DXF i użyj polecenia Plik › Importuj DXF….',
+  'exchange.dwgNoText': 'Konwerter DWG nie zwrócił tekstu DXF',
+  'exchange.importedDrawing': 'Zaimportowano regiony: {0} z pliku {1}',
+  'exchange.linesSkipped': ' — pominięto luźne linie: {0} (regionami stają się tylko zamknięte obrysy)',
+  'exchange.unusableEntities': ' — pominięto obiekty z nieprawidłowymi współrzędnymi: {0}',
+  'exchange.unmatchedSegments':
+    '⚠ Odcinki brzegowe bez pasującej krawędzi regionu: {0}; te krawędzie pozostają adiabatyczne',
+  'exchange.undefinedMaterials': '⚠ Materiały nieokreślone w pliku, przyjęto przewodność 1: {0}',
 };

@@ -1,0 +1,107 @@
+// The DXF and DWG roads of the File menu: Import DXF and Import DWG add a
+// drawing's outlines to the current project as one undo step, Export DXF
+// writes the model and its isotherms. DWG drawings are converted to DXF by
+// the desktop program's converter; a browser has no such road. The reader
+// and writer modules are loaded on first use.
+import type { Editor } from '../../model/editor';
+import type { DxfImport } from '../../io/dxf';
+import { isCancel, NO_FILE_SELECTED, openTextFile } from '../../io/file-commands';
+import { bridgeErrorText, getDesktopBridge } from '../desktop-bridge';
+import { showMessage } from '../dialogs/message-box';
+import { setStatusMessage } from '../status-bar';
+import { translate } from '../translate';
+import { exportFile } from './export-file';
+
+/** The desktop command that turns a DWG drawing into DXF text. */
+export const CONVERT_DWG_COMMAND = 'convert_dwg_to_dxf';
+
+/** Lets the user pick a DXF file and reads it whole. */
+export async function importDxfFile(layerId: string): Promise<DxfImport> {
+  const { text } = await openTextFile('Import DXF File', '.dxf', [{ name: 'AutoCAD DXF', extensions: ['dxf'] }]);
+  const { parseDxf } = await import('../../io/dxf');
+  return parseDxf(text, layerId);
+}
+
+/** Lets the user pick a DWG file, has the desktop program convert it and reads the DXF it gives. */
+export async function importDwgFile(layerId: string): Promise<DxfImport> {
+  const bridge = getDesktopBridge();
+  if (!bridge) throw new Error(translate('exchange.dwgDesktopOnly'));
+  const path = await bridge.open({
+    title: 'Import DWG File',
+    multiple: false,
+    filters: [{ name: 'AutoCAD DWG', extensions: ['dwg'] }],
+  });
+  if (!path) throw new Error(NO_FILE_SELECTED);
+  // The host answers a plain string on failure: passed on as it is.
+  const dxfText: unknown = await bridge.invoke(CONVERT_DWG_COMMAND, { dwgPath: path });
+  if (typeof dxfText !== 'string') throw new Error(translate('exchange.dwgNoText'));
+  const { parseDxf } = await import('../../io/dxf');
+  return parseDxf(dxfText, layerId);
+}
+
+/** The status line after an import: what came in, and what was left out. */
+export function dxfImportMessage(imported: DxfImport, source: 'DXF' | 'DWG'): string {
+  let message = translate('exchange.importedDrawing')
+    .replace('{0}', String(imported.regions.length))
+    .replace('{1}', source);
+  if (imported.lines.length > 0) {
+    message += translate('exchange.linesSkipped').replace('{0}', String(imported.lines.length));
+  }
+  if (imported.unusableEntities > 0) {
+    message += translate('exchange.unusableEntities').replace('{0}', String(imported.unusableEntities));
+  }
+  return message;
+}
+
+/** Appends the drawing's regions to the active layer in one undoable step, then notifies. */
+function addDrawing(editor: Editor, imported: DxfImport, source: 'DXF' | 'DWG'): void {
+  editor.updateProject((draft) => {
+    for (const region of imported.regions) draft.regions.push({ ...region, layerId: draft.activeLayerId });
+  });
+  editor.selectRegion(null);
+  editor.notifyChange();
+  setStatusMessage(dxfImportMessage(imported, source));
+}
+
+/** File ▸ Import DXF: a refused file is said and changes nothing. */
+export async function runImportDxf(editor: Editor): Promise<void> {
+  let imported: DxfImport;
+  try {
+    imported = await importDxfFile(editor.project.activeLayerId);
+  } catch (error) {
+    if (isCancel(error)) return;
+    console.error('DXF import failed:', error);
+    showMessage(translate('exchange.dxfImportFailed') + bridgeErrorText(error));
+    return;
+  }
+  addDrawing(editor, imported, 'DXF');
+}
+
+/** File ▸ Import DWG: the converter's and the reader's failures are shown as they come. */
+export async function runImportDwg(editor: Editor): Promise<void> {
+  let imported: DxfImport;
+  try {
+    imported = await importDwgFile(editor.project.activeLayerId);
+  } catch (error) {
+    const text = bridgeErrorText(error);
+    if (text.includes(NO_FILE_SELECTED)) return;
+    console.error('DWG import failed:', error);
+    showMessage(text);
+    return;
+  }
+  addDrawing(editor, imported, 'DWG');
+}
+
+/** File ▸ Export DXF: the model and, when there are results, their isotherms. */
+export async function runExportDxf(editor: Pick<Editor, 'project' | 'results'>): Promise<void> {
+  let text: string;
+  try {
+    const { exportDxf } = await import('../../io/dxf-export');
+    text = exportDxf(editor.project, editor.results);
+  } catch (error) {
+    console.error('DXF export failed:', error);
+    showMessage(translate('files.exportFailed') + bridgeErrorText(error));
+    return;
+  }
+  await exportFile(text, 'korvel_export.dxf', 'AutoCAD DXF', ['dxf'], 'application/dxf');
+}

@@ -1,0 +1,72 @@
+// The THMX roads of the File menu: Import THMX puts a THERM model in place of
+// the current project (asking first when that holds regions), Export THMX
+// writes the current one. The reader and writer modules are loaded on first use.
+import type { Editor } from '../../model/editor';
+import type { Project } from '../../model/project';
+import type { ThmxImport } from '../../io/thmx-import';
+import { isCancel, openTextFile } from '../../io/file-commands';
+import { bridgeErrorText } from '../desktop-bridge';
+import { askConfirm, showMessage } from '../dialogs/message-box';
+import { setStatusMessage } from '../status-bar';
+import { translate } from '../translate';
+import { adoptProject } from './adopt-project';
+import { exportFile } from './export-file';
+
+/** Lets the user pick a THERM file and reads it whole; rejects with "No file selected" on a cancel. */
+export async function pickThmxFile(): Promise<ThmxImport> {
+  const { text } = await openTextFile('Import THERM File', '.thmx,.xml', [
+    { name: 'THERM XML', extensions: ['thmx', 'xml'] },
+  ]);
+  const { readThmx } = await import('../../io/thmx-import');
+  return readThmx(text);
+}
+
+/** The chosen THERM file as a project. */
+export async function importThmxFile(): Promise<Project> {
+  return (await pickThmxFile()).project;
+}
+
+/** What the import could not take as it stood, for the status line. */
+export function thmxImportNotes(imported: ThmxImport): string[] {
+  const notes: string[] = [];
+  if (imported.unmatchedSegments > 0) {
+    notes.push(translate('exchange.unmatchedSegments').replace('{0}', String(imported.unmatchedSegments)));
+  }
+  if (imported.undefinedMaterials.length > 0) {
+    notes.push(translate('exchange.undefinedMaterials').replace('{0}', imported.undefinedMaterials.join(', ')));
+  }
+  return notes;
+}
+
+/** File ▸ Import THMX: a refused file is said and leaves the project as it was. */
+export async function runImportThmx(editor: Editor): Promise<void> {
+  let imported: ThmxImport;
+  try {
+    imported = await pickThmxFile();
+  } catch (error) {
+    if (isCancel(error)) return;
+    console.error('THMX import failed:', error);
+    showMessage(translate('exchange.thmxImportFailed') + bridgeErrorText(error));
+    return;
+  }
+  if (editor.project.regions.length > 0 && !(await askConfirm(translate('files.discardProject')))) return;
+  const pairs = adoptProject(editor, imported.project, { checkOverlaps: true });
+  const notes = thmxImportNotes(imported);
+  if (pairs > 0) notes.unshift(translate('files.overlapPairs').replace('{0}', String(pairs)));
+  // Without anything to say the line keeps the region count the notification wrote.
+  if (notes.length > 0) setStatusMessage(notes.join(' — '), pairs > 0);
+}
+
+/** File ▸ Export THMX. */
+export async function runExportThmx(editor: Pick<Editor, 'project'>): Promise<void> {
+  let text: string;
+  try {
+    const { exportThmx } = await import('../../io/thmx-export');
+    text = exportThmx(editor.project);
+  } catch (error) {
+    console.error('THMX export failed:', error);
+    showMessage(translate('files.exportFailed') + bridgeErrorText(error));
+    return;
+  }
+  await exportFile(text, 'model.thmx', 'THERM XML', ['thmx', 'xml'], 'application/xml');
+}
