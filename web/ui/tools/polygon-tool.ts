@@ -5,7 +5,8 @@
 import type { Editor } from '../../model/editor';
 import type { CanvasTool, ToolContext } from '../../model/editor-seams';
 import type { Point } from '../../model/project';
-import { renderPreview, renderToolLabel } from './preview-path';
+import { drawPreview } from '../../render/preview-path';
+import { renderToolLabel } from './tool-label';
 
 /** A click closer than this to the first vertex closes the polygon, pixels. */
 const CLOSE_PX = 5;
@@ -69,7 +70,7 @@ export class PolygonTool implements CanvasTool {
     const last = this.vertices[this.vertices.length - 1];
     if (!last) return;
     const viewport = this.editor.viewport;
-    renderPreview(ctx, viewport, [...this.vertices, this.currentPos], false);
+    drawPreview(ctx, viewport, [...this.vertices, this.currentPos], false);
     const length = Math.hypot(this.currentPos.x - last.x, this.currentPos.y - last.y);
     if (length <= MIN_LABELLED) return;
     const a = viewport.worldToScreen(last.x, last.y);

@@ -9,7 +9,8 @@ import type { Point } from '../../model/project';
 import { canvasOrigin } from './canvas-origin';
 import { DimensionInput } from './dimension-input';
 import { pointerOf } from './polygon-tool';
-import { renderPreview, renderToolLabel } from './preview-path';
+import { drawPreview } from '../../render/preview-path';
+import { renderToolLabel } from './tool-label';
 
 /** A drag must exceed this in both directions (mm) to make a rectangle. */
 const MIN_DRAG = 0.1;
@@ -123,7 +124,7 @@ export class RectangleTool implements CanvasTool {
       { x: start.x, y: end.y },
     ];
     const viewport = this.editor.viewport;
-    renderPreview(ctx, viewport, corners, true);
+    drawPreview(ctx, viewport, corners, true);
     const w = Math.abs(end.x - start.x);
     const h = Math.abs(end.y - start.y);
     const centre = viewport.worldToScreen((start.x + end.x) / 2, (start.y + end.y) / 2);

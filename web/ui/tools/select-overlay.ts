@@ -5,6 +5,7 @@
  */
 import type { Editor } from '../../model/editor';
 import type { Point } from '../../model/project';
+import { isLightScheme } from '../../render/overlay-text';
 import { cssVar } from '../css-var';
 import { HANDLE_RADIUS } from './hit-tests';
 import type { BoxDirection, VertexRef } from './select-tool';
@@ -62,7 +63,8 @@ export function renderSelectOverlay(ctx: CanvasRenderingContext2D, editor: Edito
     ctx.lineTo(b.x, b.y);
     ctx.stroke();
   }
-  const outline = cssVar('--bg-panel') || '#1a1a2e';
+  // White handles ringed in the panel colour vanish on the light theme's white panel.
+  const outline = isLightScheme() ? cssVar('--text') || '#2a2a3a' : cssVar('--bg-panel') || '#1a1a2e';
   for (const region of selected) {
     const screen = region.vertices.map((v) => viewport.worldToScreen(v.x, v.y));
     const n = screen.length;
