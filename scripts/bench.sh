@@ -15,6 +15,8 @@ run node scripts/bench-wasm-mesh.mjs
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-worker.mjs
 # The GPU mesh layer: frame time of a 100k-triangle temperature map in Chromium.
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-gpu-layer.mjs
+# The right panel: rebuild on a change notification with 2,000 regions and 50 conditions.
+VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-panels.mjs
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-webgpu.mjs
 # Desktop start-up: process start to page loaded, median of 10 runs; under
 # Xvfb when there is no display.

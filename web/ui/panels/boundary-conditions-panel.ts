@@ -22,6 +22,7 @@ import {
   type EdgeClick,
   type QuickStandard,
 } from './bc-changes';
+import { RenderInputs } from './render-inputs';
 import { DEFAULT_EXTERIOR_STORAGE_KEY, DEFAULT_INTERIOR_STORAGE_KEY } from './default-conditions';
 
 /** A colour gesture in progress: the live colour is shown unrecorded until the picker commits. */
@@ -35,14 +36,15 @@ export class BoundaryConditionsPanel {
   private readonly title = makeDiv('panel-title', translate('panel.boundaryConditions'));
   private readonly content = makeDiv('boundary-content');
   private colorGesture: ColorGesture | null = null;
+  private readonly inputs = new RenderInputs();
 
   constructor(
     container: HTMLElement,
     private readonly editor: Editor,
   ) {
     container.append(makeDiv('panel boundary-panel', this.title, this.content), this.buildSettings());
-    editor.onSelectionChange(() => this.render());
-    editor.onChange(() => this.render());
+    editor.onSelectionChange(() => this.refresh());
+    editor.onChange(() => this.refresh());
     editor.onEdgeClick((regionId, edgeIndex, additive) => this.handleEdgeClick(regionId, edgeIndex, additive));
     editor.onEdgeBox((edges) => this.handleEdgeBox(edges));
     document.addEventListener(LANGUAGE_CHANGE_EVENT, () => {
@@ -92,7 +94,17 @@ export class BoundaryConditionsPanel {
     this.change(appendConditions([condition]));
   }
 
+  /** Rebuilds when the conditions or the active one changed since the last build. */
+  refresh(): void {
+    if (this.inputs.changed([this.editor.project.boundaryConditions, this.editor.activeBcId])) this.build();
+  }
+
   render(): void {
+    this.inputs.changed([this.editor.project.boundaryConditions, this.editor.activeBcId]);
+    this.build();
+  }
+
+  private build(): void {
     this.finishColorGesture();
     const project = this.editor.project;
     const active = this.activeCondition();

@@ -19,16 +19,18 @@ import {
   toggleCalcActive,
   toggleVisibility,
 } from './layer-changes';
+import { RenderInputs } from './render-inputs';
 
 export class LayersPanel {
   /** The layer whose name is being edited. */
   private editingId: string | null = null;
+  private readonly inputs = new RenderInputs();
 
   constructor(
     private readonly container: HTMLElement,
     private readonly editor: Editor,
   ) {
-    editor.onChange(() => this.render());
+    editor.onChange(() => this.refresh());
     document.addEventListener(LANGUAGE_CHANGE_EVENT, () => this.render());
     // One listener for the list: the double click's two presses may land on
     // a row that the first press rebuilt.
@@ -62,7 +64,22 @@ export class LayersPanel {
     this.render();
   }
 
+  private currentInputs(): unknown[] {
+    const p = this.editor.project;
+    return [p.layers, p.activeLayerId, p.materials, this.editingId];
+  }
+
+  /** Rebuilds when the layers, the active layer or the materials changed since the last build. */
+  refresh(): void {
+    if (this.inputs.changed(this.currentInputs())) this.build();
+  }
+
   render(): void {
+    this.inputs.changed(this.currentInputs());
+    this.build();
+  }
+
+  private build(): void {
     const project = this.editor.project;
     const add = makeElement('button', { type: 'button', class: 'layer-add-btn', title: translate('layer.addLayer') }, [
       '+',

@@ -6,22 +6,32 @@ import type { Editor } from '../../model/editor';
 import { getAvailableMaterials, type LibraryMaterial } from '../../model/material-library';
 import { makeDiv, makeElement, makeSpan } from '../elements';
 import { LANGUAGE_CHANGE_EVENT, translate } from '../translate';
+import { RenderInputs } from './render-inputs';
 import { askCustomMaterial, materialCategories, type AskText } from './custom-material';
 
 const windowPrompt: AskText = (message, defaultValue) => window.prompt(message, defaultValue);
 
 export class MaterialsPanel {
+  private readonly inputs = new RenderInputs();
+
   constructor(
     private readonly container: HTMLElement,
     private readonly editor: Editor,
     private readonly ask: AskText = windowPrompt,
   ) {
-    editor.onChange(() => this.render());
+    editor.onChange(() => {
+      if (this.inputs.changed([editor.project.materials])) this.build();
+    });
     document.addEventListener(LANGUAGE_CHANGE_EVENT, () => this.render());
     this.render();
   }
 
   render(): void {
+    this.inputs.changed([this.editor.project.materials]);
+    this.build();
+  }
+
+  private build(): void {
     const available = getAvailableMaterials(this.editor.project);
     const groups: Node[] = [];
     for (const category of materialCategories) {
