@@ -77,7 +77,47 @@ BridgeRouter::BridgeRouter(std::string run_key, const GrantTable& grants, FileSe
       commands_(commands),
       queries_(std::move(queries)) {}
 
+bool nested_deeper_than(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false, escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 void BridgeRouter::handle(std::string_view message, const MessageOrigin& origin, ReplySink reply) {
+  // Whatever goes wrong below (memory above all), the page gets one answer
+  // and the window keeps running.
+  auto answered = std::make_shared<bool>(false);
+  ReplySink once = [answered, reply = std::move(reply)](std::string text) {
+    if (*answered) return;
+    *answered = true;
+    reply(std::move(text));
+  };
+  try {
+    route(message, origin, once);
+  } catch (const std::bad_alloc&) {
+    once(reply_error("message failed: not enough memory to handle it"));
+  } catch (const std::exception& error) {
+    once(reply_error(std::string("message failed: ") + error.what()));
+  }
+}
+
+void BridgeRouter::route(std::string_view message, const MessageOrigin& origin, const ReplySink& reply) {
   if (!origin.main_view || !is_local_page(origin.page_uri)) {
     reply(reply_error("message refused: it does not come from the application's own page"));
     return;
@@ -85,6 +125,13 @@ void BridgeRouter::handle(std::string_view message, const MessageOrigin& origin,
   if (message.size() > kMaxBridgeMessageBytes) {
     reply(
         reply_error("message refused: larger than " + std::to_string(kMaxBridgeMessageBytes >> 20) + " MiB"));
+    return;
+  }
+  // Parsing, copying and answering a value are recursive: a limit on nesting
+  // keeps a hostile message from exhausting the stack.
+  if (nested_deeper_than(message, kMaxBridgeNesting)) {
+    reply(
+        reply_error("message refused: nested deeper than " + std::to_string(kMaxBridgeNesting) + " levels"));
     return;
   }
   const json parsed = json::parse(message, nullptr, false);
@@ -104,7 +151,8 @@ void BridgeRouter::handle(std::string_view message, const MessageOrigin& origin,
   }
   const std::string name = cmd->get<std::string>();
   const auto args_it = parsed.find("args");
-  const json args = args_it == parsed.end() || args_it->is_null() ? json::object() : *args_it;
+  static const json kNoArgs = json::object();
+  const json& args = args_it == parsed.end() || args_it->is_null() ? kNoArgs : *args_it;
 
   if (name.starts_with("plugin:")) {
     const GrantDecision decision = grants_.decide(name, origin.window_label, true);
@@ -112,7 +160,7 @@ void BridgeRouter::handle(std::string_view message, const MessageOrigin& origin,
       reply(reply_error(refusal_text(decision, name)));
       return;
     }
-    plugin_call(name, args, std::move(reply));
+    plugin_call(name, args, reply);
     return;
   }
   auto answer = commands_.invoke_handler(name, args);

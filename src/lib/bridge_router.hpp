@@ -22,6 +22,15 @@ namespace korvel::host {
 // system the device takes would be far bigger; anything near this is a fault.
 inline constexpr std::size_t kMaxBridgeMessageBytes = std::size_t{512} << 20;
 
+// Deeper nesting of arrays and objects is refused before the message is
+// parsed: the page's own calls nest a few levels, and parsing, copying and
+// answering a value recurse once per level.
+inline constexpr std::size_t kMaxBridgeNesting = 64;
+
+// Whether the JSON text nests arrays and objects more than `limit` levels
+// (brackets inside strings do not count).
+bool nested_deeper_than(std::string_view json_text, std::size_t limit);
+
 // Where a message came from, as the web view reports it.
 struct MessageOrigin {
   bool main_view = false;    // delivered by the window's own web view
@@ -55,6 +64,7 @@ class BridgeRouter {
   static bool is_local_page(std::string_view uri);
 
  private:
+  void route(std::string_view message, const MessageOrigin& origin, const ReplySink& reply);
   void plugin_call(const std::string& key, const nlohmann::json& args, ReplySink reply);
 
   std::string run_key_;

@@ -1,16 +1,18 @@
 #include "dwg_conversion.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
+#include <system_error>
 
+#include "file_service.hpp"
 #include "process_runner.hpp"
+#include "safe_open.hpp"
 #include "utf8.hpp"
 
 namespace korvel::host {
@@ -18,29 +20,6 @@ namespace korvel::host {
 namespace {
 
 constexpr std::string_view kConverter = "dwg2dxf";
-
-// What identifies one version of a file: a rewrite changes at least one.
-struct FileStamp {
-  dev_t device;
-  ino_t inode;
-  off_t size;
-  timespec modified;
-  timespec changed;
-
-  bool same_as(const FileStamp& other) const {
-    const auto same_time = [](const timespec& a, const timespec& b) {
-      return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    };
-    return device == other.device && inode == other.inode && size == other.size &&
-           same_time(modified, other.modified) && same_time(changed, other.changed);
-  }
-};
-
-std::optional<FileStamp> stamp_of(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-}
 
 ConversionResult failure(std::string text) {
   return {false, {}, std::move(text)};
@@ -66,10 +45,65 @@ std::string converter_not_found_text() {
          "• Windows: download from https://github.com/LibreDWG/libredwg/releases";
 }
 
+namespace {
+
+// A fresh folder of our own (mode 0700) under the system's temporary folder,
+// removed with everything in it when the conversion ends.
+class PrivateFolder {
+ public:
+  PrivateFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        (base && base[0] == '/' ? std::string(base) : std::string("/tmp")) + "/korvel-dwg-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~PrivateFolder() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);  // removes links, never what they point at
+  }
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+bool copy_into(int from, int folder, const std::string& name, std::string& error) {
+  const UniqueFd to{
+      ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+  if (!to) {
+    error = std::strerror(errno);
+    return false;
+  }
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(to.get(), buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) {
+        error = std::strerror(errno);
+        return false;
+      }
+      done += w;
+    }
+  }
+}
+
+}  // namespace
+
 ConversionResult convert_dwg_to_dxf(std::string_view dwg_path, const ConversionEnvironment& environment) {
   const std::string path(dwg_path);
-  // The converter reads and writes beside this path, so it must name exactly
-  // the file the user picked: absolute, existing, a regular file, picked.
+  // Only exactly the file the user picked is converted: absolute, existing,
+  // a regular file, picked.
   if (path.empty() || path.front() != '/') return failure("Not an absolute path: " + path);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return failure("File not found: " + path);
@@ -77,9 +111,11 @@ ConversionResult convert_dwg_to_dxf(std::string_view dwg_path, const ConversionE
   if (!environment.picked || !environment.picked(path)) {
     return failure("Not a file picked in this session: " + path);
   }
-
-  const std::string dxf_path = dxf_path_for(path);
-  const auto before = stamp_of(dxf_path);
+  const auto canonical = canonical_target(path);
+  if (!canonical) return failure("File not found: " + path);
+  // Opened once, without following links: what is converted is what was checked.
+  OpenedFile dwg = open_regular_for_reading(*canonical, path);
+  if (!dwg.fd) return failure("Failed to read " + path + ": " + dwg.error);
 
   bool unusable = false;
   const auto converter = find_on_path(kConverter, environment.search_path, unusable);
@@ -87,7 +123,21 @@ ConversionResult convert_dwg_to_dxf(std::string_view dwg_path, const ConversionE
     if (unusable) return failure(std::string("Failed to run dwg2dxf: ") + std::strerror(EACCES));
     return failure(converter_not_found_text());
   }
-  const ProcessOutcome outcome = run_process(*converter, {path});
+
+  // The converter writes its DXF beside its input. Given a copy in a folder
+  // of our own, it can neither overwrite a DXF beside the user's drawing nor
+  // be sent through a link to a file elsewhere.
+  const PrivateFolder work;
+  if (work.path().empty()) return failure(std::string("Failed to run dwg2dxf: ") + std::strerror(errno));
+  const UniqueFd folder = open_folder_nofollow(work.path());
+  const std::string name = canonical->filename().string();
+  std::string error;
+  if (!folder) return failure(std::string("Failed to run dwg2dxf: ") + std::strerror(errno));
+  if (!copy_into(dwg.fd.get(), folder.get(), name, error)) return failure("Failed to run dwg2dxf: " + error);
+  dwg.fd = UniqueFd{};
+
+  const std::string copy = (work.path() / name).string();
+  const ProcessOutcome outcome = run_process(*converter, {copy});
   if (!outcome.started) {
     if (outcome.start_errno == ENOENT) return failure(converter_not_found_text());
     return failure(std::string("Failed to run dwg2dxf: ") + std::strerror(outcome.start_errno));
@@ -96,21 +146,19 @@ ConversionResult convert_dwg_to_dxf(std::string_view dwg_path, const ConversionE
     return failure("dwg2dxf failed: " + utf8_lossy(outcome.standard_error));
   }
 
-  const auto after = stamp_of(dxf_path);
-  // A DXF left from an earlier conversion, untouched by this run, is not the
-  // answer to this one.
-  if (!after || (before && before->same_as(*after))) return failure("dwg2dxf did not produce a DXF file");
-
-  std::ifstream in(dxf_path, std::ios::binary);
-  if (!in) return failure(std::string("Failed to read converted DXF: ") + std::strerror(errno));
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return failure("Failed to read converted DXF: read error");
-  std::string text = buffer.str();
+  const std::filesystem::path dxf_path{dxf_path_for(copy)};
+  struct stat produced {};
+  if (::fstatat(folder.get(), dxf_path.filename().c_str(), &produced, AT_SYMLINK_NOFOLLOW) != 0) {
+    return failure("dwg2dxf did not produce a DXF file");
+  }
+  OpenedFile dxf = open_regular_for_reading(dxf_path, dxf_path_for(path));
+  if (!dxf.fd) return failure("Failed to read converted DXF: " + dxf.error);
+  std::string text;
+  if (!read_whole(dxf.fd.get(), static_cast<std::size_t>(dxf.info.st_size), text, error)) {
+    return failure("Failed to read converted DXF: " + error);
+  }
   if (!is_valid_utf8(text))
     return failure("Failed to read converted DXF: stream did not contain valid UTF-8");
-
-  if (!before) ::unlink(dxf_path.c_str());
   return {true, std::move(text), {}};
 }
 

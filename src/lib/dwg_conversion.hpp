@@ -1,6 +1,7 @@
 // DWG -> DXF through the outside converter dwg2dxf (LibreDWG), which writes
-// its result beside the input. Only a file the user picked in an open dialog
-// of this run is converted.
+// its result beside its input. Only a file the user picked in an open dialog
+// of this run is converted, and the converter works on a copy of it in a
+// fresh private folder: nothing beside the drawing is written or removed.
 #pragma once
 
 #include <functional>

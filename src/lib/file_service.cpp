@@ -1,14 +1,15 @@
 #include "file_service.hpp"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
+
+#include "safe_open.hpp"
 
 namespace korvel::host {
 
@@ -59,12 +60,14 @@ std::optional<fs::path> FileService::writable(std::string_view path) const {
 FileResult FileService::read_file(std::string_view path) const {
   const auto target = readable(path);
   if (!target) return {false, {}, forbidden_path_text(path)};
-  std::ifstream in(*target, std::ios::binary);
-  if (!in) return {false, {}, "failed to open " + std::string(path) + ": " + std::strerror(errno)};
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return {false, {}, "failed to read " + std::string(path)};
-  return {true, buffer.str(), {}};
+  OpenedFile opened = open_regular_for_reading(*target, path);
+  if (!opened.fd) return {false, {}, std::move(opened.error)};
+  FileResult result{true, {}, {}};
+  std::string error;
+  if (!read_whole(opened.fd.get(), static_cast<std::size_t>(opened.info.st_size), result.data, error)) {
+    return {false, {}, "failed to read " + std::string(path) + ": " + error};
+  }
+  return result;
 }
 
 bool FileService::exists(std::string_view path, std::string& error) const {
@@ -84,52 +87,98 @@ FileResult FileService::write_file(std::string_view path, std::string_view bytes
   return replace_file_atomically(*target, bytes);
 }
 
+namespace {
+
+// ".korvel-" and six random letters: short enough for any folder that takes
+// the target's own name, so no name the folder allows is refused for the
+// length of its temporary.
+constexpr std::string_view kTempPrefix = ".korvel-";
+
+UniqueFd create_temporary(int folder, std::string& name) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return UniqueFd{};
+    name = kTempPrefix;
+    for (unsigned char r : random) name.push_back(kLetters[r % (sizeof kLetters - 1)]);
+    UniqueFd fd{::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+    if (fd || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return UniqueFd{};
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 FileResult replace_file_atomically(const fs::path& target, std::string_view bytes) {
   const auto fail = [&](const std::string& what) {
     return FileResult{false, {}, "failed to write " + target.string() + ": " + what};
   };
-  std::string pattern =
-      (target.parent_path() / std::string(".").append(target.filename().string()).append(".XXXXXX")).string();
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return fail(std::strerror(errno));
-  const std::string temp = pattern;
-  const auto abandon = [&](int saved_errno) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return fail(std::strerror(saved_errno));
-  };
+  // Everything happens relative to the folder opened (without following a
+  // link) here: a folder swapped for a link after the check cannot redirect
+  // the temporary file or the rename to another place.
+  const UniqueFd folder = open_folder_nofollow(target.parent_path());
+  if (!folder) {
+    if (errno == ELOOP || errno == ENOTDIR)
+      return fail("a folder on the way was replaced by a link or a file");
+    return fail(std::strerror(errno));
+  }
+  const std::string name = target.filename().string();
 
   struct stat existing {};
+  const bool exists = ::fstatat(folder.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && !S_ISREG(existing.st_mode)) {
+    return fail("it is no longer a regular file (a link, folder or device now stands there)");
+  }
   mode_t mode = 0666;
-  if (::stat(target.c_str(), &existing) == 0) {
+  if (exists) {
     mode = existing.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     mode &= ~mask;
   }
-  if (::fchmod(fd, mode) != 0) return abandon(errno);
 
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return abandon(errno);
-    }
-    written += static_cast<std::size_t>(n);
+  std::string temp;
+  UniqueFd fd = create_temporary(folder.get(), temp);
+  if (!fd) return fail(std::strerror(errno));
+  const auto abandon = [&](int saved_errno) {
+    fd = UniqueFd{};
+    ::unlinkat(folder.get(), temp.c_str(), 0);
+    return fail(std::strerror(saved_errno));
+  };
+  if (!write_all(fd.get(), bytes)) return abandon(errno);
+  // The owner and group stay the file's where the system lets us keep them
+  // (our own files, a group we belong to); otherwise the new file is ours.
+  if (exists && ::fchown(fd.get(), existing.st_uid, existing.st_gid) != 0) {
+    [[maybe_unused]] const int group_only = ::fchown(fd.get(), static_cast<uid_t>(-1), existing.st_gid);
   }
-  if (::fsync(fd) != 0) return abandon(errno);
-  if (::close(fd) != 0) {
+  if (::fchmod(fd.get(), mode) != 0) return abandon(errno);
+  if (::fsync(fd.get()) != 0) return abandon(errno);
+  if (::close(fd.release()) != 0) {
     const int saved = errno;
-    ::unlink(temp.c_str());
+    ::unlinkat(folder.get(), temp.c_str(), 0);
     return fail(std::strerror(saved));
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
+  if (::renameat(folder.get(), temp.c_str(), folder.get(), name.c_str()) != 0) {
     const int saved = errno;
-    ::unlink(temp.c_str());
+    ::unlinkat(folder.get(), temp.c_str(), 0);
     return fail(std::strerror(saved));
   }
+  ::fsync(folder.get());
   return {true, {}, {}};
 }
 

@@ -1,7 +1,9 @@
 // File access for the page, limited to the paths the user picked in a native
 // dialog during this run: open dialogs grant reading, save dialogs grant
 // writing. Paths are compared in canonical form, so "a/../b" or a symbolic
-// link cannot reach a file that was not picked.
+// link cannot reach a file that was not picked; the file is then opened
+// without following links (see safe_open.hpp), so a link swapped in after
+// the check cannot either. Only regular files up to kMaxReadBytes are read.
 #pragma once
 
 #include <filesystem>
@@ -48,8 +50,12 @@ std::optional<std::filesystem::path> canonical_target(std::string_view path);
 // The text of a refusal for a path outside the scope.
 std::string forbidden_path_text(std::string_view path);
 
-// Writes bytes beside the target under a temporary name and renames it over
-// the target; the target's permission bits are kept when it exists.
+// Writes bytes beside the target under a short temporary name and renames it
+// over the target, all relative to the target's folder opened without
+// following links; the target's permission bits, and where allowed its owner
+// and group, are kept when it exists. A target that is no longer a regular
+// file is refused. (A hard link to the old file keeps the old content: the
+// save is a new file, so a failed write never leaves a half-written one.)
 FileResult replace_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace korvel::host

@@ -57,16 +57,39 @@ echo converted)");
   EXPECT_FALSE(fs::exists(dir / "plans" / "floor.dxf"));
 }
 
-TEST_F(DwgConversion, ADxfThatStoodThereBeforeIsKeptWhenRewritten) {
+TEST_F(DwgConversion, NothingBesideTheDrawingIsWrittenOrRemoved) {
+  // The user's own plan.dxf, and a link beside the drawing to a file elsewhere:
+  // the converter works in a folder of our own and touches neither.
   write_file(dir / "plans" / "floor.dxf", "the user's own old DXF");
-  // An old time stamp, as a file from an earlier day has.
-  const utimbuf old{1000000000, 1000000000};
-  ::utime((dir / "plans" / "floor.dxf").c_str(), &old);
-  converter("printf 'fresh' > \"${1%.dwg}.dxf\"");
+  write_file(dir / "victim.txt", "never picked");
+  fs::create_directory(dir / "plans2");
+  const fs::path linked = dir / "plans2" / "wall.dwg";
+  write_file(linked, "AC1032 another drawing");
+  fs::create_symlink(dir / "victim.txt", dir / "plans2" / "wall.dxf");
+  picked.insert(linked.string());
+  converter("printf 'fresh' > \"${1%.dwg}.dxf\"\necho \"$1\" > '" + (dir / "argument").string() + "'");
+  for (const fs::path& drawing : {dwg, linked}) {
+    const auto result = convert(drawing);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.dxf_text, "fresh");
+    // The converter was handed a copy, not the picked path.
+    EXPECT_NE(testing::read_file(dir / "argument"), drawing.string() + "\n");
+  }
+  EXPECT_EQ(read_file(dir / "plans" / "floor.dxf"), "the user's own old DXF");
+  EXPECT_EQ(read_file(dir / "victim.txt"), "never picked");
+  EXPECT_TRUE(fs::is_symlink(dir / "plans2" / "wall.dxf"));
+  // The private folder is gone again.
+  const std::string argument = read_file(dir / "argument");
+  EXPECT_FALSE(fs::exists(fs::path(argument.substr(0, argument.size() - 1)).parent_path()));
+}
+
+TEST_F(DwgConversion, AConvertedDxfThatIsALinkIsNotFollowed) {
+  write_file(dir / "secret.txt", "never picked");
+  converter("ln -s '" + (dir / "secret.txt").string() + "' \"${1%.dwg}.dxf\"");
   const auto result = convert(dwg);
-  ASSERT_TRUE(result.ok) << result.error;
-  EXPECT_EQ(result.dxf_text, "fresh");
-  EXPECT_EQ(read_file(dir / "plans" / "floor.dxf"), "fresh");
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.error.starts_with("Failed to read converted DXF: refused:")) << result.error;
+  EXPECT_EQ(result.dxf_text.find("never picked"), std::string::npos);
 }
 
 TEST_F(DwgConversion, AStaleDxfNotRewrittenIsNotTheAnswer) {
@@ -182,12 +205,12 @@ TEST_F(DwgConversion, OnlyAnAbsolutePickedExistingRegularFileIsConverted) {
   EXPECT_FALSE(converter_ran());
 }
 
-TEST_F(DwgConversion, ADxfThatIsNotUtf8FailsAndStays) {
+TEST_F(DwgConversion, ADxfThatIsNotUtf8FailsAndLeavesNothing) {
   converter("printf '0\\nTEXT \\351t\\351\\n' > \"${1%.dwg}.dxf\"");
   const auto result = convert(dwg);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.error.substr(0, 30), "Failed to read converted DXF: ");
-  EXPECT_TRUE(fs::exists(dir / "plans" / "floor.dxf"));
+  EXPECT_FALSE(fs::exists(dir / "plans" / "floor.dxf"));
 }
 
 TEST(DxfPath, ExtensionIsReplacedOrAppended) {
