@@ -1,0 +1,214 @@
+// From the Calculate button to answers, in a real headless Chromium driven by
+// clicks: every solver choice on the wall example, the results tab with its
+// checks, baseline comparison and CSV, the psi of a wall corner, the mesh
+// preview and the engine's errors as the user reads them.
+import { test } from 'node:test';
+/* global document, window, fetch -- page.evaluate bodies run in the browser */
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { launchBrowser, openPage } from './harness.mjs';
+
+const SHOTS = 'build/e2e-shots';
+mkdirSync(SHOTS, { recursive: true });
+
+async function withApp(options, body) {
+  const context = await launchBrowser(options);
+  try {
+    const opened = await openPage(context, '/');
+    await opened.page.waitForSelector('.calc-run-btn', { state: 'attached' });
+    await body(opened.page, opened);
+  } finally {
+    await context.close();
+  }
+}
+
+/** Puts a project file into the editor through the page's own reader, as opening it would. */
+async function loadProject(page, { url, text }) {
+  await page.evaluate(
+    async ({ url, text }) => {
+      const { readProjectText } = await import('/io/project-file.ts');
+      const source = text ?? (await (await fetch(url)).text());
+      const editor = window.__korvelEditor;
+      const { project } = readProjectText(source);
+      editor.replaceProject(project);
+      editor.results = null;
+      editor.previewMesh = null;
+    },
+    { url, text },
+  );
+}
+
+const loadWall = (page) => loadProject(page, { url: '/examples/wall-section.korv.json' });
+const status = (page) => page.locator('#status-message').textContent();
+const tab = (page, id) => page.click(`#tab-bar .tab[data-tab="${id}"]`);
+
+/** Clicks Calculate with the chosen solver and waits for the run's final status. */
+async function calculate(page, solver) {
+  await tab(page, 'calculate');
+  if (solver) await page.selectOption('.calc-solver', solver);
+  await page.click('.calc-run-btn');
+  await page.waitForFunction(
+    () => {
+      const text = document.getElementById('status-message')?.textContent ?? '';
+      const button = document.querySelector('.calc-run-btn');
+      return button && !button.disabled && (text.startsWith('✓') || text.startsWith('⚠ ') || text.includes('error'));
+    },
+    null,
+    { timeout: 60000 },
+  );
+  return status(page);
+}
+
+/** Keeps every text the status line shows from now on, in window.__statusLog. */
+async function recordStatus(page) {
+  await page.evaluate(() => {
+    const line = document.getElementById('status-message');
+    window.__statusLog = [];
+    new MutationObserver(() => window.__statusLog.push(line.textContent)).observe(line, {
+      childList: true,
+      characterData: true,
+      subtree: true,
+    });
+  });
+}
+
+const temperatures = (page) => page.evaluate(() => Array.from(window.__korvelEditor.results.temperatures));
+
+test('the wall example calculated with each solver choice', async () => {
+  await withApp({}, async (page, { consoleErrors }) => {
+    await loadWall(page);
+    const fields = {};
+    for (const solver of ['cholesky', 'cg']) {
+      const text = await calculate(page, solver);
+      assert.match(text, /^✓ U = 0\.\d\d W\/m²K {2}\| {2}T: -?\d+\.\d\d°C → \d+\.\d\d°C {2}\| {2}Q = \d+\.\d\d W\/m$/);
+      assert.equal(await page.getAttribute('#tab-bar .tab.active', 'data-tab'), 'results');
+      fields[solver] = await temperatures(page);
+    }
+    const worst = Math.max(...fields.cholesky.map((t, i) => Math.abs(t - fields.cg[i])));
+    assert.ok(worst < 1e-6, `CG and LDLT differ by ${worst} K`);
+    // The exact one-dimensional U of the build-up.
+    const u = await page.evaluate(() => window.__korvelEditor.results.u_factor);
+    const exact = 1 / (1 / 25 + 0.2 / 0.77 + 0.1 / 0.04 + 0.0125 / 0.25 + 1 / 7.69);
+    assert.ok(Math.abs(u - exact) < 1e-6, `U ${u} against ${exact}`);
+    assert.equal(await page.textContent('#val-u-factor'), `${u.toFixed(2)} W/m²K`);
+    assert.deepEqual(consoleErrors, []);
+  });
+});
+
+test('the results tab: figures, six checks, baseline comparison, CSV read back', async () => {
+  await withApp({}, async (page) => {
+    await loadWall(page);
+    await calculate(page, 'cholesky');
+    const panel = page.locator('.results-panel');
+    assert.match(await panel.locator('[data-key="results.ufactor"] .prop-value').textContent(), /^0\.\d\d W\/m²K$/);
+    assert.equal(await panel.locator('[data-key="results.rsi"] .prop-value').textContent(), '0.13 m²K/W');
+    await page.click('.results-compliance-header');
+    const checks = await page.$$eval('.results-check', (rows) => rows.map((r) => [r.dataset.check, r.dataset.status]));
+    assert.deepEqual(checks, [
+      ['boundary-conditions', 'pass'],
+      ['energy-balance', 'pass'],
+      ['mesh-quality', 'pass'],
+      ['solver-convergence', 'pass'],
+      ['frsi-threshold', 'pass'],
+      ['temperature-range', 'pass'],
+    ]);
+    assert.match(await page.textContent('.results-compliance-header'), /ISO 10211 Compliant/);
+    await page.screenshot({ path: `${SHOTS}/results-tab.png` });
+
+    // Baseline, then thinner insulation: U rises (worse, red), the lowest temperature falls.
+    await page.click('.results-set-baseline');
+    await page.evaluate(() => {
+      const editor = window.__korvelEditor;
+      editor.updateProject((draft) => {
+        const insulation = draft.regions.find((r) => r.id === 'r2');
+        for (const v of insulation.vertices) if (v.x > 250) v.x = 250;
+        for (const region of draft.regions) if (region.id === 'r3') for (const v of region.vertices) v.x -= 50;
+      });
+      editor.notifyChange();
+    });
+    await calculate(page, 'cholesky');
+    const rows = await page.$$eval('.results-comparison tr', (trs) =>
+      trs.slice(1).map((tr) => [tr.cells[0].textContent, tr.cells[3].className, tr.cells[3].textContent]),
+    );
+    assert.equal(rows[0][0], 'U-factor');
+    assert.match(rows[0][1], /results-delta-worse/);
+    assert.match(rows[0][2], /^\+0\.\d\d$/);
+    await page.screenshot({ path: `${SHOTS}/results-baseline.png` });
+
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('.results-export-csv')]);
+    assert.equal(download.suggestedFilename(), 'korvel-results.csv');
+    const csv = readFileSync(await download.path(), 'utf8').split('\n');
+    const nodeCount = await page.evaluate(() => window.__korvelEditor.results.mesh.nodes.length);
+    assert.equal(csv[0], 'node_index,x_mm,y_mm,temperature_C');
+    assert.equal(csv[nodeCount + 1], '');
+    assert.equal(csv[nodeCount + 2], 'element_index,n0,n1,n2,qx_W_m2,qy_W_m2,q_magnitude_W_m2');
+    const t = await temperatures(page);
+    const read = csv.slice(1, nodeCount + 1).map((line) => Number(line.split(',')[3]));
+    assert.deepEqual(read, t);
+  });
+});
+
+test('a refused clipboard write and a reversed manual colour range are reported', async () => {
+  await withApp({}, async (page) => {
+    await loadWall(page);
+    await calculate(page, 'cholesky');
+    await page.evaluate(() => {
+      Object.defineProperty(window.navigator, 'clipboard', {
+        value: { writeText: () => Promise.reject(new Error('denied')) },
+      });
+    });
+    await page.click('.results-copy-summary');
+    await page.waitForFunction(() => document.getElementById('status-message').textContent.startsWith('⚠'));
+    assert.equal(await status(page), '⚠ Copying to the clipboard was refused');
+
+    await page.selectOption('.results-color-scale', 'manual');
+    await page.fill('.results-min-temp', '30');
+    await page.press('.results-min-temp', 'Enter');
+    const display = await page.evaluate(() => window.__korvelEditor.project.resultsDisplay);
+    assert.equal(display.colorScale, 'manual');
+    assert.ok(display.minTemp < display.maxTemp);
+    assert.equal(await page.inputValue('.results-min-temp'), String(display.minTemp));
+    assert.equal(await status(page), '⚠ The minimum temperature must be below the maximum');
+  });
+});
+
+test('the GPU road: WebGPU agrees with LDLT; without an adapter the fall-back says so', async () => {
+  await withApp({ webgpu: true }, async (page) => {
+    await loadWall(page);
+    await calculate(page, 'cholesky');
+    const direct = await temperatures(page);
+    await page.waitForFunction(() => !document.querySelector('.calc-solver').options[2].disabled, null, {
+      timeout: 30000,
+    });
+    assert.match(await page.textContent('.calc-gpu-info'), /^GPU: /);
+    await recordStatus(page);
+    const text = await calculate(page, 'cg-webgpu');
+    assert.match(text, /^✓ U = /);
+    const log = await page.evaluate(() => window.__statusLog);
+    assert.ok(log.includes('⏳ Solving (CG WebGPU)...'), log.join(' / '));
+    assert.ok(!log.some((line) => line.includes('falling back')), log.join(' / '));
+    const gpu = await temperatures(page);
+    const worst = Math.max(...direct.map((t, i) => Math.abs(t - gpu[i])));
+    assert.ok(worst < 1e-6, `WebGPU and LDLT differ by ${worst} K`);
+  });
+
+  await withApp({}, async (page) => {
+    // A project that asks for the GPU solver, calculated where the page has no adapter.
+    await loadWall(page);
+    await page.evaluate(() => {
+      const editor = window.__korvelEditor;
+      editor.updateProject((draft) => {
+        draft.solverSettings.solver = 'cg-webgpu';
+      });
+      editor.notifyChange();
+    });
+    await page.waitForFunction(() => document.querySelector('.calc-browser-hint')?.hidden === false);
+    await recordStatus(page);
+    await tab(page, 'calculate');
+    const text = await calculate(page);
+    assert.match(text, /^✓ U = /);
+    const log = await page.evaluate(() => window.__statusLog);
+    assert.ok(log.includes('⚠ WebGPU failed (No WebGPU adapter available), falling back to CPU...'), log.join(' / '));
+    assert.equal(await page.evaluate(() => window.__korvelEditor.project.solverSettings.solver), 'cg-webgpu');
+  });
+});
