@@ -3,6 +3,7 @@
  * that fold the two side panels. The layout is remembered in the shared
  * panel state.
  */
+import { LANGUAGE_CHANGE_EVENT, translate } from './translate';
 import { isTypingTarget } from './typing-target';
 import {
   clampPanelWidth,
@@ -22,6 +23,11 @@ export function setupRightPanel(state: PanelState = sharedPanelState()): void {
   const toggle = byId('right-panel-toggle');
   if (!panel || !toggle) return;
 
+  const showTitle = (): void => {
+    toggle.title = translate('panel.toggle');
+  };
+  showTitle();
+  document.addEventListener(LANGUAGE_CHANGE_EVENT, showTitle);
   const showFold = (): void => {
     // An inline width would outweigh the folded width of the style sheet.
     panel.style.width = state.rightCollapsed ? '' : `${state.rightWidth}px`;

@@ -40,11 +40,11 @@ export function coordinatesText(point: Point, unitsDisplay: string, probe: numbe
 }
 
 export function zoomText(zoom: number): string {
-  return `Zoom: ${Math.round(zoom * 100)}%`;
+  return `${translate('status.zoom')}: ${Math.round(zoom * 100)}%`;
 }
 
 export function overlapText(pairs: number): string {
-  return `⚠ ${pairs} overlapping region${pairs > 1 ? 's' : ''}`;
+  return translate(pairs > 1 ? 'status.overlapMany' : 'status.overlapOne').replace('{0}', String(pairs));
 }
 
 export function setupStatusBar(
@@ -89,5 +89,7 @@ export function setupStatusBar(
   showRegionCount();
   document.addEventListener(LANGUAGE_CHANGE_EVENT, () => {
     if (status.textContent === countText) showRegionCount();
+    showZoom();
+    showOverlaps();
   });
 }

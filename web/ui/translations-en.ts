@@ -380,6 +380,11 @@ export const en = {
   'results.clipboardFailed': 'Copying to the clipboard was refused',
   'results.summaryCopied': 'Summary copied to the clipboard',
   'results.invalidColorRange': 'The minimum temperature must be below the maximum',
+  // Status bar and right panel
+  'status.zoom': 'Zoom',
+  'status.overlapOne': '⚠ {0} overlapping region',
+  'status.overlapMany': '⚠ {0} overlapping regions',
+  'panel.toggle': 'Toggle panel',
   // Custom material answers that are refused, asked again
   'mat.invalidConductivity': 'The conductivity must be a number greater than 0.',
   'mat.invalidEmissivity': 'The emissivity must be a number from 0 to 1.',

@@ -386,6 +386,11 @@ export const pl: Readonly<Record<TranslationKey, string>> = {
   'results.clipboardFailed': 'Odmówiono kopiowania do schowka',
   'results.summaryCopied': 'Podsumowanie skopiowane do schowka',
   'results.invalidColorRange': 'Temperatura minimalna musi być niższa od maksymalnej',
+  // Status bar and right panel
+  'status.zoom': 'Powiększenie',
+  'status.overlapOne': '⚠ Nakładające się pary regionów: {0}',
+  'status.overlapMany': '⚠ Nakładające się pary regionów: {0}',
+  'panel.toggle': 'Zwiń lub rozwiń panel',
   // Custom material answers that are refused, asked again
   'mat.invalidConductivity': 'Przewodność cieplna musi być liczbą większą od 0.',
   'mat.invalidEmissivity': 'Emisyjność musi być liczbą od 0 do 1.',

@@ -1,0 +1,70 @@
+// @vitest-environment happy-dom
+import { beforeEach, describe, expect, it } from 'vitest';
+import { Editor } from '../model/editor';
+import type { Overlap } from '../model/overlaps';
+import { coordinatesText, setStatusMessage, setupStatusBar } from './status-bar';
+import { setLanguage } from './translate';
+
+beforeEach(() => {
+  setLanguage('en');
+  document.body.innerHTML =
+    '<span id="status-coords"></span><span id="status-overlap" hidden></span><span id="status-message"></span><span id="status-zoom"></span>';
+});
+
+const el = (id: string) => document.getElementById(id)!;
+
+function setUp() {
+  const editor = new Editor();
+  setupStatusBar(editor, el('status-coords'), el('status-zoom'), el('status-message'), el('status-overlap'));
+  return editor;
+}
+
+describe('coordinatesText', () => {
+  it.each([
+    [{ x: 12.34, y: -4 }, 'mm', null, 2, 'X: 12.3  Y: -4.0 mm'],
+    [{ x: 12.34, y: -4 }, 'mm', 17.2468, 2, 'X: 12.3  Y: -4.0 mm  T: 17.25 °C'],
+    [{ x: 1234.5, y: 20 }, 'm', null, 2, 'X: 1.2345  Y: 0.0200 m'],
+    // An inch file's coordinates are still millimetres: the word of the file never labels them.
+    [{ x: 25.4, y: 0 }, 'inches', null, 2, 'X: 25.4  Y: 0.0 mm'],
+  ])('%o in %s', (point, unit, probe, decimals, text) => {
+    expect(coordinatesText(point, unit, probe, decimals)).toBe(text);
+  });
+});
+
+describe('setupStatusBar', () => {
+  it('shows the region count and overlaps after every notification, in the normal colour', () => {
+    const editor = setUp();
+    expect(el('status-message').textContent).toBe('Regions: 0');
+    expect(el('status-zoom').textContent).toBe('Zoom: 100%');
+    setStatusMessage('⚠ 2 overlapping region pair(s)', true);
+    editor.addRegion([
+      { x: 0, y: 0 },
+      { x: 10, y: 0 },
+      { x: 0, y: 10 },
+    ]);
+    expect(el('status-message').textContent).toBe('Regions: 1');
+    expect(el('status-message').classList.contains('status-warning')).toBe(false);
+
+    editor.overlaps = [{} as Overlap];
+    editor.notifyChange();
+    expect([el('status-overlap').hidden, el('status-overlap').textContent]).toEqual([false, '⚠ 1 overlapping region']);
+    editor.overlaps = [{}, {}, {}] as Overlap[];
+    editor.notifyChange();
+    expect(el('status-overlap').textContent).toBe('⚠ 3 overlapping regions');
+    editor.overlaps = [];
+    editor.notifyChange();
+    expect([el('status-overlap').hidden, el('status-overlap').textContent]).toEqual([true, '']);
+  });
+
+  it("follows zooming and a language switch, but keeps another part's message", () => {
+    const editor = setUp();
+    editor.viewport.zoomAt(0, 0, 1.1);
+    expect(el('status-zoom').textContent).toBe('Zoom: 110%');
+    setLanguage('pl');
+    expect(el('status-message').textContent).toBe('Regiony: 0');
+    expect(el('status-zoom').textContent).toBe('Powiększenie: 110%');
+    setStatusMessage('✓ Saved');
+    setLanguage('en');
+    expect(el('status-message').textContent).toBe('✓ Saved');
+  });
+});
