@@ -10,21 +10,14 @@ export function toDisplayUnit(value: unknown): DisplayUnit {
   return value === 'm' ? 'm' : 'mm';
 }
 
-/** Decimals that show a metre value as finely as the given millimetre decimals. */
-function decimalsFor(unit: DisplayUnit, mmDecimals: number, power: number): number {
-  return unit === 'm' ? mmDecimals + 3 * power : mmDecimals;
-}
-
-/** A length in model mm, shown in the display unit without the unit word. */
+/** A length in model mm, shown in the display unit without the unit word; metres as finely as the mm would be. */
 export function formatLength(mm: number, unit: DisplayUnit, mmDecimals = 1): string {
-  const value = unit === 'm' ? mm / 1000 : mm;
-  return value.toFixed(decimalsFor(unit, mmDecimals, 1));
+  return unit === 'm' ? (mm / 1000).toFixed(mmDecimals + 3) : mm.toFixed(mmDecimals);
 }
 
-/** An area in model mm², with its unit. */
-export function formatArea(mm2: number, unit: DisplayUnit, mmDecimals = 2): string {
-  const value = unit === 'm' ? mm2 / 1e6 : mm2;
-  return `${value.toFixed(decimalsFor(unit, mmDecimals, 2))} ${unit}²`;
+/** An area in model mm², with its unit; square metres to the square millimetre. */
+export function formatArea(mm2: number, unit: DisplayUnit): string {
+  return unit === 'm' ? `${(mm2 / 1e6).toFixed(6)} m²` : `${mm2.toFixed(2)} mm²`;
 }
 
 /** Sent on the document when the user picks another display unit. */
