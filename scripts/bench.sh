@@ -8,6 +8,8 @@ run() { echo; echo "== $*"; "$@" || status=1; }
 
 [[ -x $native/engine/engine_bench ]] && run "$native/engine/engine_bench" --benchmark_counters_tabular=true
 run node --expose-gc scripts/bench-model.mjs
+# Snap and hit tests of one pointer move over 2,000 regions (20,000 vertices).
+run node scripts/bench-canvas-input.mjs
 # The analysis engine in WebAssembly on the native benchmark's details.
 run node scripts/bench-wasm-analysis.mjs
 # The mesher in WebAssembly on the native mesh benchmark's wall detail.

@@ -5,6 +5,7 @@
  * that order, all within one radius of screen pixels.
  */
 import type { EditorSnap, SnapExclusion, SnapResult, SnapTarget, SnapType } from '../model/editor-seams';
+import { withinReach } from './region-bounds';
 
 export type { SnapExclusion, SnapResult, SnapTarget, SnapType };
 
@@ -40,11 +41,24 @@ function movingIndices(region: SnapTarget, exclusion: SnapExclusion | null | und
   return vertices && vertices.regionId === region.id && vertices.indices.size > 0 ? vertices.indices : null;
 }
 
-/** The targets left after the exclusion: whole regions excluded are dropped. */
-function targetsOf(regions: ReadonlyArray<SnapTarget>, exclusion: SnapExclusion | null | undefined) {
+/**
+ * The regions that may hold a target within the radius: not excluded, and
+ * with the pointer inside their box widened by the radius. Every target kind
+ * lies on a region's edges, so nothing farther can win; the order is kept.
+ */
+function targetsNear(
+  regions: ReadonlyArray<SnapTarget>,
+  point: XY,
+  radius: number,
+  exclusion: SnapExclusion | null | undefined,
+): SnapTarget[] {
   const excluded = exclusion?.regionIds;
-  if (!excluded || excluded.size === 0) return regions;
-  return regions.filter((r) => !excluded.has(r.id));
+  const near: SnapTarget[] = [];
+  for (const region of regions) {
+    if (excluded?.has(region.id)) continue;
+    if (withinReach(region.vertices, point, radius)) near.push(region);
+  }
+  return near;
 }
 
 /** Best candidate so far within one step: nearest strictly below the radius wins, first of equals kept. */
@@ -75,11 +89,16 @@ class Nearest {
   }
 }
 
-/** Calls `visit` for every edge whose two ends are both still targets. */
-function forEachEdge(
-  regions: ReadonlyArray<SnapTarget>,
+type EdgeVisitor = (best: Nearest, point: XY, a: XY, b: XY, base: XY | null) => void;
+
+/** Offers `visit`'s candidate of every edge whose two ends are both still targets. */
+function scanEdges(
+  regions: readonly SnapTarget[],
   exclusion: SnapExclusion | null | undefined,
-  visit: (a: XY, b: XY) => void,
+  best: Nearest,
+  point: XY,
+  base: XY | null,
+  visit: EdgeVisitor,
 ): void {
   for (const region of regions) {
     const vs = region.vertices;
@@ -88,10 +107,41 @@ function forEachEdge(
     for (let k = 0; k < n; k++) {
       const next = k + 1 === n ? 0 : k + 1;
       if (moving && (moving.has(k) || moving.has(next))) continue;
-      visit(vs[k]!, vs[next]!);
+      visit(best, point, vs[k]!, vs[next]!, base);
     }
   }
 }
+
+const DEGENERATE_SQ = DEGENERATE * DEGENERATE;
+
+/** The point of a–b nearest to p, offered to `best`. */
+function offerNearestOnSegment(best: Nearest, p: XY, a: XY, b: XY): void {
+  const dx = b.x - a.x;
+  const dy = b.y - a.y;
+  const lengthSq = dx * dx + dy * dy;
+  const t = lengthSq === 0 ? 0 : Math.max(0, Math.min(1, ((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSq));
+  best.offer(p, a.x + t * dx, a.y + t * dy);
+}
+
+const midpointOf: EdgeVisitor = (best, p, a, b) => best.offer(p, (a.x + b.x) / 2, (a.y + b.y) / 2);
+
+const nearestOf: EdgeVisitor = (best, p, a, b) => offerNearestOnSegment(best, p, a, b);
+
+/** The foot of the perpendicular from the base point, unless the edge has no length or holds the base point. */
+const footOf: EdgeVisitor = (best, p, a, b, base) => {
+  if (!base) return;
+  const dx = b.x - a.x;
+  const dy = b.y - a.y;
+  const lengthSq = dx * dx + dy * dy;
+  if (lengthSq < DEGENERATE_SQ) return;
+  const t = Math.max(0, Math.min(1, ((base.x - a.x) * dx + (base.y - a.y) * dy) / lengthSq));
+  const fx = a.x + t * dx;
+  const fy = a.y + t * dy;
+  const ex = fx - base.x;
+  const ey = fy - base.y;
+  if (ex * ex + ey * ey < DEGENERATE_SQ) return;
+  best.offer(p, fx, fy);
+};
 
 export class SnapEngine implements EditorSnap {
   gridSize = 5;
@@ -110,7 +160,7 @@ export class SnapEngine implements EditorSnap {
     exclusion: SnapExclusion | null = null,
   ): SnapResult | null {
     const radius = this.snapRadius / zoom;
-    const targets = targetsOf(regions, exclusion);
+    const targets = targetsNear(regions, point, radius, exclusion);
 
     if (this.snapToVertices) {
       const best = new Nearest(radius);
@@ -125,33 +175,16 @@ export class SnapEngine implements EditorSnap {
       const found = best.result('vertex');
       if (found) return found;
     }
-
-    if (this.snapToMidpoints) {
+    const steps: [boolean, EdgeVisitor, SnapType][] = [
+      [this.snapToMidpoints, midpointOf, 'midpoint'],
+      [lastVertex !== null, footOf, 'perpendicular'],
+      [this.snapToEdges, nearestOf, 'edge'],
+    ];
+    for (const [on, visit, type] of steps) {
+      if (!on) continue;
       const best = new Nearest(radius);
-      forEachEdge(targets, exclusion, (a, b) => best.offer(point, (a.x + b.x) / 2, (a.y + b.y) / 2));
-      const found = best.result('midpoint');
-      if (found) return found;
-    }
-
-    if (lastVertex) {
-      const best = new Nearest(radius);
-      forEachEdge(targets, exclusion, (a, b) => {
-        if (Math.hypot(b.x - a.x, b.y - a.y) < DEGENERATE) return;
-        const foot = nearestPointOnSegment(lastVertex, a, b);
-        if (Math.hypot(foot.x - lastVertex.x, foot.y - lastVertex.y) < DEGENERATE) return;
-        best.offer(point, foot.x, foot.y);
-      });
-      const found = best.result('perpendicular');
-      if (found) return found;
-    }
-
-    if (this.snapToEdges) {
-      const best = new Nearest(radius);
-      forEachEdge(targets, exclusion, (a, b) => {
-        const near = nearestPointOnSegment(point, a, b);
-        best.offer(point, near.x, near.y);
-      });
-      const found = best.result('edge');
+      scanEdges(targets, exclusion, best, point, lastVertex, visit);
+      const found = best.result(type);
       if (found) return found;
     }
 

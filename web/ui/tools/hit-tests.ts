@@ -5,6 +5,7 @@
  * the same distance under the viewport's uniform scale.
  */
 import type { EdgeRef, Point, Region } from '../../model/project';
+import { withinReach } from '../region-bounds';
 
 interface XY {
   readonly x: number;
@@ -43,6 +44,7 @@ export function hitVertex(region: Region, p: XY, zoom: number): number {
   const r = VERTEX_HIT_PX / zoom;
   const rSq = r * r;
   const vs = region.vertices;
+  if (!withinReach(vs, p, r)) return -1;
   for (let k = 0; k < vs.length; k++) {
     const dx = vs[k]!.x - p.x;
     const dy = vs[k]!.y - p.y;
@@ -57,6 +59,7 @@ export function hitEdge(regions: readonly Region[], p: XY, zoom: number): EdgeRe
   const rSq = r * r;
   for (const region of regions) {
     const vs = region.vertices;
+    if (!withinReach(vs, p, r)) continue;
     const n = vs.length;
     for (let k = 0; k < n; k++) {
       if (distanceSqToSegment(p, vs[k]!, vs[k + 1 === n ? 0 : k + 1]!) < rSq) {
@@ -80,7 +83,7 @@ export function containsPoint(vertices: readonly XY[], p: XY): boolean {
 }
 
 export function regionsUnderPoint(regions: readonly Region[], p: XY): Region[] {
-  return regions.filter((r) => containsPoint(r.vertices, p));
+  return regions.filter((r) => withinReach(r.vertices, p, 0) && containsPoint(r.vertices, p));
 }
 
 function inBox(p: XY, box: Box): boolean {

@@ -1,0 +1,44 @@
+/**
+ * The bounding box of a vertex ring, kept per ring: the project's rings are
+ * immutable, so a box stays right for as long as its ring lives. Pointer
+ * work uses the boxes to pass over regions far from the pointer.
+ */
+
+interface XY {
+  readonly x: number;
+  readonly y: number;
+}
+
+export interface Bounds {
+  readonly minX: number;
+  readonly minY: number;
+  readonly maxX: number;
+  readonly maxY: number;
+}
+
+const cache = new WeakMap<readonly XY[], Bounds>();
+
+export function ringBounds(vertices: readonly XY[]): Bounds {
+  const cached = cache.get(vertices);
+  if (cached) return cached;
+  let minX = Infinity;
+  let minY = Infinity;
+  let maxX = -Infinity;
+  let maxY = -Infinity;
+  for (const v of vertices) {
+    if (v.x < minX) minX = v.x;
+    if (v.x > maxX) maxX = v.x;
+    if (v.y < minY) minY = v.y;
+    if (v.y > maxY) maxY = v.y;
+  }
+  const bounds = { minX, minY, maxX, maxY };
+  // A ring that is still being edited in place would make a stale box.
+  if (Object.isFrozen(vertices)) cache.set(vertices, bounds);
+  return bounds;
+}
+
+/** Whether p lies within `reach` of the ring's box (and so may lie within `reach` of the ring). */
+export function withinReach(vertices: readonly XY[], p: XY, reach: number): boolean {
+  const b = ringBounds(vertices);
+  return p.x >= b.minX - reach && p.x <= b.maxX + reach && p.y >= b.minY - reach && p.y <= b.maxY + reach;
+}
