@@ -349,3 +349,50 @@ test('the folded right panel, its width and the expanded strip are remembered af
     await page.screenshot({ path: `${SHOTS}/panels-layout-restored.png` });
   });
 });
+
+test('a promise rejection nothing handles reaches the error box, and the page stays usable', async () => {
+  await withApp(async ({ page }) => {
+    const shown = new Promise((resolve) =>
+      page.once('dialog', (dialog) => dialog.accept().then(() => resolve(dialog.message()))),
+    );
+    // A button whose asynchronous work fails without anyone awaiting it.
+    await page.evaluate(() => {
+      const button = document.createElement('button');
+      button.id = 'late-failure';
+      button.textContent = 'late';
+      button.addEventListener('click', () => void Promise.reject(new Error('the late work failed')));
+      document.getElementById('menu-bar').append(button);
+    });
+    await page.click('#late-failure');
+    assert.match(await shown, /^Error: the late work failed\n/);
+    await page.click('.layer-add-btn');
+    assert.equal((await project(page)).layers.length, 5);
+  });
+});
+
+test('the pointer position and the chosen default conditions', async () => {
+  await withApp(async ({ page }) => {
+    const s = await screenOf(page, 12.34, -40);
+    await page.mouse.move(s.x, s.y);
+    assert.match(await page.textContent('#status-coords'), /^X: 12\.\d {2}Y: -40\.\d mm$/);
+    await page.selectOption('#geo-units', 'm');
+    await page.mouse.move(s.x + 1, s.y);
+    assert.match(await page.textContent('#status-coords'), /^X: 0\.01\d\d {2}Y: -0\.040\d m$/);
+
+    await page.click('#tab-bar .tab[data-tab="boundary"]');
+    await page.selectOption('.bc-default-select[data-setting="korvel-defaultIntBC"]', 'cen-int');
+    await page.selectOption('.bc-default-select[data-setting="korvel-defaultExtBC"]', 'cen-ext');
+    await page.reload();
+    await page.waitForSelector('.tool-strip-btn');
+    const p = await project(page);
+    assert.deepEqual(
+      p.boundaryConditions.map((bc) => [bc.name, bc.edges.length]),
+      [
+        ['CEN Interior', 0],
+        ['CEN Exterior', 0],
+      ],
+    );
+    assert.equal(await undoDepth(page), 0);
+    assert.equal(await page.inputValue('#geo-units'), 'm');
+  });
+});
