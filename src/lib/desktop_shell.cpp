@@ -146,6 +146,10 @@ void DesktopShell::create_window() {
                           std::to_string(webkit_get_micro_version());
   router_ = std::make_unique<BridgeRouter>(parts_.run_key, context_->grants, *files_, *dialogs_, *dispatcher_,
                                            std::move(queries));
+  // The page's downloads (CSV, PDF, PNG) are saved where the user says, as
+  // in a browser, through the same scoped file service as every save.
+  downloads_ = std::make_unique<DownloadSaver>(*files_, *dialogs_);
+  downloads_->attach(web_context_);
 }
 
 int DesktopShell::run() {

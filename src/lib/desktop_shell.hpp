@@ -16,6 +16,7 @@
 #include "bridge_router.hpp"
 #include "command_dispatch.hpp"
 #include "dialog_service.hpp"
+#include "download_saver.hpp"
 #include "file_service.hpp"
 
 namespace korvel::host {
@@ -90,6 +91,7 @@ class DesktopShell {
   std::unique_ptr<CommandDispatcher> dispatcher_;
   std::unique_ptr<DialogService> dialogs_;
   std::unique_ptr<BridgeRouter> router_;
+  std::unique_ptr<DownloadSaver> downloads_;  // after dialogs_: it uses them until it goes
 
   WebKitWebsiteDataManager* data_manager_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;

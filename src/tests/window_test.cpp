@@ -366,6 +366,78 @@ TEST(Window, LocalStoragePersistsAcrossRunsAndClosingRunsBeforeUnload) {
   EXPECT_EQ(found, R"(["kept","ran"])");
 }
 
+// Waits (from the event loop) until `done` holds or the time is up.
+Step wait_until(std::function<bool()> done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+  return [done = std::move(done), limit](DesktopShell&, std::function<void()> next) {
+    struct Poll {
+      std::function<bool()> done;
+      std::function<void()> next;
+      std::chrono::steady_clock::time_point end;
+    };
+    auto* poll = new Poll{done, std::move(next), std::chrono::steady_clock::now() + limit};
+    g_timeout_add(
+        50,
+        [](gpointer data) -> gboolean {
+          auto* p = static_cast<Poll*>(data);
+          if (!p->done() && std::chrono::steady_clock::now() < p->end) return G_SOURCE_CONTINUE;
+          p->next();
+          delete p;
+          return G_SOURCE_REMOVE;
+        },
+        poll);
+  };
+}
+
+// A page download, as the exports start one: a link to a blob with a file name.
+std::string download_script(const std::string& name, const std::string& text) {
+  return "const a = document.createElement('a');"
+         "a.href = URL.createObjectURL(new Blob([" +
+         json(text).dump() + "], { type: 'application/octet-stream' })); a.download = " + json(name).dump() +
+         "; document.body.append(a); a.click(); a.remove(); return true;";
+}
+
+TEST(Window, APageDownloadIsSavedWhereTheSaveDialogSays) {
+  REQUIRE_DISPLAY();
+  testing::TempDir dir;
+  const fs::path table = dir / "table.csv";
+  // A folder stands where the report is to go: the write must fail.
+  const fs::path unwritable = dir / "report.pdf";
+  fs::create_directory(unwritable);
+  testing::write_file(dir / "elsewhere.csv", "untouched");
+  PreparedDialogs* prepared = nullptr;
+  StartupOptions options;
+  // Picks: the table's place, a place that cannot be written; then cancel.
+  options.hooks.make_dialogs = [&](GtkWindow*) {
+    auto made =
+        std::make_unique<PreparedDialogs>(std::vector<std::string>{table.string(), unwritable.string()});
+    prepared = made.get();
+    return made;
+  };
+  std::string ignored;
+  std::vector<std::string> shown;  // the dialogs go with the window
+  const auto outcome = drive(std::move(options),
+                             {
+                                 evaluate(download_script("table.csv", "x;y\n1;2\n"), &ignored),
+                                 wait_until([&] { return fs::exists(table); }),
+                                 evaluate(download_script("report.pdf", "%PDF-1.4"), &ignored),
+                                 wait_until([&] { return prepared != nullptr && !prepared->shown.empty(); }),
+                                 evaluate(download_script("cancelled.png", "png"), &ignored),
+                                 // A cancelled download says nothing and leaves nothing.
+                                 wait_until([] { return false; }, std::chrono::seconds(2)),
+                                 native([&](DesktopShell&) { shown = prepared->shown; }),
+                                 testing::close_window(),
+                             });
+  ASSERT_FALSE(outcome.timed_out);
+  EXPECT_EQ(testing::read_file(table), "x;y\n1;2\n");
+  ASSERT_EQ(shown.size(), 1u) << "only the failed write is reported";
+  EXPECT_TRUE(shown[0].starts_with("failed to write " + unwritable.string())) << shown[0];
+  EXPECT_TRUE(fs::is_empty(unwritable));
+  EXPECT_EQ(testing::read_file(dir / "elsewhere.csv"), "untouched");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 3u) << "the table, the folder and the untouched file, nothing else";
+}
+
 TEST(Window, ACorruptIconLeavesTheDefaultAndTheProgramRuns) {
   REQUIRE_DISPLAY();
   static constexpr unsigned char kNotAPng[] = {0x89, 'P', 'N', 'G', 1, 2, 3};
