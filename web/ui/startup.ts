@@ -14,6 +14,7 @@ import { keepAutosaveCurrent } from './autosave-on-close';
 import { offerRecovery } from './recovery-banner';
 import { HelpDialog } from './dialogs/help-dialog';
 import { FileFlows } from './flows/file-flows';
+import { exchangeMenuActions } from './flows/exchange-actions';
 import { delegatedMenuActions, openValidationDialog } from './menu-actions';
 import { wireMenus } from './menus';
 import { setupLanguageToggle } from './language-toggle';
@@ -136,7 +137,11 @@ export function startApp(): void {
     switchTab,
     files: new FileFlows(editor, autosave),
     sheetCanvas,
-    delegated: { ...delegatedMenuActions(editor), 'btn-export-pdf': () => runExportPdf(sheetCanvas, editor) },
+    delegated: {
+      ...exchangeMenuActions(editor),
+      ...delegatedMenuActions(editor),
+      'btn-export-pdf': () => runExportPdf(sheetCanvas, editor),
+    },
     openValidation: () => openValidationDialog(editor),
   });
 

@@ -1,0 +1,385 @@
+// The exchange formats in a real Chromium: the THERM examples meshed and
+// solved by the analysis worker; Import THMX and Import DXF through the file
+// chooser; Export THMX and Export DXF through downloads read back by xmllint,
+// ezdxf and our own readers; bad files refused with the fault named and the
+// project left as it was; the DWG entry's browser message.
+import { test } from 'node:test';
+/* global document, window, fetch -- page.evaluate bodies run in the browser */
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { launchBrowser, openPage } from './harness.mjs';
+
+const root = resolve(import.meta.dirname, '../..');
+const scratch = mkdtempSync(join(tmpdir(), 'korvel-exchange-'));
+const THMX_EXAMPLES = [
+  'sample-sill_CMA.thmx',
+  'sample-head_CMA.thmx',
+  'sample-jamb_CMA.thmx',
+  'Divider_CMA.thmx',
+  'Spacer_CMA.thmx',
+];
+
+async function withApp(body) {
+  const context = await launchBrowser();
+  try {
+    const opened = await openPage(context, '/');
+    await opened.page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
+    const answers = [];
+    const asked = [];
+    opened.page.on('dialog', (dialog) => {
+      asked.push(dialog.message());
+      const accept = answers.length > 0 ? answers.shift() : true;
+      void (accept ? dialog.accept() : dialog.dismiss());
+    });
+    await body({ ...opened, asked, answers });
+  } finally {
+    await context.close();
+  }
+}
+
+/** Hovers the File menu so the entry shows, then clicks it. */
+async function fileMenu(page, entry) {
+  await page.hover('#menu-bar > .menu-dropdown:has(> .menu-trigger:text-is("File"))');
+  await page.click(entry);
+  await page.mouse.move(600, 500);
+}
+
+async function chooseFile(page, entry, path) {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), fileMenu(page, entry)]);
+  await chooser.setFiles(path);
+}
+
+async function download(page, entry) {
+  const [file] = await Promise.all([page.waitForEvent('download'), fileMenu(page, entry)]);
+  const path = join(scratch, file.suggestedFilename());
+  await file.saveAs(path);
+  return { name: file.suggestedFilename(), path };
+}
+
+const status = (page) => page.locator('#status-message').textContent();
+const projectText = (page) => page.evaluate(() => JSON.stringify(window.__korvelEditor.project));
+const summary = (page) =>
+  page.evaluate(() => {
+    const { project } = window.__korvelEditor;
+    return {
+      regions: project.regions.length,
+      conditions: project.boundaryConditions.map((c) => [c.name, c.type, c.tag, c.edges.length]),
+    };
+  });
+
+function fixture(name, text) {
+  const path = join(scratch, name);
+  writeFileSync(path, text);
+  return path;
+}
+
+test('the five THERM examples import, mesh and calculate through the analysis worker', async () => {
+  await withApp(async ({ page, consoleErrors }) => {
+    const outcomes = await page.evaluate(async (files) => {
+      const [{ getAnalysisClient }, { readThmx }, { engineRecordsOf }] = await Promise.all([
+        import('/engine/worker-client.ts'),
+        import('/io/thmx-import.ts'),
+        import('/engine/analysis-test-models.ts'),
+      ]);
+      const client = getAnalysisClient();
+      const results = [];
+      for (const file of files) {
+        const { project, unmatchedSegments } = readThmx(await (await fetch(`/examples/${file}`)).text());
+        const { regions, bcs, materials } = engineRecordsOf(project);
+        const reply = await client.request({
+          type: 'solve',
+          regions,
+          bcs,
+          materials,
+          meshSettings: project.meshSettings,
+          solverSettings: project.solverSettings,
+        });
+        results.push({
+          file,
+          unmatchedSegments,
+          type: reply.type,
+          message: reply.message,
+          nodes: reply.mesh?.nodes.length,
+          min: reply.min_temp,
+          max: reply.max_temp,
+          heatFlow: reply.total_heat_flow,
+          u: reply.u_factor,
+        });
+      }
+      return results;
+    }, THMX_EXAMPLES);
+    for (const outcome of outcomes) {
+      assert.equal(outcome.type, 'solve-result', `${outcome.file}: ${outcome.message}`);
+      assert.equal(outcome.unmatchedSegments, 0);
+      assert.ok(outcome.nodes > 200, `${outcome.file}: ${outcome.nodes} nodes`);
+      // Between the outside at -18 °C and the room at 21 °C, and really warmed from inside.
+      assert.ok(outcome.min > -18 && outcome.max < 21 && outcome.max - outcome.min > 5, JSON.stringify(outcome));
+      assert.ok(Number.isFinite(outcome.heatFlow) && outcome.heatFlow !== 0, JSON.stringify(outcome));
+    }
+    assert.deepEqual(consoleErrors, []);
+  });
+});
+
+test('Import THMX through the file chooser asks before replacing a project with regions', async () => {
+  await withApp(async ({ page, asked, answers }) => {
+    await chooseFile(page, '#btn-import-thmx', join(root, 'examples/sample-sill_CMA.thmx'));
+    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 14);
+    assert.deepEqual(asked, [], 'an empty project is replaced without asking');
+    const sill = await summary(page);
+    assert.deepEqual(sill.conditions, [
+      ['Adiabatic', 'adiabatic', 'adiabatic', 4],
+      ['NFRC 100-2010 Exterior', 'convective', 'exterior', 9],
+      ['Interior Glass (20 tilt)', 'convective', 'interior', 1],
+      ['Interior Frame (convection only)', 'convective', 'interior', 6],
+      ['Interior Wall', 'convective', 'interior', 1],
+    ]);
+    assert.equal(await status(page), 'Regions: 14');
+    mkdirSync(join(scratch, 'shots'), { recursive: true });
+    await page.evaluate(() => window.__korvelEditor.viewport.zoomToFit(window.__korvelEditor.project.regions));
+    await page.waitForTimeout(200);
+    await page.screenshot({ path: join(scratch, 'shots', 'thmx-import.png') });
+
+    // Declining keeps the project; confirming replaces it.
+    answers.push(false);
+    const before = await projectText(page);
+    await chooseFile(page, '#btn-import-thmx', join(root, 'examples/Spacer_CMA.thmx'));
+    await page.waitForFunction(() => document.getElementById('status-message'));
+    await page.waitForTimeout(300);
+    assert.deepEqual(asked, ['Discard current project?']);
+    assert.equal(await projectText(page), before);
+    answers.push(true);
+    await chooseFile(page, '#btn-import-thmx', join(root, 'examples/Spacer_CMA.thmx'));
+    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 7);
+    assert.equal(asked.length, 2);
+  });
+});
+
+test('bad files are refused with the fault named and the project unchanged', async () => {
+  const good = readFileSync(join(root, 'examples/Spacer_CMA.thmx'), 'utf8');
+  const dxfSquare =
+    '0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n90\n4\n70\n1\n10\n0\n20\n0\n10\n5\n20\n0\n10\n5\n20\n5\n10\n0\n20\n5\n0\nENDSEC\n0\nEOF\n';
+  const cases = [
+    [
+      '#btn-import-thmx',
+      'truncated.thmx',
+      good.slice(0, 3000),
+      /^THMX import failed: The file is not valid XML: .*line \d+/,
+    ],
+    [
+      '#btn-import-thmx',
+      'wrong-kind.thmx',
+      '<svg xmlns="http://www.w3.org/2000/svg"><rect/></svg>',
+      /root element is <svg>/,
+    ],
+    ['#btn-import-thmx', 'json.thmx', '{"regions": []}', /not valid XML: text before the root element/],
+    ['#btn-import-thmx', 'empty.thmx', '', /The file is empty/],
+    [
+      '#btn-import-thmx',
+      'wrong-types.thmx',
+      '<THERM-XML><Polygons><Polygon Material="A"><Point x="a"/><Point y="b"/></Polygon></Polygons></THERM-XML>',
+      /holds no polygon/,
+    ],
+    [
+      '#btn-import-thmx',
+      'deep.thmx',
+      `<THERM-XML>${'<g>'.repeat(400)}${'</g>'.repeat(400)}</THERM-XML>`,
+      /nested deeper than 256 levels/,
+    ],
+    [
+      '#btn-import-dxf',
+      'truncated.dxf',
+      dxfSquare.slice(0, 60),
+      /^DXF import failed: The file is not a readable DXF drawing/,
+    ],
+    ['#btn-import-dxf', 'wrong-kind.dxf', good, /not a readable DXF drawing/],
+    ['#btn-import-dxf', 'empty.dxf', '\n', /The file is empty/],
+  ];
+  await withApp(async ({ page, asked }) => {
+    // A project to keep: the wall example's three regions.
+    await page.evaluate(async () => {
+      const { readProjectText } = await import('/io/project-file.ts');
+      const { project } = readProjectText(await (await fetch('/examples/wall-section.korv.json')).text());
+      window.__korvelEditor.replaceProject(project);
+      window.__korvelEditor.notifyChange();
+    });
+    const before = await projectText(page);
+    for (const [entry, name, text, message] of cases) {
+      const seen = asked.length;
+      await chooseFile(page, entry, fixture(name, text));
+      await waitFor(() => asked.length > seen, `${name}: no message`);
+      assert.match(asked.at(-1), message, name);
+      assert.equal(await projectText(page), before, `${name} changed the project`);
+    }
+    // A file far larger than any model is refused before it is parsed.
+    const huge = join(scratch, 'huge.thmx');
+    writeFileSync(huge, `<THERM-XML>${' '.repeat(65 * 1024 * 1024)}</THERM-XML>`);
+    const seen = asked.length;
+    await chooseFile(page, '#btn-import-thmx', huge);
+    await waitFor(() => asked.length > seen, 'huge: no message', 60000);
+    assert.match(asked.at(-1), /too large for a THERM model/);
+    assert.equal(await projectText(page), before);
+
+    // The DWG entry in a browser says where it works instead.
+    await fileMenu(page, '#btn-import-dwg');
+    await waitFor(() => asked.length > seen + 1, 'dwg: no message');
+    assert.match(asked.at(-1), /DWG import needs the Korvel desktop program/);
+  });
+});
+
+async function waitFor(condition, what, timeout = 10000) {
+  const end = Date.now() + timeout;
+  while (!condition()) {
+    if (Date.now() > end) throw new Error(what);
+    await new Promise((done) => setTimeout(done, 50));
+  }
+}
+
+test('Import DXF through the file chooser: metres scaled, one undo step, loose lines said skipped', async () => {
+  const drawing = [
+    '0',
+    'SECTION',
+    '2',
+    'HEADER',
+    '9',
+    '$INSUNITS',
+    '70',
+    '6',
+    '0',
+    'ENDSEC',
+    '0',
+    'SECTION',
+    '2',
+    'ENTITIES',
+    '0',
+    'LWPOLYLINE',
+    '8',
+    '0',
+    '90',
+    '5',
+    '70',
+    '1',
+    '10',
+    '0',
+    '20',
+    '0',
+    '10',
+    '0.3',
+    '20',
+    '0',
+    '10',
+    '0.3',
+    '20',
+    '0.2',
+    '10',
+    '0',
+    '20',
+    '0.2',
+    '10',
+    '0',
+    '20',
+    '0',
+    '0',
+    'CIRCLE',
+    '8',
+    '0',
+    '10',
+    '0.5',
+    '20',
+    '0.1',
+    '40',
+    '0.05',
+    '0',
+    'LINE',
+    '8',
+    '0',
+    '10',
+    '0',
+    '20',
+    '0',
+    '11',
+    '1',
+    '21',
+    '1',
+    '0',
+    'ENDSEC',
+    '0',
+    'EOF',
+  ].join('\r\n');
+  await withApp(async ({ page }) => {
+    await page.evaluate(() => {
+      window.__korvelEditor.updateProject((draft) => {
+        draft.activeLayerId = 'layer-3';
+      });
+    });
+    await chooseFile(page, '#btn-import-dxf', fixture('outline.dxf', drawing));
+    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 2);
+    assert.equal(
+      await status(page),
+      'Imported 2 regions from DXF — 1 loose lines skipped (only closed outlines become regions)',
+    );
+    const regions = await page.evaluate(() =>
+      window.__korvelEditor.project.regions.map((r) => ({
+        name: r.name,
+        layer: r.layerId,
+        n: r.vertices.length,
+        v2: r.vertices[2],
+      })),
+    );
+    assert.deepEqual(regions, [
+      { name: 'DXF Region 1', layer: 'layer-3', n: 4, v2: { x: 300, y: 200 } },
+      { name: 'DXF Region 2', layer: 'layer-3', n: 32, v2: regions[1].v2 },
+    ]);
+    await page.keyboard.press('Control+z');
+    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 0);
+  });
+});
+
+test('Export THMX and Export DXF download files that outside readers and our own take back', async () => {
+  await withApp(async ({ page }) => {
+    await chooseFile(page, '#btn-import-thmx', join(root, 'examples/sample-head_CMA.thmx'));
+    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 14);
+    const original = await summary(page);
+
+    const thmx = await download(page, '#btn-export-thmx');
+    assert.equal(thmx.name, 'model.thmx');
+    assert.equal(await status(page), 'Exported model.thmx');
+    execFileSync('xmllint', ['--noout', thmx.path]);
+
+    const dxf = await download(page, '#btn-export-dxf');
+    assert.equal(dxf.name, 'korvel_export.dxf');
+    const audit = JSON.parse(
+      execFileSync(
+        '/usr/bin/python3',
+        [
+          '-c',
+          'import ezdxf, json, sys, collections\n' +
+            'doc = ezdxf.readfile(sys.argv[1]); a = doc.audit()\n' +
+            'print(json.dumps({"errors": len(a.errors), "units": doc.header.get("$INSUNITS"),' +
+            ' "count": collections.Counter(e.dxftype() + "@" + e.dxf.layer for e in doc.modelspace())}))',
+          dxf.path,
+        ],
+        { encoding: 'utf8' },
+      ),
+    );
+    assert.deepEqual(audit, {
+      errors: 0,
+      units: 4,
+      count: {
+        'LWPOLYLINE@GEOMETRY': 14,
+        'LINE@BOUNDARY_CONDITIONS': original.conditions.reduce((sum, c) => sum + c[3], 0),
+        'TEXT@LABELS': 14,
+      },
+    });
+
+    // Our exported THMX imports back to the same model.
+    await chooseFile(page, '#btn-import-thmx', thmx.path);
+    await page.waitForTimeout(500);
+    assert.deepEqual(await summary(page), original);
+    // And the exported DXF brings the outlines back as regions.
+    await chooseFile(page, '#btn-import-dxf', dxf.path);
+    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 28);
+  });
+});
