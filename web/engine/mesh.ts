@@ -1,7 +1,8 @@
 // The page-side mesher: loads the triangulation module once per thread, turns
 // mesh settings into the arguments of `triangulate`, wraps the result with
 // its coordinate lookup, and reports mesh quality (computed in the engine).
-import { engineLoadError, engineModuleIfReady, loadEngineModule, type EngineModule } from './engine-module';
+import { engineLoadError, loadEngineModule } from './engine-module';
+import { loadedEngine } from './loaded-engine';
 import { unwrapEngineResult } from './errors';
 import { triangulate, type OutputPoint, type OutputTriangle } from '../triangulation/triangulate';
 import type { MeshQuality, Point } from './worker-protocol';
@@ -20,21 +21,17 @@ export interface Mesh {
   getNodeIndex(x: number, y: number): number;
 }
 
-// Loader state of this thread.
-let ready = false;
-let loading: Promise<void> | null = null;
+// The engine module's own loader loads once per thread; this only says once
+// that meshing will be unavailable in this thread.
+let failureReported = false;
 
 /** Settles when loading of the triangulation module has ended, either way; never rejects. */
-export function ensureTriangleReady(): Promise<void> {
-  if (ready) return Promise.resolve();
-  loading ??= loadEngineModule().then((module) => {
-    if (module) {
-      ready = true;
-    } else {
-      console.warn('triangulation WASM init failed:', engineLoadError());
-    }
-  });
-  return loading;
+export async function ensureTriangleReady(): Promise<void> {
+  const module = await loadEngineModule();
+  if (!module && !failureReported) {
+    failureReported = true;
+    console.warn('triangulation WASM init failed:', engineLoadError());
+  }
 }
 
 const EDGE_BY_LEVEL: Readonly<Record<number, number>> = { 1: 20, 2: 10, 3: 5, 4: 2.5, 5: 1 };
@@ -63,7 +60,7 @@ export async function generateMesh(
   void minEdgeLength;
   const areaBound = maxArea > 0 ? maxArea : (Math.sqrt(3) / 4) * maxEdgeLength * maxEdgeLength;
   await ensureTriangleReady();
-  if (!ready) throw new Error(MESHING_UNAVAILABLE);
+  loadedEngine(MESHING_UNAVAILABLE);
   const result = triangulate(
     regions.map((region) => ({ vertices: region.vertices.map((p) => ({ x: p.x, y: p.y })) })),
     areaBound,
@@ -82,12 +79,6 @@ export async function generateMesh(
       return index;
     },
   };
-}
-
-function loadedModule(): EngineModule {
-  const module = engineModuleIfReady();
-  if (!module) throw new Error(MESHING_UNAVAILABLE);
-  return module;
 }
 
 function packMesh(
@@ -112,7 +103,7 @@ export function computeMeshQuality(
   triangles: readonly { n0: number; n1: number; n2: number }[],
 ): MeshQuality {
   const [xy, corners] = packMesh(nodes, triangles);
-  const q = unwrapEngineResult(loadedModule().computeMeshQuality(xy, corners));
+  const q = unwrapEngineResult(loadedEngine(MESHING_UNAVAILABLE).computeMeshQuality(xy, corners));
   return {
     minAngle: q.minAngle,
     maxAngle: q.maxAngle,
@@ -129,5 +120,5 @@ export function computeTriMinAngles(
   triangles: readonly { n0: number; n1: number; n2: number }[],
 ): number[] {
   const [xy, corners] = packMesh(nodes, triangles);
-  return Array.from(unwrapEngineResult(loadedModule().computeTriMinAngles(xy, corners)).angles);
+  return Array.from(unwrapEngineResult(loadedEngine(MESHING_UNAVAILABLE).computeTriMinAngles(xy, corners)).angles);
 }

@@ -2,7 +2,7 @@
 // region outlines in, a refined constrained Delaunay mesh out. The work runs
 // in the engine's WebAssembly module, which must have been loaded in this
 // thread (see ensureTriangleReady in ../engine/mesh).
-import { engineModuleIfReady } from '../engine/engine-module';
+import { loadedEngine } from '../engine/loaded-engine';
 import { unwrapEngineResult } from '../engine/errors';
 
 export interface InputPoint {
@@ -47,8 +47,7 @@ export function triangulate(
   minAngleDeg: number,
   maxAdditionalVertices: number,
 ): TriangulateResult {
-  const module = engineModuleIfReady();
-  if (!module) throw new Error(TRIANGULATION_NOT_LOADED);
+  const module = loadedEngine(TRIANGULATION_NOT_LOADED);
   const packed = unwrapEngineResult(module.triangulate(regions, maxArea, minAngleDeg, maxAdditionalVertices));
   const nodes: OutputPoint[] = new Array<OutputPoint>(packed.nodes.length / 2);
   for (let i = 0; i < nodes.length; i++) nodes[i] = { x: packed.nodes[2 * i]!, y: packed.nodes[2 * i + 1]! };
