@@ -8,6 +8,9 @@ import type { SheetEditor } from './sheet-host';
 export function createSheetCanvas(canvas: HTMLCanvasElement, editor: SheetEditor): SheetCanvas {
   const sheetCanvas = new SheetCanvas(canvas, editor);
   sheetCanvas.activeSheet = editor.project.sheets[0] ?? null;
+  // The end-to-end tests read the canvas's state to check what real input
+  // did; only the dev server's page offers it, never a build.
+  if (import.meta.env.DEV) (globalThis as { __korvelSheets?: SheetCanvas }).__korvelSheets = sheetCanvas;
   return sheetCanvas;
 }
 

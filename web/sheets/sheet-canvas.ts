@@ -58,6 +58,8 @@ export class SheetCanvas {
   private lastDragPos: SheetPoint = { x: 0, y: 0 };
   private readonly contentGesture: GestureStep;
   private snapMark: SheetPoint | null = null;
+  /** A button went down on the canvas and has not come up yet. */
+  private pressed = false;
   private frame: number | null = null;
   private frameFailed = false;
   private readonly changeCallbacks: (() => void)[] = [];
@@ -81,7 +83,7 @@ export class SheetCanvas {
     window.addEventListener('keyup', (e) => this.onKeyUp(e));
     // A release outside the window never reaches the canvas: end the gesture there too.
     window.addEventListener('mouseup', (e) => {
-      if (e.target !== canvas) this.endGestures();
+      if (e.target !== canvas && this.pressed) this.endGestures();
     });
     window.addEventListener('blur', () => {
       this.spaceDown = false;
@@ -368,6 +370,7 @@ export class SheetCanvas {
   // ---- pointer ----
 
   private onMouseDown(e: MouseEvent): void {
+    this.pressed = true;
     if (e.button === 1 || (e.button === 0 && this.spaceDown)) {
       this.isPanning = true;
       this.lastPanPos = { x: e.clientX, y: e.clientY };
@@ -426,6 +429,7 @@ export class SheetCanvas {
   }
 
   private onMouseUp(e: MouseEvent): void {
+    this.pressed = false;
     if (this.isPanning && (e.button === 1 || e.button === 0)) {
       this.isPanning = false;
       return;
@@ -446,6 +450,8 @@ export class SheetCanvas {
 
   /** The pointer was lost mid-gesture: a drag ends where it is, as one step. */
   private endGestures(): void {
+    if (!this.pressed) return;
+    this.pressed = false;
     this.isPanning = false;
     if (this.contentDragging) this.endContentDrag();
     const handler = this.toolHandler;
