@@ -2,7 +2,7 @@
 // keys, its PDF checked with the outside tools (qpdf, pdfinfo, pdftotext,
 // pdftoppm) and compared pixel by pixel with the sheet canvas.
 import { test } from 'node:test';
-/* global document, window -- page.evaluate bodies run in the browser */
+/* global window -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
