@@ -396,3 +396,25 @@ test('the pointer position and the chosen default conditions', async () => {
     assert.equal(await page.inputValue('#geo-units'), 'm');
   });
 });
+
+test('a box over more than 50 edges on the boundary tab is one undo step', async () => {
+  await withApp(async ({ page }) => {
+    for (let i = 0; i < 14; i++) await dragRectangle(page, -140 + i * 20, 0, -130 + i * 20, 10);
+    await page.click('#main-canvas', { position: { x: 5, y: 5 } });
+    await page.click('#tab-bar .tab[data-tab="boundary"]');
+    await page.selectOption('#bc-preset-select', '4');
+    const steps = await undoDepth(page);
+    const a = await screenOf(page, -150, -20);
+    const b = await screenOf(page, 150, 30);
+    await page.mouse.move(a.x, a.y);
+    await page.mouse.down();
+    await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2);
+    await page.mouse.move(b.x, b.y);
+    await page.mouse.up();
+    assert.equal((await project(page)).boundaryConditions[0].edges.length, 56);
+    assert.equal(await undoDepth(page), steps + 1);
+    await page.keyboard.press('Control+z');
+    assert.equal((await project(page)).boundaryConditions[0].edges.length, 0);
+    assert.equal((await project(page)).regions.length, 14);
+  });
+});
