@@ -2,7 +2,7 @@
 // Chromium: the mouse, the keyboard, the wheel and touch through the DevTools
 // protocol. The page's editor is only read, to check what the input did.
 import { after, before, test } from 'node:test';
-/* global window, document, localStorage -- page.evaluate bodies run in the browser */
+/* global window, document, localStorage, requestAnimationFrame -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
 import { launchBrowser, openPage } from './harness.mjs';
 
@@ -21,6 +21,14 @@ after(async () => {
 async function openApp() {
   const opened = await openPage(context, '/');
   await opened.page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
+  // The GPU layer starts asynchronously and the panels settle after start-up:
+  // measure the canvas only once nothing moves it any more.
+  await opened.page.waitForFunction(
+    () => document.getElementById('canvas-container')?.firstElementChild?.classList.contains('gpu-mesh-layer'),
+    null,
+    { timeout: 60000 },
+  );
+  await opened.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   return opened;
 }
 
@@ -230,7 +238,10 @@ test('two fingers pinching apart to twice their distance double the zoom about t
   const { zoom } = await camera(page);
   assert.ok(Math.abs(zoom - 2) < 1e-9, `zoom ${zoom}`);
   const stays = await toClient(page, 50, 0);
-  assert.ok(Math.abs(stays.x - centre.x) < 1e-6 && Math.abs(stays.y - centre.y) < 1e-6);
+  assert.ok(
+    Math.abs(stays.x - centre.x) < 1e-6 && Math.abs(stays.y - centre.y) < 1e-6,
+    JSON.stringify([stays, centre]),
+  );
   assert.deepEqual(await regions(page), []);
   await page.close();
 });
@@ -267,5 +278,23 @@ test('a foil thinner than the edge tolerance is selected by a click on it', asyn
   await clickAt(page, 300, 300);
   await clickAt(page, 100, 2.5);
   assert.deepEqual(await selectedIds(page), [(await regions(page))[0].id]);
+  await page.close();
+});
+
+test('keys do nothing behind an open dialog, and the help does not open over itself', async () => {
+  const { page } = await openApp();
+  await page.keyboard.press('r');
+  await dragFromTo(page, [0, 0], [100, 50]);
+  await page.keyboard.press('v');
+  await page.keyboard.press('?');
+  await page.waitForSelector('[role="dialog"]');
+  for (const key of ['?', 'Delete', 'p', 'Control+z']) await page.keyboard.press(key);
+  assert.equal(await page.locator('[role="dialog"]').count(), 1);
+  assert.equal((await regions(page)).length, 1);
+  assert.equal(await page.evaluate(() => window.__korvelEditor.toolManager.active.name), 'select');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('[role="dialog"]', { state: 'detached' });
+  await page.keyboard.press('Delete');
+  assert.deepEqual(await regions(page), []);
   await page.close();
 });
