@@ -20,6 +20,8 @@ VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-gpu-layer.mjs
 # The right panel: rebuild on a change notification with 2,000 regions and 50 conditions.
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-panels.mjs
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-webgpu.mjs
+# THMX (2,000 polygons) and DXF (20,000 entities) read and written in Chromium.
+VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-exchange.mjs
 # Desktop start-up: process start to page loaded, median of 10 runs; under
 # Xvfb when there is no display.
 if [[ -x $native/src/host_startup_bench ]]; then
