@@ -9,10 +9,7 @@ export interface FormatReaders {
   readDxfRegions(text: string, layerId: string): Promise<Region[]>;
 }
 
-const unavailable = (format: string): Promise<never> =>
-  Promise.reject(new Error(`${format} files cannot be read by this build`));
-
 export const formatReaders: FormatReaders = {
-  readThmx: () => unavailable('THMX'),
-  readDxfRegions: () => unavailable('DXF'),
+  readThmx: async (text) => (await import('../../io/thmx-import')).parseThmx(text),
+  readDxfRegions: async (text, layerId) => (await import('../../io/dxf')).parseDxf(text, layerId).regions,
 };

@@ -1,0 +1,321 @@
+// The file roads in a real Chromium: Open through the file chooser, Save
+// through a download, the example entries, Import as Group, Export PNG and
+// the autosave's recovery offer across reloads.
+import { test } from 'node:test';
+/* global document, window, Image -- page.evaluate bodies run in the browser */
+import assert from 'node:assert/strict';
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { launchBrowser, openPage } from './harness.mjs';
+
+const root = resolve(import.meta.dirname, '../..');
+const scratch = mkdtempSync(join(tmpdir(), 'korvel-files-'));
+
+const EXAMPLES = [
+  ['1. Insulated Wall Section', 'examples/wall-section.korv.json'],
+  ['2. Window Frame', 'examples/window-frame.korv.json'],
+  ['3. Balcony Thermal Bridge', 'examples/balcony-thermal-bridge.korv.json'],
+  ['4. Steel Stud Wall', 'examples/steel-stud-wall.korv.json'],
+  ['5. Window Sill (THMX)', 'examples/sample-sill_CMA.thmx'],
+  ['6. Window Head (THMX)', 'examples/sample-head_CMA.thmx'],
+  ['7. Window Jamb (THMX)', 'examples/sample-jamb_CMA.thmx'],
+  ['8. Divider (THMX)', 'examples/Divider_CMA.thmx'],
+  ['9. Spacer (THMX)', 'examples/Spacer_CMA.thmx'],
+];
+
+async function withApp(body) {
+  const context = await launchBrowser();
+  try {
+    const opened = await openPage(context, '/');
+    await opened.page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
+    const answers = [];
+    const asked = [];
+    opened.page.on('dialog', (dialog) => {
+      asked.push(dialog.message());
+      const accept = answers.length > 0 ? answers.shift() : true;
+      void (accept ? dialog.accept() : dialog.dismiss());
+    });
+    await body({ ...opened, context, asked, answers });
+  } finally {
+    await context.close();
+  }
+}
+
+/** Hovers the menu (and the submenu) so the entry shows, then clicks it. */
+async function menu(page, title, entry, submenu) {
+  await page.hover(`#menu-bar > .menu-dropdown:has(> .menu-trigger:text-is("${title}"))`);
+  if (submenu) await page.hover(`#menu-bar .submenu-trigger:text-is("${submenu}")`);
+  await page.click(entry);
+  await page.mouse.move(600, 500);
+}
+
+const example = (page, text) => menu(page, 'File', `.example-file-btn:text-is("${text}")`, 'Example Files ▸');
+const status = (page) => page.locator('#status-message').textContent();
+const regionCount = (page) => page.evaluate(() => window.__korvelEditor.project.regions.length);
+const waitForStatus = (page, start) =>
+  page.waitForFunction((s) => document.getElementById('status-message').textContent.startsWith(s), start, {
+    timeout: 60000,
+  });
+
+async function download(page, click) {
+  const [file] = await Promise.all([page.waitForEvent('download'), click()]);
+  const path = join(mkdtempSync(join(scratch, 'download-')), file.suggestedFilename());
+  await file.saveAs(path);
+  return { name: file.suggestedFilename(), path };
+}
+
+async function chooseFile(page, click, path) {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), click()]);
+  await chooser.setFiles(path);
+}
+
+async function calculate(page) {
+  await page.click('#tab-bar .tab[data-tab="calculate"]');
+  await page.click('.calc-run-btn');
+  await page.waitForFunction(
+    () => {
+      const text = document.getElementById('status-message').textContent;
+      return !document.querySelector('.calc-run-btn').disabled && (text.startsWith('✓') || text.startsWith('⚠'));
+    },
+    null,
+    { timeout: 120000 },
+  );
+  return status(page);
+}
+
+test('Save downloads the project, Open reads it back through the file chooser after asking', async () => {
+  await withApp(async ({ page, asked }) => {
+    await example(page, '1. Insulated Wall Section');
+    assert.equal(await status(page), 'Loaded "Insulated Wall Section"');
+    const saved = await download(page, () => menu(page, 'File', '#btn-save'));
+    assert.equal(saved.name, 'model.korv.json');
+    const text = readFileSync(saved.path, 'utf8');
+    const expected = await page.evaluate(() => window.__korvelEditor.project.regions.map((r) => r.name));
+    assert.deepEqual(
+      JSON.parse(text).regions.map((r) => r.name),
+      expected,
+    );
+    assert.match(text, /^\{\n {2}"version": "1.0",\n/);
+
+    await menu(page, 'File', '#btn-new');
+    assert.equal(asked.at(-1), 'Discard current project?');
+    assert.equal(await regionCount(page), 0);
+    assert.equal(await status(page), 'New project');
+
+    // A project with regions asks before Open replaces it.
+    await page.keyboard.press('r');
+    const box = await page.locator('#main-canvas').boundingBox();
+    await page.mouse.move(box.x + 300, box.y + 300);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 400, box.y + 380, { steps: 4 });
+    await page.mouse.up();
+    assert.equal(await regionCount(page), 1);
+    const before = asked.length;
+    await chooseFile(page, () => menu(page, 'File', '#btn-load'), saved.path);
+    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 3);
+    assert.equal(asked[before], 'Discard current project?');
+    const reopened = await page.evaluate(() => window.__korvelEditor.project);
+    assert.deepEqual(
+      reopened.regions.map((r) => r.name),
+      expected,
+    );
+    assert.equal(reopened.boundaryConditions.length, 2);
+  });
+});
+
+test('Open of a file that is no project says why and keeps the project', async () => {
+  await withApp(async ({ page, asked }) => {
+    await example(page, '1. Insulated Wall Section');
+    const bad = join(scratch, 'broken.korv.json');
+    writeFileSync(bad, '{"regions": [');
+    await chooseFile(page, () => menu(page, 'File', '#btn-load'), bad);
+    await page.waitForFunction((n) => n < 0, -1);
+    await page.waitForTimeout(300);
+    assert.match(asked.at(-1), /^Open failed: Invalid project file: not valid JSON/);
+    assert.equal(await regionCount(page), 3);
+  });
+});
+
+for (const [text, file] of EXAMPLES) {
+  const present = existsSync(join(root, file));
+  test(
+    `example "${text}" loads and calculates`,
+    { skip: present ? false : `${file} is not in the examples yet` },
+    async () => {
+      await withApp(async ({ page, asked }) => {
+        await example(page, text);
+        await waitForStatus(page, 'Loaded "');
+        assert.equal(await status(page), `Loaded "${text.replace(/^\d+\.\s*/, '')}"`);
+        assert.ok((await regionCount(page)) > 0);
+        assert.deepEqual(asked, []);
+        const result = await calculate(page);
+        assert.match(result, /^✓ U = /);
+      });
+    },
+  );
+}
+
+test('Import as Group places a Korv, a THMX and a DXF file right of the model, each with its counts', async () => {
+  await withApp(async ({ page }) => {
+    await example(page, '1. Insulated Wall Section');
+    const thmx = await download(page, () => menu(page, 'File', '#btn-export-thmx'));
+    assert.equal(thmx.name, 'model.thmx');
+    const wall = join(scratch, 'wall.korv.json');
+    writeFileSync(wall, readFileSync(join(root, 'examples/wall-section.korv.json')));
+
+    const importGroup = async (path) => {
+      const groupsBefore = await page.evaluate(() => window.__korvelEditor.project.groups.length);
+      await chooseFile(page, () => menu(page, 'File', '#btn-import-group'), path);
+      await page.waitForFunction((n) => window.__korvelEditor.project.groups.length > n, groupsBefore);
+      const state = await page.evaluate(() => {
+        const project = window.__korvelEditor.project;
+        const group = project.groups.at(-1);
+        const members = project.regions.filter((r) => group.regionIds.includes(r.id));
+        return {
+          status: document.getElementById('status-message').textContent,
+          name: group.name,
+          minX: Math.min(...members.flatMap((r) => r.vertices.map((v) => v.x))),
+          groups: project.groups.length,
+          cards: document.querySelectorAll('.group-card').length,
+        };
+      });
+      return state;
+    };
+
+    const korv = await importGroup(wall);
+    assert.deepEqual(korv, {
+      status: 'Imported 3 regions, 2 BCs as group',
+      name: 'wall',
+      minX: 362.5,
+      groups: 1,
+      cards: 1,
+    });
+    // The imported copy ends at 312.5 + 362.5 = 675: the next lands 50 mm further.
+    const fromThmx = await importGroup(thmx.path);
+    assert.equal(fromThmx.status, 'Imported 3 regions, 2 BCs as group');
+    assert.equal(fromThmx.name, 'model');
+    assert.ok(Math.abs(fromThmx.minX - 725) < 0.01, `THMX group at ${fromThmx.minX}`);
+    const fromDxf = await importGroup(join(root, 'tests/fixtures/two-boxes.dxf'));
+    assert.equal(fromDxf.status, 'Imported 2 regions as group from DXF');
+    assert.equal(fromDxf.name, 'two-boxes');
+    assert.ok(Math.abs(fromDxf.minX - (725 + 312.5 + 50)) < 0.01, `DXF group at ${fromDxf.minX}`);
+    assert.equal(fromDxf.cards, 3);
+
+    // One undo takes only the last group record away, its regions stay.
+    await page.keyboard.press('Control+z');
+    assert.equal(await page.evaluate(() => window.__korvelEditor.project.groups.length), 2);
+    assert.equal(await regionCount(page), 11);
+  });
+});
+
+/** Runs in the page: reads the RGBA of each point of a PNG file's bytes. */
+async function pngPixels({ base64, points }) {
+  const image = new Image();
+  image.src = `data:image/png;base64,${base64}`;
+  await image.decode();
+  const canvas = document.createElement('canvas');
+  canvas.width = image.width;
+  canvas.height = image.height;
+  const ctx = canvas.getContext('2d');
+  ctx.drawImage(image, 0, 0);
+  return {
+    width: image.width,
+    height: image.height,
+    pixels: points.map(([x, y]) => [...ctx.getImageData(x, y, 1, 1).data]),
+  };
+}
+
+test('Export PNG downloads what the canvas shows, the temperature map included', async () => {
+  await withApp(async ({ page }) => {
+    await example(page, '1. Insulated Wall Section');
+    assert.match(await calculate(page), /^✓ U = /);
+    await page.click('#tab-bar .tab[data-tab="results"]');
+    await page.waitForTimeout(500);
+    // A point inside the brick, half way up, on the canvas.
+    const inside = await page.evaluate(() => {
+      const editor = window.__korvelEditor;
+      editor.viewport.zoomToFit(editor.project.regions);
+      const p = editor.viewport.worldToScreen(100, 250);
+      return [Math.round(p.x), Math.round(p.y)];
+    });
+    await page.waitForTimeout(300);
+    const png = await download(page, () => menu(page, 'File', '#btn-export'));
+    assert.equal(png.name, 'korv_export.png');
+    const size = await page.evaluate(() => [window.__korvelEditor.canvas.width, window.__korvelEditor.canvas.height]);
+    const read = await page.evaluate(pngPixels, {
+      base64: readFileSync(png.path).toString('base64'),
+      points: [inside, [2, 2]],
+    });
+    assert.deepEqual([read.width, read.height], size);
+    const [map, corner] = read.pixels;
+    assert.equal(map[3], 255, 'the map is opaque in the image');
+    assert.equal(corner[3], 255, 'the background is opaque in the image');
+    assert.notDeepEqual(map.slice(0, 3), corner.slice(0, 3), 'the map differs from the background');
+  });
+});
+
+const bannerShown = (page) => page.locator('.recovery-banner').count();
+
+async function drawRectangle(page) {
+  await page.keyboard.press('r');
+  const box = await page.locator('#main-canvas').boundingBox();
+  await page.mouse.move(box.x + 200, box.y + 200);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 320, box.y + 300, { steps: 4 });
+  await page.mouse.up();
+}
+
+async function reload(page) {
+  await page.reload();
+  await page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
+}
+
+test('recovery: a reload before answering keeps the offer, Restore brings the work back, Dismiss and Save leave nothing to offer', async () => {
+  await withApp(async ({ page, asked, answers }) => {
+    assert.equal(await bannerShown(page), 0);
+    await drawRectangle(page);
+    await page.waitForTimeout(800);
+    await reload(page);
+    assert.equal(await bannerShown(page), 1);
+    assert.equal(await page.locator('.recovery-banner').textContent(), '🔄 Unsaved session found — RestoreDismiss');
+    // Work done while the offer is open does not replace the offered copy.
+    await drawRectangle(page);
+    await drawRectangle(page);
+    await page.waitForTimeout(800);
+    await reload(page);
+    assert.equal(await bannerShown(page), 1);
+    await page.click('.recovery-restore');
+    assert.equal(await bannerShown(page), 0);
+    assert.equal(await regionCount(page), 1);
+    assert.equal(await status(page), 'Restored from autosave');
+    assert.deepEqual(asked, []);
+
+    // Restored work is still unsaved: a reload offers it again; Restore over
+    // a drawing asks first, and a refusal keeps both the drawing and the offer.
+    await reload(page);
+    await drawRectangle(page);
+    const drawn = await page.evaluate(() => window.__korvelEditor.project.regions[0].id);
+    answers.push(false);
+    await page.click('.recovery-restore');
+    assert.equal(asked.at(-1), 'Discard current project?');
+    assert.equal(await bannerShown(page), 1);
+    assert.equal(await page.evaluate(() => window.__korvelEditor.project.regions[0].id), drawn);
+    await page.click('.recovery-dismiss');
+    assert.equal(await bannerShown(page), 0);
+
+    // Save leaves nothing to offer.
+    await download(page, () => menu(page, 'File', '#btn-save'));
+    await reload(page);
+    assert.equal(await bannerShown(page), 0);
+
+    // An untouched session after Dismiss leaves nothing either.
+    await drawRectangle(page);
+    await page.waitForTimeout(800);
+    await reload(page);
+    assert.equal(await bannerShown(page), 1);
+    await page.click('.recovery-dismiss');
+    await reload(page);
+    assert.equal(await bannerShown(page), 0);
+  });
+});
