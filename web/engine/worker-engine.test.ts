@@ -111,4 +111,44 @@ describe('the worker on the engine', () => {
     expect(replies.at(-1)).toMatchObject({ type: 'error', errorType: 'AssemblyError' });
     expect(meshCalls).toBeGreaterThan(0);
   });
+
+  it.each([
+    {
+      what: 'a negative conductivity',
+      change: (r: SolveRequest) => ({
+        ...r,
+        materials: r.materials.map((m) => ({ ...m, conductivity: -m.conductivity })),
+      }),
+      errorType: 'AssemblyError',
+      text: /^Material ".+" of region ".+" has the conductivity -[\d.]+ W\/\(m·K\); a conductivity must be a positive/,
+    },
+    {
+      what: 'a boundary temperature near overflow',
+      change: (r: SolveRequest) => ({ ...r, bcs: r.bcs.map((b) => ({ ...b, temperature: 1e308 })) }),
+      errorType: 'AssemblyError',
+      text: /has the temperature 1e\+308 °C; a temperature must lie above absolute zero/,
+    },
+    {
+      what: 'an infinite CG tolerance',
+      change: (r: SolveRequest) => ({
+        ...r,
+        solverSettings: { ...r.solverSettings, solver: 'cg', convergenceTolerance: Infinity },
+      }),
+      errorType: 'unknown',
+      text: /^The convergence tolerance Infinity cannot be used: give a positive number below 1/,
+    },
+    {
+      what: 'a negative iteration limit',
+      change: (r: SolveRequest) => ({ ...r, solverSettings: { ...r.solverSettings, solver: 'cg', maxIterations: -1 } }),
+      errorType: 'unknown',
+      text: /^The iteration limit -1 cannot be used/,
+    },
+  ])('refuses $what by name instead of answering a wrong solution', async ({ change, errorType, text }) => {
+    const { replies, handler } = collect();
+    await handler.handle(change(wallRequest('cholesky')));
+    const last = replies.at(-1)!;
+    expect(last).toMatchObject({ type: 'error', errorType });
+    if (last.type === 'error') expect(last.message).toMatch(text);
+    expect(replies.some((r) => r.type === 'solve-result')).toBe(false);
+  });
 });

@@ -224,6 +224,47 @@ describe('the request handler', () => {
     expect(unavailable.replies.at(-1)).toEqual({ type: 'error', message: text, errorType: 'unknown' });
   });
 
+  it.each([
+    { given: { type: 'solve' }, text: 'the region list is missing' },
+    { given: { ...solveRequest({}), regions: [null] }, text: 'entry 0 of the region list is not a record' },
+    {
+      given: { ...solveRequest({}), regions: [{ id: 'r', materialId: 'm', vertices: 3 }] },
+      text: 'the vertices of entry 0 of the region list are not a list',
+    },
+    { given: { ...solveRequest({}), bcs: undefined }, text: 'the boundary-condition list is missing' },
+    { given: { ...solveRequest({}), materials: {} }, text: 'the material list is missing' },
+    { given: { ...solveRequest({}), solverSettings: undefined }, text: 'the solver settings are missing' },
+    { given: { ...solveRequest({}), meshSettings: 5 }, text: 'the mesh settings are not a record' },
+    { given: { ...solveRequest({}), type: 'postprocess' }, text: 'the temperature list is missing' },
+  ])('answers a request of the wrong shape with a sentence: $text', async ({ given, text }) => {
+    const { replies, post } = recorder();
+    const { engine, calls } = fakeEngine();
+    await createRequestHandler(engine, post).handle(given);
+    expect(replies).toEqual([
+      {
+        type: 'error',
+        message: `The analysis request cannot be used: ${text}. Reopen the project or re-enter the model.`,
+        errorType: 'unknown',
+      },
+    ]);
+    expect(calls.generateMesh).toEqual([]);
+  });
+
+  it('puts a sentence around a JavaScript fault instead of the bare runtime text', async () => {
+    const { replies, post } = recorder();
+    const { engine } = fakeEngine();
+    engine.assembleSystem = () => {
+      throw new TypeError("Cannot read properties of undefined (reading 'map')");
+    };
+    await createRequestHandler(engine, post).handle(solveRequest({}));
+    expect(replies.at(-1)).toEqual({
+      type: 'error',
+      message:
+        "The analysis could not read part of the model (Cannot read properties of undefined (reading 'map')). Check the model's values, or reopen the project.",
+      errorType: 'unknown',
+    });
+  });
+
   it('refuses temperatures that do not belong to the mesh', async () => {
     const { replies, post } = recorder();
     await createRequestHandler(fakeEngine().engine, post).handle({

@@ -334,6 +334,8 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
     const reply = (r: WorkerReply, transfer?: Transferable[]) =>
       post(requestId === undefined ? r : { ...r, requestId }, transfer);
     try {
+      const problem = requestProblem(request);
+      if (problem) throw new Error(problem);
       switch (request.type) {
         case 'mesh':
           return await handleMesh(request, reply);
@@ -345,8 +347,7 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
           return await handlePostprocess(request, reply);
       }
     } catch (error) {
-      const message = error instanceof Error && error.message ? error.message : String(error);
-      reply({ type: 'error', message, errorType: errorTypeOf(error) });
+      reply({ type: 'error', message: failureText(error), errorType: errorTypeOf(error) });
     }
   }
 
@@ -375,4 +376,55 @@ function isRequest(message: unknown): message is WorkerRequest {
     message !== null &&
     REQUEST_TYPE_SET.has((message as { type?: unknown }).type as string)
   );
+}
+
+const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null;
+
+/** The first list of the request that is not a list of records, or of a record's list. */
+function listProblem(value: unknown, name: string, innerList?: string): string | null {
+  if (!Array.isArray(value)) return `the ${name} list is missing`;
+  for (let i = 0; i < value.length; i++) {
+    const item: unknown = value[i];
+    if (!isObject(item)) return `entry ${i} of the ${name} list is not a record`;
+    if (innerList && item[innerList] !== undefined && !Array.isArray(item[innerList])) {
+      return `the ${innerList} of entry ${i} of the ${name} list are not a list`;
+    }
+  }
+  return null;
+}
+
+/**
+ * What makes a request unusable before any work, as a sentence for the
+ * user: the page's own requests always pass, so this meets only damaged
+ * models or messages from elsewhere, which would otherwise fail deep inside
+ * with a bare "Cannot read properties of undefined".
+ */
+export function requestProblem(request: WorkerRequest): string | null {
+  const loose = request as unknown as Record<string, unknown>;
+  const problems = [listProblem(loose.regions, 'region', 'vertices')];
+  if (request.type !== 'mesh') {
+    problems.push(listProblem(loose.bcs, 'boundary-condition', 'edges'), listProblem(loose.materials, 'material'));
+  }
+  if (loose.meshSettings !== undefined && loose.meshSettings !== null && !isObject(loose.meshSettings)) {
+    problems.push('the mesh settings are not a record');
+  }
+  if (request.type === 'solve' && !isObject(loose.solverSettings)) problems.push('the solver settings are missing');
+  if (request.type === 'postprocess' && !Array.isArray(loose.temperatures)) {
+    problems.push('the temperature list is missing');
+  }
+  const first = problems.find((p) => p !== null);
+  return first ? `The analysis request cannot be used: ${first}. Reopen the project or re-enter the model.` : null;
+}
+
+/**
+ * The reply text of a failure. The engine's own errors carry sentences;
+ * a JavaScript fault (a value of the wrong kind deep in a model) would carry
+ * only the runtime's words, so it gets a sentence around them.
+ */
+export function failureText(error: unknown): string {
+  const message = error instanceof Error && error.message ? error.message : String(error);
+  if (error instanceof TypeError || error instanceof RangeError) {
+    return `The analysis could not read part of the model (${message}). Check the model's values, or reopen the project.`;
+  }
+  return message;
 }
