@@ -157,6 +157,15 @@ test('a layer is added, renamed, hidden, given a material and taken out of the c
 
     await page.click('.layer-row[data-layer-id="layer-2"] .layer-name');
     assert.equal((await project(page)).activeLayerId, 'layer-2');
+    // A double click on a row that is not active renames it too; the rename is an undo step.
+    await page.dblclick('.layer-row[data-layer-id="layer-3"] .layer-name');
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type('Foam');
+    await page.keyboard.press('Enter');
+    assert.equal((await project(page)).layers[2].name, 'Foam');
+    await page.keyboard.press('Control+z');
+    assert.equal((await project(page)).layers[2].name, 'Insulation');
+    assert.equal(await page.textContent('.layer-row[data-layer-id="layer-3"] .layer-name'), 'Insulation');
     await page.click(`${row} .layer-delete`);
     assert.equal((await project(page)).layers.length, 4);
   });
@@ -205,6 +214,10 @@ test('a custom material is created through the prompts, a refused answer asked a
     const row = page.locator(`.material-row[data-material-id="${material.id}"]`);
     assert.equal(await row.locator('.material-name').textContent(), 'Cork board');
     assert.equal(await row.locator('xpath=..').locator('.material-group-title').textContent(), 'Insulation');
+    // Undo reaches the materials tab.
+    await page.keyboard.press('Control+z');
+    assert.equal((await project(page)).materials.length, 0);
+    assert.equal(await page.locator('.material-row[data-material-id^="custom-"]').count(), 0);
   });
 });
 

@@ -24,6 +24,9 @@ describe('coordinatesText', () => {
     [{ x: 12.34, y: -4 }, 'mm', null, 2, 'X: 12.3  Y: -4.0 mm'],
     [{ x: 12.34, y: -4 }, 'mm', 17.2468, 2, 'X: 12.3  Y: -4.0 mm  T: 17.25 °C'],
     [{ x: 1234.5, y: 20 }, 'm', null, 2, 'X: 1.2345  Y: 0.0200 m'],
+    // A decimal count from a file that toFixed would refuse must not break the pointer display.
+    [{ x: 0, y: 0 }, 'mm', 5, 500, 'X: 0.0  Y: 0.0 mm  T: 5.00000000000000000000 °C'],
+    [{ x: 0, y: 0 }, 'mm', 5, Number.NaN, 'X: 0.0  Y: 0.0 mm  T: 5 °C'],
     // An inch file's coordinates are still millimetres: the word of the file never labels them.
     [{ x: 25.4, y: 0 }, 'inches', null, 2, 'X: 25.4  Y: 0.0 mm'],
   ])('%o in %s', (point, unit, probe, decimals, text) => {
