@@ -38,12 +38,21 @@ async function loadProject(page, { url, text }) {
   );
 }
 
+/** Two quick middle clicks on the canvas fit the model into the view. */
+async function fitView(page) {
+  const box = await page.locator('#main-canvas').boundingBox();
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  await page.mouse.click(x, y, { button: 'middle' });
+  await page.mouse.click(x, y, { button: 'middle' });
+}
+
 const loadWall = (page) => loadProject(page, { url: '/examples/wall-section.korv.json' });
 const status = (page) => page.locator('#status-message').textContent();
 const tab = (page, id) => page.click(`#tab-bar .tab[data-tab="${id}"]`);
 
 /** Clicks Calculate with the chosen solver and waits for the run's final status. */
-async function calculate(page, solver) {
+async function calculate(page, solver, timeout = 60000) {
   await tab(page, 'calculate');
   if (solver) await page.selectOption('.calc-solver', solver);
   await page.click('.calc-run-btn');
@@ -54,7 +63,7 @@ async function calculate(page, solver) {
       return button && !button.disabled && (text.startsWith('✓') || text.startsWith('⚠ ') || text.includes('error'));
     },
     null,
-    { timeout: 60000 },
+    { timeout },
   );
   return status(page);
 }
@@ -98,6 +107,7 @@ test('the wall example calculated with each solver choice', async () => {
 test('the results tab: figures, six checks, baseline comparison, CSV read back', async () => {
   await withApp({}, async (page) => {
     await loadWall(page);
+    await fitView(page);
     await calculate(page, 'cholesky');
     const panel = page.locator('.results-panel');
     assert.match(await panel.locator('[data-key="results.ufactor"] .prop-value').textContent(), /^0\.\d\d W\/m²K$/);
@@ -182,7 +192,8 @@ test('the GPU road: WebGPU agrees with LDLT; without an adapter the fall-back sa
     });
     assert.match(await page.textContent('.calc-gpu-info'), /^GPU: /);
     await recordStatus(page);
-    const text = await calculate(page, 'cg-webgpu');
+    // SwiftShader runs the GPU on the processor: slow on a busy machine.
+    const text = await calculate(page, 'cg-webgpu', 240000);
     assert.match(text, /^✓ U = /);
     const log = await page.evaluate(() => window.__statusLog);
     assert.ok(log.includes('⏳ Solving (CG WebGPU)...'), log.join(' / '));
@@ -210,5 +221,51 @@ test('the GPU road: WebGPU agrees with LDLT; without an adapter the fall-back sa
     const log = await page.evaluate(() => window.__statusLog);
     assert.ok(log.includes('⚠ WebGPU failed (No WebGPU adapter available), falling back to CPU...'), log.join(' / '));
     assert.equal(await page.evaluate(() => window.__korvelEditor.project.solverSettings.solver), 'cg-webgpu');
+  });
+});
+
+const undoDepth = (page) => page.evaluate(() => window.__korvelEditor.undoRedo.undoStack.length);
+
+test('mesh preview of an example with quality figures and colouring; one thumb drag is one undo step', async () => {
+  await withApp({}, async (page, { consoleErrors }) => {
+    await loadProject(page, { url: '/examples/window-frame.korv.json' });
+    await fitView(page);
+    await tab(page, 'mesh');
+    assert.match(await page.textContent('.mesh-estimate'), /^~\d+$/);
+    await page.check('.mesh-show-quality');
+    await page.click('.mesh-generate-btn');
+    await page.waitForFunction(() => document.querySelector('.mesh-status')?.textContent.startsWith('✓'), null, {
+      timeout: 60000,
+    });
+    const info = await page.$$eval('.mesh-info .prop-row', (rows) => rows.map((r) => r.textContent));
+    assert.equal(info.length, 6);
+    assert.match(info[0], /^Nodes\d+$/);
+    assert.match(info[2], /^Min angle\d+\.\d°$/);
+    assert.equal(await page.evaluate(() => window.__korvelEditor.showMeshQuality), true);
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: `${SHOTS}/mesh-preview-quality.png` });
+
+    const before = await undoDepth(page);
+    const slider = await page.locator('.dual-slider').boundingBox();
+    const thumbX = (value) => slider.x + 8 + ((slider.width - 16) * value) / 200;
+    const y = slider.y + slider.height / 2;
+    const startValue = Number(await page.inputValue('.max-thumb'));
+    await page.mouse.move(thumbX(startValue), y);
+    await page.mouse.down();
+    for (let v = startValue; v <= startValue + 40; v += 4) await page.mouse.move(thumbX(v), y);
+    await page.mouse.up();
+    const after = await undoDepth(page);
+    assert.equal(after - before, 1);
+    const stored = await page.evaluate(() => window.__korvelEditor.project.meshSettings);
+    assert.ok(stored.maxEdgeLength > 5, JSON.stringify(stored));
+    assert.equal(await page.evaluate(() => window.__korvelEditor.previewMesh), null);
+    assert.equal(await page.textContent('.mesh-max-value'), `${stored.maxEdgeLength} mm`);
+
+    // Undo puts the thumb back where the project now holds it.
+    await page.click('#main-canvas', { position: { x: 5, y: 5 } });
+    await page.keyboard.press('Control+z');
+    await page.waitForFunction(() => window.__korvelEditor.project.meshSettings.maxEdgeLength === undefined);
+    assert.equal(await page.inputValue('.max-thumb'), String(startValue));
+    assert.deepEqual(consoleErrors, []);
   });
 });
