@@ -7,7 +7,7 @@ import { test } from 'node:test';
 /* global document, window, fetch -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { launchBrowser, openPage } from './harness.mjs';
@@ -382,4 +382,103 @@ test('Export THMX and Export DXF download files that outside readers and our own
     await chooseFile(page, '#btn-import-dxf', dxf.path);
     await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 28);
   });
+});
+
+// The page side of the DWG road: the desktop bridge stands in for the host,
+// running a stand-in `dwg2dxf` from PATH as the host does (one argument, the
+// DXF written beside the drawing, read, then removed).
+const STAND_IN_CONVERTER = `#!/bin/sh
+case "$(cat "$1")" in
+  broken*) echo "not a DWG drawing" >&2; exit 1 ;;
+esac
+out="\${1%.*}.dxf"
+printf '0\\nSECTION\\n2\\nENTITIES\\n0\\nLWPOLYLINE\\n90\\n3\\n70\\n1\\n10\\n0\\n20\\n0\\n10\\n40\\n20\\n0\\n10\\n0\\n20\\n30\\n0\\nLINE\\n10\\n0\\n20\\n0\\n11\\n9\\n21\\n9\\n0\\nENDSEC\\n0\\nEOF\\n' > "$out"
+`;
+
+async function installDesktopBridge(context, binDir) {
+  const answers = { open: [] };
+  await context.exposeBinding('__testHost', async (_source, operation, args) => {
+    if (operation === 'open') return answers.open.shift() ?? null;
+    if (operation === 'readTextFile') return readFileSync(args.path, 'utf8');
+    if (operation === 'invoke') {
+      if (args.name !== 'convert_dwg_to_dxf') throw new Error(`unknown command ${args.name}`);
+      const dxfPath = args.args.dwgPath.replace(/\.[^./]*$/, '') + '.dxf';
+      try {
+        execFileSync('dwg2dxf', [args.args.dwgPath], {
+          env: { ...process.env, PATH: `${binDir}:${process.env.PATH}` },
+          stdio: ['ignore', 'pipe', 'pipe'],
+        });
+      } catch (error) {
+        return { rejected: `dwg2dxf failed: ${error.stderr.toString('utf8')}` };
+      }
+      const text = readFileSync(dxfPath, 'utf8');
+      rmSync(dxfPath);
+      return { value: text };
+    }
+    throw new Error(`unexpected ${operation}`);
+  });
+  await context.addInitScript(() => {
+    const call = (operation, args) => window.__testHost(operation, args);
+    window.__KORVEL_DESKTOP__ = {
+      invoke: async (name, args) => {
+        const answer = await call('invoke', { name, args });
+        // The host rejects with a plain string.
+        if ('rejected' in answer) throw answer.rejected;
+        return answer.value;
+      },
+      open: (options) => call('open', options),
+      save: async () => null,
+      readTextFile: (path) => call('readTextFile', { path }),
+      writeTextFile: async () => {},
+      writeFile: async () => {},
+      message: async (text) => window.alert(text),
+      confirm: async (text) => window.confirm(text),
+    };
+  });
+  return answers;
+}
+
+test('Import DWG on the desktop: converted by dwg2dxf from PATH, its failures shown as they come', async () => {
+  const binDir = join(scratch, 'bin');
+  mkdirSync(binDir, { recursive: true });
+  writeFileSync(join(binDir, 'dwg2dxf'), STAND_IN_CONVERTER, { mode: 0o755 });
+  const plan = fixture('plan.dwg', 'AC1032 stand-in drawing');
+  const broken = fixture('broken.dwg', 'broken drawing');
+  const context = await launchBrowser();
+  try {
+    const hostAnswers = await installDesktopBridge(context, binDir);
+    const { page, consoleErrors } = await openPage(context, '/');
+    await page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
+    const asked = [];
+    page.on('dialog', (dialog) => {
+      asked.push(dialog.message());
+      void dialog.accept();
+    });
+
+    hostAnswers.open.push(plan);
+    await fileMenu(page, '#btn-import-dwg');
+    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 1);
+    assert.equal(
+      await status(page),
+      'Imported 1 regions from DWG — 1 loose lines skipped (only closed outlines become regions)',
+    );
+    assert.equal(existsSync(join(scratch, 'plan.dxf')), false, 'the converted DXF is removed');
+
+    hostAnswers.open.push(broken);
+    await fileMenu(page, '#btn-import-dwg');
+    await waitFor(() => asked.length === 1, 'no message for the failed conversion');
+    assert.equal(asked[0], 'dwg2dxf failed: not a DWG drawing\n');
+
+    // A cancelled dialog says nothing and changes nothing.
+    await fileMenu(page, '#btn-import-dwg');
+    await page.waitForTimeout(300);
+    assert.equal(asked.length, 1);
+    assert.equal(await page.evaluate(() => window.__korvelEditor.project.regions.length), 1);
+    assert.deepEqual(
+      consoleErrors.filter((e) => !e.startsWith('DWG import failed')),
+      [],
+    );
+  } finally {
+    await context.close();
+  }
 });

@@ -446,6 +446,9 @@ export function readThmx(text: string): ThmxImport {
   }
   project.regions = regions;
   project.boundaryConditions = conditions;
+  if (unmatchedSegments > 0) {
+    console.warn(`THMX: ${unmatchedSegments} boundary segment(s) matched no region edge and were dropped`);
+  }
   return { project, unmatchedSegments, undefinedMaterials };
 }
 
