@@ -59,6 +59,7 @@ describe('a press has exactly one release', () => {
     ['a cancelled pointer', () => pointer('pointercancel', 70, 25)],
     ['a lost capture', () => pointer('lostpointercapture', 70, 25)],
     ['the window losing focus', () => window.dispatchEvent(new Event('blur'))],
+    ['the next press, when the release went unreported', () => pointer('pointerdown', 300, 300)],
   ])('a region drag ends, as one undo step, on %s', (_label, release) => {
     const id = editor.addRegion(rect(0, 0, 100, 50));
     const steps = editor.undoRedo.undoStack.length;

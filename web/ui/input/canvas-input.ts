@@ -88,7 +88,9 @@ export class CanvasInput implements KeyState {
   }
 
   private onPointerDown(e: PointerEvent): void {
-    if (e.pointerType === 'touch' || this.press) return;
+    if (e.pointerType === 'touch') return;
+    // A new press means the last one was released where nothing reported it.
+    if (this.press) this.endPress(this.lastContext);
     this.press = { pointerId: e.pointerId, button: e.button, toTool: false };
     try {
       this.canvas.setPointerCapture(e.pointerId);
@@ -133,28 +135,29 @@ export class CanvasInput implements KeyState {
 
   /** The release of the press in progress: a real one, a cancel, or a lost capture. */
   private onPointerUp(e: PointerEvent): void {
-    const press = this.press;
-    if (!press || e.pointerId !== press.pointerId) return;
-    this.press = null;
-    this.isPanning = false;
-    if (!press.toTool) return;
-    const context = e.type === 'pointerup' ? this.context(e) : (this.lastContext ?? this.context(e));
-    this.editor.toolManager?.dispatchMouseUp(context, press.button);
+    if (!this.press || e.pointerId !== this.press.pointerId) return;
+    const context = e.type === 'pointerup' || !this.lastContext ? this.context(e) : this.lastContext;
+    this.endPress(context);
   }
 
   /** Focus left the window: no key stays held, no gesture goes on without its release. */
   private onBlur(): void {
     this.spaceDown = false;
+    if (this.press) this.endPress(this.lastContext);
+  }
+
+  /** Ends the press in progress as its release: the pan stops, or the tool sees the release. */
+  private endPress(context: ToolContext | null): void {
     const press = this.press;
     if (!press) return;
     this.press = null;
+    this.isPanning = false;
     try {
       if (this.canvas.hasPointerCapture(press.pointerId)) this.canvas.releasePointerCapture(press.pointerId);
     } catch {
-      // Nothing to release.
+      // Nothing left to release.
     }
-    this.isPanning = false;
-    if (press.toTool && this.lastContext) this.editor.toolManager?.dispatchMouseUp(this.lastContext, press.button);
+    if (press.toTool && context) this.editor.toolManager?.dispatchMouseUp(context, press.button);
   }
 
   private onWheel(e: WheelEvent): void {
