@@ -57,6 +57,21 @@ describe('PropertiesPanel', () => {
   });
 });
 
+describe('PropertiesPanel while typing', () => {
+  it('keeps the name being typed through a notification that changed nothing it shows', () => {
+    const { editor, container } = setUp();
+    editor.selectRegion('r1');
+    const name = container.querySelector<HTMLInputElement>('.prop-name-input')!;
+    name.value = 'Half typ';
+    editor.updateProject((draft) => {
+      draft.grid.size = 2;
+    });
+    editor.notifyChange();
+    expect(container.querySelector('.prop-name-input')).toBe(name);
+    expect(name.value).toBe('Half typ');
+  });
+});
+
 describe('defaultConditions', () => {
   it('makes the chosen presets, interior first, and none for Custom or a foreign value', () => {
     let n = 0;

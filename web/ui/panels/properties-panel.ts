@@ -9,20 +9,27 @@ import type { Region } from '../../model/project';
 import { makeDiv, makeElement, makePropRow, makeSelect, makeSpan } from '../elements';
 import { formatArea, formatLength, toDisplayUnit, UNITS_DISPLAY_EVENT } from '../length-units';
 import { LANGUAGE_CHANGE_EVENT, translate } from '../translate';
+import { RenderInputs } from './render-inputs';
 
 export class PropertiesPanel {
   private readonly title = makeDiv('panel-title', translate('panel.properties'));
   private readonly content = makeDiv('properties-content');
+  private readonly inputs = new RenderInputs();
 
   constructor(
     container: HTMLElement,
     private readonly editor: Editor,
   ) {
     container.append(makeDiv('panel properties-panel', this.title, this.content));
+    // Rebuilt only when what it shows changed, so a notification from elsewhere
+    // does not take the name field away while it is being typed in.
+    const refresh = (): void => {
+      if (this.inputs.changed(this.currentInputs())) this.build();
+    };
     const render = (): void => this.render();
-    editor.onSelectionChange(render);
-    editor.onChange(render);
-    document.addEventListener(UNITS_DISPLAY_EVENT, render);
+    editor.onSelectionChange(refresh);
+    editor.onChange(refresh);
+    document.addEventListener(UNITS_DISPLAY_EVENT, refresh);
     document.addEventListener(LANGUAGE_CHANGE_EVENT, () => {
       this.title.textContent = translate('panel.properties');
       render();
@@ -30,7 +37,16 @@ export class PropertiesPanel {
     render();
   }
 
+  private currentInputs(): unknown[] {
+    return [this.editor.project.layers, this.editor.unitsDisplay, ...this.editor.getSelectedRegions()];
+  }
+
   render(): void {
+    this.inputs.changed(this.currentInputs());
+    this.build();
+  }
+
+  private build(): void {
     const selected = this.editor.getSelectedRegions();
     if (selected.length === 0) {
       this.content.replaceChildren(makeDiv('prop-hint', translate('prop.noSelection')));
