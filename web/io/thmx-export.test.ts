@@ -227,3 +227,69 @@ describe('exportThmx', () => {
     expect(xmllint(exportThmx(createDefaultProject()))).toBe('');
   });
 });
+
+describe('random projects survive export and import', () => {
+  // A small seeded generator, so a failure names the seed that shows it.
+  const random = (seed: number) => () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed / 2147483648;
+  };
+  const NAME_PIECES = ['Oak', ' ', '&', '<', '>', '"', "'", '\n', '\t', '\u0001', 'ż', '😀', '\uD800', '', 'A', 'A'];
+  const TYPES = ['convective', 'fixed_temp', 'adiabatic', 'combined', 'radiant'];
+  const CATEGORIES = ['solid', 'glazing', 'insulation', 'gas'] as const;
+
+  function randomProject(next: () => number): Project {
+    const pick = <T>(list: readonly T[]): T => list[Math.floor(next() * list.length)] as T;
+    const name = () => Array.from({ length: Math.floor(next() * 4) }, () => pick(NAME_PIECES)).join('');
+    const project = createDefaultProject();
+    project.materials = Array.from({ length: 1 + Math.floor(next() * 4) }, (_, i) => ({
+      id: `m${i}`,
+      name: name(),
+      conductivity: Math.round(next() * 1e6) / 1e4,
+      emissivity: Math.round(next() * 100) / 100,
+      category: pick(CATEGORIES),
+      color: `#${Math.floor(next() * 0xffffff)
+        .toString(16)
+        .padStart(6, '0')}`,
+    }));
+    const materialIds = [...project.materials.map((m) => m.id), 'concrete', 'argon', 'missing'];
+    project.regions = Array.from({ length: 1 + Math.floor(next() * 6) }, (_, i) => ({
+      id: `r${i + 1}`,
+      name: name(),
+      materialId: pick(materialIds),
+      vertices: box(i * 40, 0, i * 40 + 5 + next() * 30, 3 + next() * 50),
+      layerId: 'layer-1',
+    }));
+    project.boundaryConditions = Array.from({ length: Math.floor(next() * 4) }, (_, i) => ({
+      id: `bc${i + 1}`,
+      name: name(),
+      type: pick(TYPES),
+      temperature: Math.round((next() - 0.5) * 8000) / 100,
+      filmCoefficient: Math.round(next() * 3000) / 100,
+      emissivity: pick([0, 0.5, 0.9]),
+      tag: pick(['interior', 'exterior', 'adiabatic', 'sky']),
+      // Every condition on at least one edge: a condition's own tag travels on its segments.
+      edges: Array.from({ length: 1 + Math.floor(next() * 3) }, () => ({
+        regionId: `r${1 + Math.floor(next() * project.regions.length)}`,
+        edgeIndex: Math.floor(next() * 4),
+      })),
+    }));
+    return project;
+  }
+
+  test.each(Array.from({ length: 40 }, (_, i) => i + 1))('seed %i', (seed) => {
+    const project = randomProject(random(seed));
+    const text = exportThmx(project);
+    expect(xmllint(text)).toBe('');
+    const back = readThmx(text);
+    expect(back.unmatchedSegments).toBe(0);
+    const expected = modelOf(project);
+    expected.regions.forEach((region, i) => {
+      const known = getAvailableMaterials(project).some((m) => m.id === project.regions[i]!.materialId);
+      if (!known) region.material = { conductivity: 1, emissivity: 0.9, color: '#999999' };
+    });
+    expect(modelOf(back.project)).toEqual(expected);
+    const settled = exportThmx(back.project);
+    expect(exportThmx(readThmx(settled).project)).toBe(settled);
+  });
+});

@@ -7,7 +7,7 @@
 import { getAvailableMaterials } from '../model/material-library';
 import type { BoundaryCondition, Material, Project, Region } from '../model/project';
 import { KORVEL_TYPE_ATTRIBUTE, THMX_ROOT } from './thmx-import';
-import { escapeXml, refinementToMeshLevel, thmxCoordinate, thmxNumber, toThmxColor } from './thmx-values';
+import { escapeXml, refinementToMeshLevel, thmxCoordinate, thmxNumber, toThmxColor, xmlText } from './thmx-values';
 
 /** What a polygon names when its region's material resolves to nothing. */
 export const UNKNOWN_MATERIAL = 'Unknown';
@@ -53,6 +53,12 @@ class XmlLines {
   toString(): string {
     return this.lines.map((line) => `${line}\n`).join('');
   }
+}
+
+/** The name as the file can hold it, or nothing when that is blank. */
+function nonBlank(name: string): string | undefined {
+  const text = xmlText(name);
+  return text.trim() === '' ? undefined : text;
 }
 
 /** Gives every record a name that no other record of its list has, and none empty. */
@@ -137,12 +143,12 @@ export function exportThmx(project: Project): string {
   const unresolved = project.regions.some((region) => !materialById.has(region.materialId));
   const materialNames = uniqueNames(
     materials,
-    (material) => material.name.trim() || material.id,
+    (material) => nonBlank(material.name) ?? nonBlank(material.id) ?? 'Material',
     unresolved ? [UNKNOWN_MATERIAL] : [],
   );
   const conditionNames = uniqueNames(
     project.boundaryConditions,
-    (condition, index) => condition.name.trim() || `BC ${index + 1}`,
+    (condition, index) => nonBlank(condition.name) ?? `BC ${index + 1}`,
     [],
   );
   const regionMaterialName = (region: Region): string | undefined => {

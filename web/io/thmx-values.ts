@@ -103,14 +103,18 @@ const NON_XML_CHARS =
   // eslint-disable-next-line no-control-regex
   /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
 
+/** The text without the characters an XML document cannot hold. */
+export function xmlText(text: string): string {
+  return text.replace(NON_XML_CHARS, '');
+}
+
 /**
  * Text for an attribute value: "&", "<", ">" and '"' escaped, characters XML
  * cannot hold dropped, and line ends and tabs written as character references
  * so that they survive a reader's attribute normalisation.
  */
 export function escapeXml(text: string): string {
-  return text
-    .replace(NON_XML_CHARS, '')
+  return xmlText(text)
     .replace(/&/g, '&amp;')
     .replace(/</g, '&lt;')
     .replace(/>/g, '&gt;')
