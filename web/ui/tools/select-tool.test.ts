@@ -220,6 +220,33 @@ describe('boxes', () => {
     // The press on empty space cleared the selection; the box leaves it so.
     expect(selected()).toEqual([]);
   });
+
+  it('without a listener for whole boxes, hands the edges over as additive edge clicks', () => {
+    withCondition(editor);
+    editor.activeTab = 'boundary';
+    const edgeClicks = vi.fn();
+    editor.onEdgeClick(edgeClicks);
+    drag(editor, [
+      [-10, -10],
+      [60, 40],
+    ]);
+    expect(edgeClicks.mock.calls).toEqual([
+      [ids()[0], 0, true],
+      [ids()[0], 3, true],
+    ]);
+  });
+
+  it('on the boundary tab without an active condition selects as anywhere else', () => {
+    editor.activeTab = 'boundary';
+    const boxes = vi.fn();
+    editor.onEdgeBox(boxes);
+    drag(editor, [
+      [-10, -10],
+      [120, 60],
+    ]);
+    expect(boxes).not.toHaveBeenCalled();
+    expect(selected()).toEqual([ids()[0]]);
+  });
 });
 
 describe('hidden layers', () => {
