@@ -4,14 +4,15 @@
  * overlaps it.
  */
 import { polygonsOverlap } from '../model/polygon';
-import type { Region } from '../model/project';
+import type { Project, Region } from '../model/project';
+import { reachableRegions } from './tools/reachable-regions';
 import { translate } from './translate';
 
 export type BooleanAction = 'union' | 'subtract' | 'split';
 
 /** What the Boolean buttons need of the editor. */
 export interface BooleanActionHost {
-  readonly project: { readonly regions: readonly Region[] };
+  readonly project: Project;
   getSelectedRegion(): Region | null;
   mergeRegions(idA: string, idB: string): void;
   subtractRegions(idA: string, idB: string): void;
@@ -23,7 +24,11 @@ export type Alert = (message: string) => void;
 
 const windowAlert: Alert = (message) => window.alert(message);
 
-/** The first other region, in project order, whose outline overlaps the selected one's. */
+/**
+ * The first other region, in project order, whose outline overlaps the
+ * selected one's. Regions of hidden layers are no partners: nobody can see
+ * what they would be merged with or cut by.
+ */
 export function findOverlapPartner(regions: readonly Region[], selected: Region): Region | null {
   return regions.find((r) => r.id !== selected.id && polygonsOverlap(selected.vertices, r.vertices)) ?? null;
 }
@@ -33,7 +38,7 @@ export function runBooleanAction(editor: BooleanActionHost, action: BooleanActio
   if (regions.length < 2) return alert(translate('alert.needTwoRegions'));
   const selected = editor.getSelectedRegion();
   if (!selected) return alert(translate('alert.selectRegionFirst'));
-  const partner = findOverlapPartner(regions, selected);
+  const partner = findOverlapPartner(reachableRegions(editor.project), selected);
   if (!partner) return alert(translate('alert.noOverlap'));
   if (action === 'union') editor.mergeRegions(selected.id, partner.id);
   else if (action === 'subtract') editor.subtractRegions(selected.id, partner.id);

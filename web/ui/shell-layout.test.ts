@@ -170,6 +170,19 @@ describe('Boolean actions', () => {
     expect(editor.project).toBe(before);
   });
 
+  it('takes no partner from a hidden layer', () => {
+    const editor = editorWith(2, true);
+    editor.updateProject((draft) => {
+      draft.regions[1]!.layerId = 'layer-2';
+      draft.layers[1]!.visible = false;
+    });
+    editor.selectRegion('r1');
+    const alert = vi.fn();
+    runBooleanAction(editor, 'subtract', alert);
+    expect(alert).toHaveBeenCalledWith(expect.stringMatching(/^No overlapping region found/));
+    expect(editor.project.regions).toHaveLength(2);
+  });
+
   it('merges the selected region with the first overlapping one, and unmerges the result', () => {
     const editor = editorWith(3, true);
     editor.selectRegion('r2');
