@@ -56,6 +56,17 @@ describe('presses near an edge', () => {
     expect(edgeClicks).not.toHaveBeenCalled();
   });
 
+  it('hit the region under the pointer, not the one under the snapped point', () => {
+    gridSnap(true);
+    const left = editor.addRegion(rect(0, 0, 100, 50));
+    editor.addRegion(rect(100, 0, 100, 50));
+    editor.selectRegion(null);
+    // (97, 25) snaps to the shared edge's midpoint (100, 25).
+    expect(at(editor, 97, 25).snappedPos).toEqual({ x: 100, y: 25 });
+    click(editor, 97, 25);
+    expect(selected()).toEqual([left]);
+  });
+
   it('assign only on the boundary tab with a condition of this project', () => {
     const id = editor.addRegion(rect(0, 0, 100, 50));
     editor.selectRegion(null);
