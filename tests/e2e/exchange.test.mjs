@@ -482,3 +482,51 @@ test('Import DWG on the desktop: converted by dwg2dxf from PATH, its failures sh
     await context.close();
   }
 });
+
+test('Export DXF after a calculation carries the isotherms and their labels', async () => {
+  await withApp(async ({ page }) => {
+    await chooseFile(page, '#btn-import-thmx', join(root, 'examples/Divider_CMA.thmx'));
+    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 8);
+    const solved = await page.evaluate(async () => {
+      const [{ getAnalysisClient }, { engineRecordsOf }] = await Promise.all([
+        import('/engine/worker-client.ts'),
+        import('/engine/analysis-test-models.ts'),
+      ]);
+      const editor = window.__korvelEditor;
+      const { project } = editor;
+      const reply = await getAnalysisClient().request({
+        type: 'solve',
+        ...engineRecordsOf(project),
+        meshSettings: project.meshSettings,
+        solverSettings: project.solverSettings,
+      });
+      if (reply.type !== 'solve-result') return reply.message;
+      editor.results = reply;
+      return null;
+    });
+    assert.equal(solved, null);
+    const dxf = await download(page, '#btn-export-dxf');
+    const layers = JSON.parse(
+      execFileSync(
+        '/usr/bin/python3',
+        [
+          '-c',
+          'import ezdxf, json, sys\n' +
+            'doc = ezdxf.readfile(sys.argv[1]); assert not doc.audit().errors\n' +
+            'iso = [e for e in doc.modelspace() if e.dxf.layer == "ISOTHERMS"]\n' +
+            'labels = [e.dxf.text for e in doc.modelspace() if e.dxftype() == "TEXT" and e.dxf.text.endswith("°C")]\n' +
+            'print(json.dumps({"isotherms": len(iso), "kinds": sorted({e.dxftype() for e in iso}), "labels": labels}))',
+          dxf.path,
+        ],
+        { encoding: 'utf8' },
+      ),
+    );
+    assert.ok(layers.isotherms > 50, `${layers.isotherms} isotherm segments`);
+    assert.deepEqual(layers.kinds, ['LWPOLYLINE']);
+    assert.equal(layers.labels.length, 10);
+    assert.ok(
+      layers.labels.every((label) => /^-?\d+\.\d\d°C$/.test(label)),
+      layers.labels.join(' '),
+    );
+  });
+});
