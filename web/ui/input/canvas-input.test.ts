@@ -164,12 +164,16 @@ describe('keys', () => {
     const overlay = document.createElement('div');
     overlay.className = 'modal-overlay';
     document.body.append(overlay);
-    key('Escape');
     key('?');
     key('v');
+    // The dialog closes itself on Escape before the window hears the key: still behind the dialog.
+    const closeOnEscape = (event: KeyboardEvent) => event.key === 'Escape' && overlay.remove();
+    document.addEventListener('keydown', closeOnEscape);
+    key('Escape');
+    document.removeEventListener('keydown', closeOnEscape);
+    expect(overlay.isConnected).toBe(false);
     expect(editor.toolManager.active.name).toBe('polygon');
     expect(help).not.toHaveBeenCalled();
-    overlay.remove();
     key('?');
     expect(help).toHaveBeenCalledTimes(1);
   });
