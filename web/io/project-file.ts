@@ -14,10 +14,13 @@ export interface LoadedProject {
 
 /** Parses the text as JSON, with a message that says what kind of file it is not. */
 export function parseProjectJson(text: string): unknown {
-  if (text.trim() === '') throw new Error(INVALID + 'the file is empty');
+  // Editors on some systems start UTF-8 text with a byte-order mark; it is no part of the JSON.
+  const body = text.startsWith('\uFEFF') ? text.slice(1) : text;
+  if (body.trim() === '') throw new Error(INVALID + 'the file is empty');
   try {
-    return JSON.parse(text) as unknown;
+    return JSON.parse(body) as unknown;
   } catch (error) {
+    if (error instanceof RangeError) throw new Error(`${INVALID}it nests lists and records too deeply to be read`);
     const detail = error instanceof Error ? error.message : String(error);
     throw new Error(`${INVALID}not valid JSON (${detail})`);
   }

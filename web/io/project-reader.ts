@@ -330,6 +330,78 @@ function readViewSettings(file: JsonObject): Partial<Record<TabId, Partial<ViewF
   return out;
 }
 
+/** Far deeper than any record of a project nests (a sheet's annotation is four levels down). */
+export const MAX_FILE_NESTING = 100;
+
+/**
+ * Refuses a value nested deeper than a project can be, walked without
+ * recursion: the readers after this one copy and walk values recursively,
+ * and would otherwise fail with the runtime's "Maximum call stack size".
+ */
+function checkNesting(value: unknown): void {
+  const pending: Array<[unknown, number]> = [[value, 1]];
+  while (pending.length > 0) {
+    const [item, depth] = pending.pop()!;
+    if (typeof item !== 'object' || item === null) continue;
+    if (depth > MAX_FILE_NESTING)
+      throw new ProjectFileError(`it nests lists and records more than ${MAX_FILE_NESTING} levels deep`);
+    for (const child of Array.isArray(item) ? item : Object.values(item)) pending.push([child, depth + 1]);
+  }
+}
+
+/** Two records of one kind with one id would make the editor and the engine disagree about which counts. */
+function refuseDuplicateIds(records: ReadonlyArray<{ id: string }>, kind: string): void {
+  const seen = new Set<string>();
+  for (const record of records) {
+    if (seen.has(record.id))
+      throw new ProjectFileError(`two ${kind}s have the id ${quoted(record.id)}; every ${kind} needs an id of its own`);
+    seen.add(record.id);
+  }
+}
+
+/** The id forms the page counts on, with the next id drawn one above the largest. */
+const COUNTED_IDS: ReadonlyArray<[RegExp, string]> = [
+  [/^r(\d+)$/, 'r'],
+  [/^bc(\d+)$/, 'bc'],
+  [/^layer-(\d+)$/, 'layer-'],
+  [/^sheet_(\d+)$/, 'sheet_'],
+  [/^vp_(\d+)$/, 'vp_'],
+  [/^ann_(\d+)$/, 'ann_'],
+];
+
+/** An id of a counted form whose number the counters cannot count past exactly. */
+function refuseUncountableId(idText: unknown, where: string): void {
+  if (typeof idText !== 'string') return;
+  for (const [pattern, prefix] of COUNTED_IDS) {
+    const digits = pattern.exec(idText)?.[1];
+    if (digits !== undefined && !(Number(digits) < Number.MAX_SAFE_INTEGER))
+      throw new ProjectFileError(
+        `${where} has the id ${quoted(idText)}, too large a number for new ids to follow; ids of this form end at ${prefix}${Number.MAX_SAFE_INTEGER - 1}`,
+      );
+  }
+}
+
+function checkIds(project: {
+  layers: readonly Layer[];
+  regions: readonly Region[];
+  materials: readonly Material[];
+  conditions: readonly BoundaryCondition[];
+  sheets: readonly Sheet[] | null;
+}): void {
+  refuseDuplicateIds(project.layers, 'layer');
+  refuseDuplicateIds(project.regions, 'region');
+  refuseDuplicateIds(project.materials, 'material');
+  refuseDuplicateIds(project.conditions, 'boundary condition');
+  project.layers.forEach((l) => refuseUncountableId(l.id, `layer ${quoted(l.id)}`));
+  project.regions.forEach((r) => refuseUncountableId(r.id, `region ${quoted(r.id)}`));
+  project.conditions.forEach((c) => refuseUncountableId(c.id, `boundary condition ${quoted(c.id)}`));
+  for (const sheet of project.sheets ?? []) {
+    refuseUncountableId(sheet.id, `sheet ${quoted(sheet.id)}`);
+    for (const v of sheet.viewports) refuseUncountableId(v.id, `a viewport of sheet ${quoted(sheet.id)}`);
+    for (const a of sheet.annotations) refuseUncountableId(a.id, `an annotation of sheet ${quoted(sheet.id)}`);
+  }
+}
+
 function checkTopLevel(value: unknown): asserts value is JsonObject {
   if (!isObject(value)) throw new Error('Invalid project file: expected a JSON object');
   if (has(value, 'regions') && !Array.isArray(value['regions']))
@@ -347,6 +419,7 @@ function checkTopLevel(value: unknown): asserts value is JsonObject {
  */
 export function parseProject(value: unknown): Project {
   checkTopLevel(value);
+  checkNesting(value);
   const file = value;
 
   const version = labelText(file, 'version', '1.0');
@@ -379,6 +452,7 @@ export function parseProject(value: unknown): Project {
   const viewFlags = readViewSettings(file);
   const givenGroups = own(file, 'groups');
   const groups = Array.isArray(givenGroups) && givenGroups.length > 0 ? givenGroups.map(readGroup) : null;
+  checkIds({ layers, regions, materials, conditions, sheets });
 
   const project = createDefaultProject();
   project.version = version;
