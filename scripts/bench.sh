@@ -17,6 +17,8 @@ run node scripts/bench-wasm-mesh.mjs
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-worker.mjs
 # The GPU mesh layer: frame time of a 100k-triangle temperature map in Chromium.
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-gpu-layer.mjs
+# The main canvas: frame time on the geometry tab (2,000 regions) and the results tab (100k triangles).
+VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-frame.mjs
 # The right panel: rebuild on a change notification with 2,000 regions and 50 conditions.
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-panels.mjs
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-webgpu.mjs

@@ -17,6 +17,14 @@ const BASE_LENGTH = 15;
 const HEAD_ANGLE = 0.4;
 /** Opacity steps the arrows are drawn in, one path each. */
 const ALPHA_STEPS = 32;
+/**
+ * At most one arrow starts in each square of this many screen pixels (the
+ * first by triangle order): where triangles are smaller than that on screen,
+ * more arrows would only pile up into a white smear, and each costs drawing.
+ */
+export const ARROW_CELL_PX = 10;
+/** Paths are filled and stroked in pieces of this many arrows; one path of many thousands fills slowly. */
+const CHUNK = 64;
 
 /** Every how many triangles an arrow is drawn. */
 export function densityStep(density: string | undefined): number {
@@ -96,6 +104,39 @@ export function arrowsOf(field: FluxField, step: number): ArrowSet {
   return set;
 }
 
+/** Keeps the first arrow that starts in each screen cell. */
+export class ArrowThinning {
+  private readonly cols: number;
+  private readonly taken: Uint8Array;
+
+  private readonly width: number;
+  private readonly height: number;
+
+  /** Over the canvas grown by `margin` px on every side: an arrow may start outside and reach in. */
+  constructor(
+    width: number,
+    height: number,
+    private readonly margin = 0,
+    private readonly cell = ARROW_CELL_PX,
+  ) {
+    this.width = Math.max(0, width) + 2 * margin;
+    this.height = Math.max(0, height) + 2 * margin;
+    this.cols = Math.max(1, Math.ceil(this.width / cell));
+    this.taken = new Uint8Array(this.cols * Math.max(1, Math.ceil(this.height / cell)));
+  }
+
+  /** True the first time a point of its cell is offered; points beyond the margin are refused. */
+  claim(screenX: number, screenY: number): boolean {
+    const x = screenX + this.margin;
+    const y = screenY + this.margin;
+    if (!(x >= 0 && y >= 0 && x < this.width && y < this.height)) return false;
+    const index = Math.floor(y / this.cell) * this.cols + Math.floor(x / this.cell);
+    if (this.taken[index] === 1) return false;
+    this.taken[index] = 1;
+    return true;
+  }
+}
+
 export class FluxArrowRenderer {
   render(
     ctx: CanvasRenderingContext2D,
@@ -107,44 +148,49 @@ export class FluxArrowRenderer {
     const set = arrowsOf(results, densityStep(density));
     if (set.count === 0) return;
     // Arrows of about the same opacity share one path: one stroke and one
-    // fill per opacity step instead of two per arrow.
-    const shafts: number[][] = Array.from({ length: ALPHA_STEPS + 1 }, () => []);
-    const reach = scale * BASE_LENGTH + 2;
-    const { width, height } = camera;
+    // fill per opacity step instead of two per arrow. Each list holds
+    // base x, base y, unit x, unit y (screen) and length per arrow.
+    const lists: number[][] = Array.from({ length: ALPHA_STEPS + 1 }, () => []);
+    const thinning = new ArrowThinning(camera.width, camera.height, scale * BASE_LENGTH + 2);
     for (let k = 0; k < set.count; k++) {
       const base = camera.worldToScreen(set.cx[k]!, set.cy[k]!);
-      if (base.x < -reach || base.y < -reach || base.x > width + reach || base.y > height + reach) continue;
+      if (!thinning.claim(base.x, base.y)) continue;
       const r = set.r[k]!;
-      const length = r * scale * BASE_LENGTH;
-      const dx = set.ux[k]!;
-      const dy = -set.uy[k]!;
-      shafts[Math.round(r * ALPHA_STEPS)]!.push(base.x, base.y, base.x + length * dx, base.y + length * dy, length);
+      lists[Math.round(r * ALPHA_STEPS)]!.push(base.x, base.y, set.ux[k]!, -set.uy[k]!, r * scale * BASE_LENGTH);
     }
+    const cosHead = Math.cos(HEAD_ANGLE);
+    const sinHead = Math.sin(HEAD_ANGLE);
     ctx.lineWidth = 1.2;
-    shafts.forEach((list, step) => {
+    lists.forEach((list, step) => {
       if (list.length === 0) return;
       const color = `rgba(255, 255, 255, ${0.5 + (0.5 * step) / ALPHA_STEPS})`;
-      ctx.beginPath();
-      for (let i = 0; i < list.length; i += 5) {
-        ctx.moveTo(list[i]!, list[i + 1]!);
-        ctx.lineTo(list[i + 2]!, list[i + 3]!);
-      }
       ctx.strokeStyle = color;
-      ctx.stroke();
-      ctx.beginPath();
-      for (let i = 0; i < list.length; i += 5) {
-        const tipX = list[i + 2]!;
-        const tipY = list[i + 3]!;
-        const length = list[i + 4]!;
-        const angle = Math.atan2(tipY - list[i + 1]!, tipX - list[i]!);
-        const back = Math.max(3, 0.3 * length);
-        ctx.moveTo(tipX, tipY);
-        ctx.lineTo(tipX - back * Math.cos(angle - HEAD_ANGLE), tipY - back * Math.sin(angle - HEAD_ANGLE));
-        ctx.lineTo(tipX - back * Math.cos(angle + HEAD_ANGLE), tipY - back * Math.sin(angle + HEAD_ANGLE));
-        ctx.closePath();
-      }
       ctx.fillStyle = color;
-      ctx.fill();
+      for (let from = 0; from < list.length; from += 5 * CHUNK) {
+        const to = Math.min(list.length, from + 5 * CHUNK);
+        ctx.beginPath();
+        for (let i = from; i < to; i += 5) {
+          const length = list[i + 4]!;
+          ctx.moveTo(list[i]!, list[i + 1]!);
+          ctx.lineTo(list[i]! + length * list[i + 2]!, list[i + 1]! + length * list[i + 3]!);
+        }
+        ctx.stroke();
+        ctx.beginPath();
+        for (let i = from; i < to; i += 5) {
+          const ux = list[i + 2]!;
+          const uy = list[i + 3]!;
+          const length = list[i + 4]!;
+          const tipX = list[i]! + length * ux;
+          const tipY = list[i + 1]! + length * uy;
+          const back = Math.max(3, 0.3 * length);
+          // The two back corners: the shaft's direction turned by ±0.4 rad.
+          ctx.moveTo(tipX, tipY);
+          ctx.lineTo(tipX - back * (ux * cosHead + uy * sinHead), tipY - back * (uy * cosHead - ux * sinHead));
+          ctx.lineTo(tipX - back * (ux * cosHead - uy * sinHead), tipY - back * (uy * cosHead + ux * sinHead));
+          ctx.closePath();
+        }
+        ctx.fill();
+      }
     });
   }
 }

@@ -9,10 +9,10 @@
 import type { Editor } from '../model/editor';
 import type { RendererSwitches } from '../model/editor-seams';
 import type { Results } from '../model/editor-records';
-import { createDefaultViewSettings, type Point, type TabId, type ViewFlags } from '../model/project';
+import { createDefaultViewSettings, type Point, type Project, type TabId, type ViewFlags } from '../model/project';
 import { cssVar } from '../ui/css-var';
 import { setStatusMessage } from '../ui/status-bar';
-import { translate } from '../ui/translate';
+import { getLanguage, translate } from '../ui/translate';
 import type { MeshNode, MeshTriangle } from './gpu-mesh-geometry';
 import type { GeometryRenderer } from './geometry-renderer';
 import type { GridRenderer } from './grid-renderer';
@@ -21,7 +21,9 @@ import { drawFrsiMarker } from './frsi-marker';
 import { fieldRange, IsothermRenderer } from './isotherms';
 import { ResultsRenderer, type ScaleRecord } from './legend';
 import { drawMeshPreview2d, drawTemperatureMap2d } from './mesh-substitute';
+import { isLightScheme } from './overlay-text';
 import { drawProbeTooltip, probeText } from './probe-tooltip';
+import { SceneCache, sameKey, type SceneKey } from './scene-cache';
 import { SnapIndicatorRenderer } from './snap-indicator';
 import { interpolateTemperature } from './triangle-locator';
 
@@ -45,6 +47,21 @@ export interface GpuMapLayer {
     showQuality: boolean,
   ): void;
   clear(): void;
+}
+
+interface FrameState {
+  W: number;
+  H: number;
+  F: ViewFlags;
+  D: Project['resultsDisplay'];
+  S: ScaleRecord;
+  R: Results | null;
+  tab: TabId;
+  onResults: boolean;
+  map: boolean;
+  preview: PreviewMeshShape | null;
+  range: { min: number; max: number } | null;
+  gpuReady: boolean;
 }
 
 export interface FrameDrawers {
@@ -114,6 +131,8 @@ export class FrameRenderer implements RendererSwitches {
   private seenPreview: unknown = null;
   private seenResults: Results | null = null;
   private failureReported = false;
+  private readonly scene = new SceneCache();
+  private gpuKey: SceneKey | null = null;
 
   constructor(
     readonly host: Editor,
@@ -170,15 +189,9 @@ export class FrameRenderer implements RendererSwitches {
     }
   }
 
-  renderFrame(): void {
+  /** Everything a frame is drawn from, read once at its start. */
+  private frameState(canvas: { width: number; height: number }): FrameState {
     const host = this.host;
-    const canvas = host.canvas;
-    const ctx = host.ctx;
-    if (!canvas || !ctx) return;
-    this.trackFreshness();
-    const W = canvas.width;
-    const H = canvas.height;
-    const vp = host.viewport;
     const project = host.project;
     const F = this.getTabVisibility();
     const D = project.resultsDisplay;
@@ -195,41 +208,139 @@ export class FrameRenderer implements RendererSwitches {
     const previewMesh = host.previewMesh;
     const preview =
       isPreviewMesh(previewMesh) && tab === 'mesh' && (R === null || this.previewIsNewer) && F.meshWireframe;
-    const range = map && R ? mapRange(R, S) : null;
     const gpu = this.drawers.gpu;
-    const gpuReady = gpu !== null && gpu.initialized;
+    return {
+      W: canvas.width,
+      H: canvas.height,
+      F,
+      D,
+      S,
+      R,
+      tab,
+      onResults,
+      map,
+      preview: preview ? (previewMesh as PreviewMeshShape) : null,
+      range: map && R ? mapRange(R, S) : null,
+      gpuReady: gpu !== null && gpu.initialized,
+    };
+  }
 
-    // 1. The GPU layer.
-    if (gpuReady) {
+  renderFrame(): void {
+    const host = this.host;
+    const canvas = host.canvas;
+    const ctx = host.ctx;
+    if (!canvas || !ctx) return;
+    this.trackFreshness();
+    const state = this.frameState(canvas);
+    this.drawGpuLayer(state);
+
+    // The model layers (steps 2 to 10) change only with their inputs: a
+    // frame whose inputs are the same as the last one's shows the same picture.
+    const scene = this.scene.picture(this.sceneKey(state), state.W, state.H, (sceneCtx) =>
+      this.drawScene(sceneCtx, state),
+    );
+    if (scene) {
       this.step(ctx, () => {
-        if (map && R && range) {
-          gpu.renderResults(R.mesh.nodes, R.mesh.triangles, R.temperatures, vp, range.min, range.max, this.showMesh);
-        } else if (preview) {
-          const mesh = previewMesh as PreviewMeshShape;
-          const quality = host.showMeshQuality && !!mesh.triMinAngles;
-          gpu.renderMeshPreview(mesh.nodes, mesh.triangles, vp, mesh.triMinAngles, quality);
-        } else {
-          gpu.clear();
-        }
+        ctx.globalCompositeOperation = 'copy';
+        ctx.drawImage(scene, 0, 0);
       });
+    } else {
+      this.drawScene(ctx, state);
     }
-    // 2. The 2D canvas: transparent over a map or preview, else the panel colour.
+    this.drawOverlays(ctx, state);
+  }
+
+  /** Step 1: the GPU layer, asked to draw again only when its picture would differ. */
+  private drawGpuLayer(state: FrameState): void {
+    const gpu = this.drawers.gpu;
+    const ctx = this.host.ctx;
+    if (!gpu || !state.gpuReady || !ctx) return;
+    const vp = this.host.viewport;
+    const { R, range, preview } = state;
+    const mode = state.map && R && range ? 'map' : preview ? 'preview' : 'clear';
+    const quality = this.host.showMeshQuality && !!preview?.triMinAngles;
+    const key: SceneKey = [
+      mode,
+      mode === 'map' ? R : mode === 'preview' ? preview : null,
+      range?.min,
+      range?.max,
+      mode === 'map' && this.showMesh,
+      mode === 'preview' && quality,
+      vp.offsetX,
+      vp.offsetY,
+      vp.zoom,
+      state.W,
+      state.H,
+    ];
+    if (sameKey(this.gpuKey, key)) return;
+    this.gpuKey = key;
+    this.step(ctx, () => {
+      if (mode === 'map' && R && range) {
+        gpu.renderResults(R.mesh.nodes, R.mesh.triangles, R.temperatures, vp, range.min, range.max, this.showMesh);
+      } else if (mode === 'preview' && preview) {
+        gpu.renderMeshPreview(preview.nodes, preview.triangles, vp, preview.triMinAngles, quality);
+      } else {
+        gpu.clear();
+      }
+    });
+  }
+
+  /** What the model layers are drawn from, value by value. */
+  private sceneKey(state: FrameState): SceneKey {
+    const host = this.host;
+    const vp = host.viewport;
+    return [
+      state.W,
+      state.H,
+      vp.offsetX,
+      vp.offsetY,
+      vp.zoom,
+      host.project,
+      state.R,
+      state.tab,
+      state.map,
+      state.preview,
+      state.preview ? host.showMeshQuality : false,
+      state.gpuReady,
+      state.range?.min,
+      state.range?.max,
+      [...host.selection.selectedRegionIds].join('\n'),
+      host.showDimensions,
+      host.overlaps,
+      host.overlaps.length,
+      this.showIsotherms,
+      this.showFlux,
+      this.showMesh,
+      this.fluxScale,
+      cssVar('--bg-panel'),
+      cssVar('--text'),
+      isLightScheme(),
+      getLanguage(),
+    ];
+  }
+
+  /** Steps 2 to 10: background, grid, fRsi marker, model, dimensions, groups, overlaps, isotherms, arrows. */
+  private drawScene(ctx: CanvasRenderingContext2D, state: FrameState): void {
+    const host = this.host;
+    const vp = host.viewport;
+    const project = host.project;
+    const { W, H, F, D, S, R, tab, onResults, map, preview, range } = state;
+    // 2. Transparent over a map or preview (the GPU layer shows through), else the panel colour.
     this.step(ctx, () => {
       if (map || preview) {
         ctx.clearRect(0, 0, W, H);
       } else {
-        ctx.fillStyle = cssPanelColor();
+        ctx.fillStyle = cssVar('--bg-panel') || '#1a1a2e';
         ctx.fillRect(0, 0, W, H);
       }
     });
     // Without a GPU layer the map and the preview are drawn flat on the 2D canvas.
-    if (!gpuReady && (map || preview)) {
+    if (!state.gpuReady && (map || preview)) {
       this.step(ctx, () => {
         if (map && R && range) {
           drawTemperatureMap2d(ctx, vp, R.mesh, R.temperatures, range.min, range.max, this.showMesh);
         } else if (preview) {
-          const mesh = previewMesh as PreviewMeshShape;
-          drawMeshPreview2d(ctx, vp, mesh, mesh.triMinAngles, host.showMeshQuality && !!mesh.triMinAngles);
+          drawMeshPreview2d(ctx, vp, preview, preview.triMinAngles, host.showMeshQuality && !!preview.triMinAngles);
         }
       });
     }
@@ -274,21 +385,27 @@ export class FrameRenderer implements RendererSwitches {
       const scale = arrowScale(D.fluxArrowScale, this.fluxScale);
       this.step(ctx, () => this.fluxRenderer.render(ctx, vp, R, scale, D.fluxArrowDensity));
     }
-    // 11-13. The tool's overlay, the overlap badge, the snap marker.
+  }
+
+  /** Steps 11 to 15, drawn every frame: they follow the pointer. */
+  private drawOverlays(ctx: CanvasRenderingContext2D, state: FrameState): void {
+    const host = this.host;
+    const vp = host.viewport;
+    const { W, H, S, R, map, range, onResults } = state;
     const tools = host.toolManager;
     if (tools) this.step(ctx, () => tools.render(ctx));
     if (host.overlapCount > 1) {
       this.step(ctx, () => this.drawers.geometry.renderOverlapBadge(ctx, host.mouseScreenPos, host.overlapCount));
     }
-    if (host.currentSnap) this.step(ctx, () => this.snapRenderer.render(ctx, vp, host.currentSnap));
-    // 14. The temperature legend.
+    const snap = host.currentSnap;
+    if (snap) this.step(ctx, () => this.snapRenderer.render(ctx, vp, snap));
     if (map && R) {
-      const legendRange = range ?? { min: R.min_temp ?? 0, max: R.max_temp ?? 0 };
+      const shown = range ?? { min: R.min_temp ?? 0, max: R.max_temp ?? 0 };
       this.step(ctx, () =>
-        this.resultsRenderer.renderLegend(ctx, W, H, { min_temp: legendRange.min, max_temp: legendRange.max }, S),
+        this.resultsRenderer.renderLegend(ctx, W, H, { min_temp: shown.min, max_temp: shown.max }, S),
       );
     }
-    // 15. The probe, only while it can still be true: on the results tab with results.
+    // The probe only while it can still be true: on the results tab with results.
     if (this.probeTemp !== null && onResults && this.showTempProbe) this.step(ctx, () => this.renderProbeTooltip(ctx));
   }
 
@@ -307,8 +424,4 @@ export class FrameRenderer implements RendererSwitches {
   ): void {
     drawFrsiMarker(ctx, camera, results, scale.decimalPlaces);
   }
-}
-
-function cssPanelColor(): string {
-  return cssVar('--bg-panel') || '#1a1a2e';
 }

@@ -52,6 +52,16 @@ export class GpuMeshRenderer {
   qualityTexture: Texture | null = null;
 
   private pixi: PixiModule | null = null;
+  /** What the temperature map on the stage was built from. */
+  private picture: {
+    nodes: ReadonlyArray<MeshNode>;
+    triangles: ReadonlyArray<MeshTriangle>;
+    temperatures: ArrayLike<number>;
+    min: number;
+    max: number;
+  } | null = null;
+  /** The wireframe's index list and the triangles it was made from. */
+  private wireTriangles: ReadonlyArray<MeshTriangle> | null = null;
   private starting: Promise<void> | null = null;
 
   /**
@@ -135,7 +145,11 @@ export class GpuMeshRenderer {
     this.app.renderer.resize(surfaceSize(width), surfaceSize(height));
   }
 
-  /** Draws the temperature map, optionally with a faint white wireframe. */
+  /**
+   * Draws the temperature map, optionally with a faint white wireframe. When
+   * only the camera moved since the last call (same triangles, temperatures
+   * and range), the mesh stays and only its screen positions are replaced.
+   */
   renderResults(
     nodes: ReadonlyArray<MeshNode>,
     triangles: ReadonlyArray<MeshTriangle>,
@@ -146,14 +160,35 @@ export class GpuMeshRenderer {
     showMesh: boolean,
   ): void {
     if (!this.initialized) return;
-    this.dropPicture();
     const range = max - min;
     if (triangles.length === 0 || range === 0 || !Number.isFinite(range)) {
+      this.dropPicture();
       this.renderStage();
       return;
     }
-    this.placeMesh(temperatureMeshArrays(nodes, triangles, temperatures, viewport, min, max), this.gradientTexture, 1);
+    const picture = this.picture;
+    const mesh = this.currentMesh;
+    if (
+      mesh &&
+      picture &&
+      picture.nodes === nodes &&
+      picture.triangles === triangles &&
+      picture.temperatures === temperatures &&
+      picture.min === min &&
+      picture.max === max
+    ) {
+      (mesh.geometry as MeshGeometry).positions = screenPositions(nodes, viewport);
+    } else {
+      this.dropPicture();
+      this.placeMesh(
+        temperatureMeshArrays(nodes, triangles, temperatures, viewport, min, max),
+        this.gradientTexture,
+        1,
+      );
+      this.picture = { nodes, triangles, temperatures, min, max };
+    }
     if (showMesh) this.drawWireframe(nodes, triangles, viewport, WIREFRAME_RESULTS);
+    else if (this.wireframe) this.wireframe.visible = false;
     this.renderStage();
   }
 
@@ -197,6 +232,7 @@ export class GpuMeshRenderer {
       geometry.destroy(true);
       this.currentMesh = null;
     }
+    this.picture = null;
     if (this.wireframe) this.wireframe.visible = false;
   }
 
@@ -233,7 +269,11 @@ export class GpuMeshRenderer {
     const positions = screenPositions(nodes, viewport);
     if (geometry.uvs.length !== positions.length) geometry.uvs = new Float32Array(positions.length);
     geometry.positions = positions;
-    geometry.indices = wireframeIndices(triangles);
+    // The index list depends on the triangles alone: a moving camera keeps it.
+    if (this.wireTriangles !== triangles) {
+      geometry.indices = wireframeIndices(triangles);
+      this.wireTriangles = triangles;
+    }
     wire.tint = style.color;
     wire.alpha = style.alpha * Math.min(1, style.width);
     wire.visible = true;

@@ -10,6 +10,8 @@ import { meshedTemperatureRange } from '../engine/meshed-temperature-range';
 import { labelDecimals } from './legend';
 import { centredLabel, textOnDarkBox } from './overlay-text';
 
+const STROKE_CHUNK = 256;
+
 export interface IsothermSegment {
   x1: number;
   y1: number;
@@ -143,14 +145,19 @@ export class IsothermRenderer {
       if (segments.length === 0) continue;
       const c = Math.round(180 + (75 * (level - lo)) / (hi - lo));
       ctx.strokeStyle = `rgba(${c}, ${c}, ${c}, 0.8)`;
-      ctx.beginPath();
-      for (const s of segments) {
-        const a = camera.worldToScreen(s.x1, s.y1);
-        const b = camera.worldToScreen(s.x2, s.y2);
-        ctx.moveTo(a.x, a.y);
-        ctx.lineTo(b.x, b.y);
+      // Stroked in pieces: one path of thousands of wide segments strokes slowly.
+      for (let from = 0; from < segments.length; from += STROKE_CHUNK) {
+        ctx.beginPath();
+        const to = Math.min(segments.length, from + STROKE_CHUNK);
+        for (let i = from; i < to; i++) {
+          const s = segments[i]!;
+          const a = camera.worldToScreen(s.x1, s.y1);
+          const b = camera.worldToScreen(s.x2, s.y2);
+          ctx.moveTo(a.x, a.y);
+          ctx.lineTo(b.x, b.y);
+        }
+        ctx.stroke();
       }
-      ctx.stroke();
     }
     if (!showValues) return;
     const places = labelDecimals(decimals);

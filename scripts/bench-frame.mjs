@@ -1,0 +1,167 @@
+// Page benchmark in headless Chromium on the Vite dev server: the main
+// canvas' frame time at 1280 x 800 (median and p90), on the geometry tab with
+// 2,000 regions of 10 vertices each, and on the results tab with a
+// 100k-triangle temperature map, isotherms with values and flux arrows. Each
+// frame ends with a one-pixel read of the 2D canvas and gl.finish() on the
+// GPU layer, so the figure holds the rasterising too, not just the commands
+// handed over. "still" frames redraw an unchanged view; "panning" frames move
+// the camera by half a pixel first.
+// Usage: node scripts/bench-frame.mjs
+/* global document, window, performance -- the benchmark bodies run in the page */
+import { startBenchBrowser } from './bench-browser.mjs';
+
+const { launchBrowser, openPage, closeServer } = await startBenchBrowser();
+
+const FRAMES = Number(process.env.FRAMES ?? 200);
+const WIDTH = 1280;
+const HEIGHT = 800;
+
+async function setUp({ width, height }) {
+  const container = document.getElementById('canvas-container');
+  Object.assign(container.style, { position: 'fixed', left: '0', top: '0', width: `${width}px`, height: `${height}px` });
+  container.style.zIndex = '50';
+  const editor = window.__korvelEditor;
+  editor.resize();
+  const start = performance.now();
+  while (!editor.gpuMeshRenderer.initialized && performance.now() - start < 60000) {
+    await new Promise((done) => setTimeout(done, 50));
+  }
+  return { canvas: [editor.canvas.width, editor.canvas.height], gpu: editor.gpuMeshRenderer.initialized };
+}
+
+async function geometryProject({ regions }) {
+  const editor = window.__korvelEditor;
+  const { producePlain } = await import('/model/immutable.ts');
+  const cols = Math.ceil(Math.sqrt(regions * 1.6));
+  const project = producePlain(editor.project, (draft) => {
+    draft.regions = [];
+    for (let k = 0; k < regions; k++) {
+      const cx = (k % cols) * 12;
+      const cy = Math.floor(k / cols) * 12;
+      const vertices = [];
+      for (let v = 0; v < 10; v++) {
+        const a = (v / 10) * 2 * Math.PI;
+        vertices.push({ x: cx + 5 * Math.cos(a), y: cy + 5 * Math.sin(a) });
+      }
+      const layer = draft.layers[k % draft.layers.length];
+      draft.regions.push({ id: `r${k + 1}`, name: `Region ${k + 1}`, materialId: layer.materialId, vertices, layerId: layer.id });
+    }
+  });
+  editor.replaceProject(project);
+  editor.results = null;
+  editor.activeTab = 'geometry';
+  editor.viewport.resize(editor.canvas.width, editor.canvas.height);
+  editor.viewport.zoomToFit(project.regions);
+  editor.selectRegion('r1');
+  return { regions: project.regions.length, vertices: project.regions.reduce((n, r) => n + r.vertices.length, 0) };
+}
+
+async function resultsProject({ cells }) {
+  const editor = window.__korvelEditor;
+  const { producePlain } = await import('/model/immutable.ts');
+  const n = cells + 1;
+  const nodes = [];
+  const temperatures = new Float64Array(n * n);
+  for (let j = 0; j < n; j++)
+    for (let i = 0; i < n; i++) {
+      nodes.push({ x: i * 2, y: j * 2 });
+      temperatures[j * n + i] = 10 + 10 * Math.sin(i * 0.05) * Math.cos(j * 0.03);
+    }
+  const triangles = [];
+  const heat_fluxes = [];
+  for (let j = 0; j < cells; j++)
+    for (let i = 0; i < cells; i++) {
+      const a = j * n + i;
+      triangles.push({ n0: a, n1: a + 1, n2: a + n + 1, region_index: 0 });
+      triangles.push({ n0: a, n1: a + n + 1, n2: a + n, region_index: 0 });
+      const q = { qx: 5 + Math.cos(i * 0.05), qy: Math.sin(j * 0.03) };
+      heat_fluxes.push(q, q);
+    }
+  const side = cells * 2;
+  const project = producePlain(editor.project, (draft) => {
+    draft.regions = [
+      {
+        id: 'r1',
+        name: 'Field',
+        materialId: 'concrete',
+        layerId: draft.layers[0].id,
+        vertices: [
+          { x: 0, y: 0 },
+          { x: side, y: 0 },
+          { x: side, y: side },
+          { x: 0, y: side },
+        ],
+      },
+    ];
+    draft.resultsDisplay.showIsothermValues = true;
+    draft.viewSettings.results.heatFluxArrows = true;
+  });
+  editor.replaceProject(project);
+  editor.results = {
+    temperatures,
+    heat_fluxes,
+    u_factor: 1,
+    min_temp: 0,
+    max_temp: 20,
+    total_heat_flow: 1,
+    mesh: { nodes, triangles },
+    frsi: 0.8,
+    frsi_point: { x: side / 2, y: 0 },
+    min_interior_surface_temp: 16,
+  };
+  editor.showFlux = true;
+  editor.activeTab = 'results';
+  editor.viewport.zoomToFit(project.regions);
+  return { triangles: triangles.length, nodes: nodes.length };
+}
+
+function measure({ frames, pan }) {
+  const editor = window.__korvelEditor;
+  const ctx = editor.ctx;
+  const gl = editor.gpuMeshRenderer.app?.renderer?.gl;
+  const times = [];
+  for (let f = 0; f < frames + 5; f++) {
+    if (pan) editor.viewport.pan(f % 2 === 0 ? 0.5 : -0.5, 0);
+    const t0 = performance.now();
+    editor.renderer.renderFrame();
+    ctx.getImageData(0, 0, 1, 1);
+    gl?.finish();
+    if (f >= 5) times.push(performance.now() - t0);
+  }
+  times.sort((a, b) => a - b);
+  return { median: times[Math.floor(times.length / 2)], p90: times[Math.floor(times.length * 0.9)] };
+}
+
+let status = 0;
+const context = await launchBrowser({ viewport: { width: WIDTH, height: HEIGHT } });
+try {
+  const { page, consoleErrors } = await openPage(context, '/');
+  await page.waitForFunction(() => !!window.__korvelEditor);
+  const setup = await page.evaluate(setUp, { width: WIDTH, height: HEIGHT });
+  const ms = (x) => `${x.toFixed(2)} ms`;
+  const line = (label, r) => console.log(`  ${label.padEnd(10)} median ${ms(r.median)}, p90 ${ms(r.p90)}`);
+  console.log(`Main canvas frame, ${setup.canvas.join(' x ')} px, ${FRAMES} frames, GPU layer ${setup.gpu ? 'on' : 'off'}`);
+
+  const geometry = await page.evaluate(geometryProject, { regions: 2000 });
+  console.log(`geometry tab, ${geometry.regions} regions, ${geometry.vertices} vertices:`);
+  line('still', await page.evaluate(measure, { frames: FRAMES, pan: false }));
+  line('panning', await page.evaluate(measure, { frames: FRAMES, pan: true }));
+
+  const results = await page.evaluate(resultsProject, { cells: 224 });
+  console.log(
+    `results tab, ${results.triangles} triangles / ${results.nodes} nodes, map, isotherms with values, flux arrows (software WebGL):`,
+  );
+  line('still', await page.evaluate(measure, { frames: FRAMES, pan: false }));
+  line('panning', await page.evaluate(measure, { frames: FRAMES, pan: true }));
+  if (consoleErrors.length) {
+    console.log(`  console errors: ${consoleErrors.join(' | ')}`);
+    status = 1;
+  }
+} catch (error) {
+  console.error(error);
+  status = 1;
+} finally {
+  await context.close();
+  await closeServer();
+}
+process.exit(status);

@@ -1,0 +1,223 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { Editor } from '../model/editor';
+import type { Results } from '../model/editor-records';
+import { createDefaultViewSettings, type TabId } from '../model/project';
+import { arrowScale, FrameRenderer, mapRange, tabVisibility, type GpuMapLayer } from './frame-renderer';
+import { GeometryRenderer } from './geometry-renderer';
+import { GridRenderer } from './grid-renderer';
+import { drawLegends } from './legends';
+import { startRenderLoop } from './render-loop';
+import { recordingContext } from './test-context';
+
+const status = vi.hoisted(() => ({ messages: [] as string[] }));
+vi.mock('../ui/status-bar', () => ({ setStatusMessage: (text: string) => status.messages.push(text) }));
+
+afterEach(() => {
+  status.messages.length = 0;
+  vi.restoreAllMocks();
+});
+
+function fakeGpu(initialized: boolean): GpuMapLayer & { calls: string[] } {
+  const calls: string[] = [];
+  return {
+    initialized,
+    calls,
+    renderResults: () => calls.push('map'),
+    renderMeshPreview: () => calls.push('preview'),
+    clear: () => calls.push('clear'),
+  };
+}
+
+/** An editor on a recording canvas, drawn by a frame renderer with the given GPU layer and model drawer. */
+function drawnEditor(gpu: GpuMapLayer | null, geometry = new GeometryRenderer()) {
+  const { ctx, calls } = recordingContext();
+  const canvas = { width: 400, height: 300, parentElement: null, getContext: () => ctx };
+  let frames: FrameRenderer | null = null;
+  const editor = new Editor({
+    canvas,
+    createRenderer: (owner) => (frames = new FrameRenderer(owner, { grid: new GridRenderer(), geometry, gpu })),
+  });
+  return { editor, frames: frames as unknown as FrameRenderer, calls };
+}
+
+/** Two triangles over 0..10 x 0..10 mm from 0 °C to 20 °C. */
+function results(): Results {
+  return {
+    temperatures: [0, 10, 20, 10],
+    heat_fluxes: [
+      { qx: 1, qy: 0 },
+      { qx: 1, qy: 0 },
+    ],
+    u_factor: 1,
+    min_temp: 0,
+    max_temp: 20,
+    total_heat_flow: 1,
+    mesh: {
+      nodes: [
+        { x: 0, y: 0 },
+        { x: 10, y: 0 },
+        { x: 10, y: 10 },
+        { x: 0, y: 10 },
+      ],
+      triangles: [
+        { n0: 0, n1: 1, n2: 2, region_index: 0 },
+        { n0: 0, n1: 2, n2: 3, region_index: 0 },
+      ],
+    },
+    frsi: 0.8,
+    frsi_point: { x: 0, y: 5 },
+    min_interior_surface_temp: 15,
+  };
+}
+
+const preview = () => ({ nodes: results().mesh.nodes, triangles: results().mesh.triangles, triMinAngles: [30, 30] });
+
+describe('a frame that fails', () => {
+  it('draws the steps after the failing one and reports the first failure once', () => {
+    const broken = new GeometryRenderer();
+    broken.render = () => {
+      throw new Error('no such colour');
+    };
+    const { editor, frames, calls } = drawnEditor(null, broken);
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+    editor.currentSnap = { point: { x: 0, y: 0 }, type: 'grid' };
+    for (let k = 0; k < 3; k++) frames.renderFrame();
+    // The snap marker (a later step) is drawn on every frame all the same.
+    expect(calls.filter((c) => c.op === 'arc')).toHaveLength(3);
+    expect(logged).toHaveBeenCalledTimes(1);
+    expect(status.messages).toEqual(['⚠ Drawing the canvas failed: no such colour']);
+  });
+
+  it('does not stop the loop', () => {
+    const ticks: (() => void)[] = [];
+    const failures: unknown[] = [];
+    const boom = new Error('boom');
+    startRenderLoop(
+      {
+        renderFrame: () => {
+          throw boom;
+        },
+        reportFailure: (error) => failures.push(error),
+      },
+      (tick) => ticks.push(tick),
+    );
+    for (let k = 0; k < 3; k++) ticks[k]!();
+    expect(ticks).toHaveLength(4);
+    expect(failures).toEqual([boom, boom, boom]);
+  });
+});
+
+describe('the layer beneath', () => {
+  it('shows a preview made after a calculation on the mesh tab, until the next results', () => {
+    const gpu = fakeGpu(true);
+    const { editor, frames } = drawnEditor(gpu);
+    editor.activeTab = 'mesh';
+    editor.previewMesh = preview();
+    frames.renderFrame();
+    editor.results = results();
+    frames.renderFrame();
+    editor.previewMesh = preview();
+    frames.renderFrame();
+    editor.results = results();
+    frames.renderFrame();
+    expect(gpu.calls).toEqual(['preview', 'clear', 'preview', 'clear']);
+  });
+
+  it('asks the GPU layer again only when its picture would change', () => {
+    const gpu = fakeGpu(true);
+    const { editor, frames } = drawnEditor(gpu);
+    editor.results = results();
+    editor.activeTab = 'results';
+    frames.renderFrame();
+    frames.renderFrame();
+    editor.viewport.pan(1, 0);
+    frames.renderFrame();
+    frames.showMesh = false;
+    frames.renderFrame();
+    expect(gpu.calls).toEqual(['map', 'map', 'map']);
+  });
+
+  it('is replaced by a flat map on the 2D canvas when the GPU layer did not start', () => {
+    const { editor, frames, calls } = drawnEditor(fakeGpu(false));
+    editor.results = results();
+    editor.activeTab = 'results';
+    frames.renderFrame();
+    const fills = calls.filter((c) => c.op === 'fill').map((c) => String(c.fillStyle));
+    // Mean temperatures 10 and 10: both triangles in the middle of the ramp (green).
+    expect(fills).toContain('rgb(4,255,0)');
+  });
+});
+
+describe('the flags a tab is drawn with', () => {
+  it('take a missing tab from that tab’s own defaults, and missing keys too', () => {
+    const defaults = createDefaultViewSettings();
+    const { results: _dropped, ...withoutResults } = defaults;
+    expect(tabVisibility(withoutResults as Partial<typeof defaults>, 'results')).toEqual(defaults.results);
+    const partial = { geometry: { grid: false } };
+    expect(tabVisibility(partial, 'geometry')).toEqual({ ...defaults.geometry, grid: false });
+    for (const tab of Object.keys(defaults) as TabId[]) expect(tabVisibility(undefined, tab)).toEqual(defaults[tab]);
+  });
+
+  it.each([
+    ['small', 1],
+    ['medium', 2],
+    ['large', 4],
+    ['huge', 3],
+  ])('arrow scale %s is %s (the renderer’s own, here 3, for an unknown word)', (word, scale) => {
+    expect(arrowScale(word, 3)).toBe(scale);
+  });
+
+  it('colour the map by the manual range, else by the meshed nodes', () => {
+    const r = { ...results(), temperatures: [2, 10, 20, 10, 0], min_temp: 0 };
+    expect(mapRange(r, { mode: 'manual', minTemp: -5, maxTemp: 5 })).toEqual({ min: -5, max: 5 });
+    expect(mapRange(r, { mode: 'auto', minTemp: -5, maxTemp: 5 })).toEqual({ min: 2, max: 20 });
+  });
+});
+
+describe('the legends', () => {
+  it('stack the material legend above the boundary legend instead of over it', () => {
+    const { ctx, calls } = recordingContext();
+    const layer = { id: 'l1', name: 'L', visible: true, calcActive: true, color: '#888888', materialId: 'm1' };
+    const region = {
+      id: 'r1',
+      name: 'R',
+      materialId: 'm1',
+      layerId: 'l1',
+      vertices: [
+        { x: 0, y: 0 },
+        { x: 1, y: 0 },
+        { x: 1, y: 1 },
+      ],
+    };
+    const material = {
+      id: 'm1',
+      name: 'Brick',
+      conductivity: 0.77,
+      emissivity: 0.9,
+      category: 'solid' as const,
+      color: '#aa5533',
+    };
+    const bc = {
+      id: 'bc1',
+      name: 'Inside',
+      type: 'convective',
+      temperature: 20,
+      filmCoefficient: 7.7,
+      emissivity: 0.9,
+      tag: 'interior',
+      edges: [{ regionId: 'r1', edgeIndex: 0 }],
+    };
+    drawLegends(
+      ctx,
+      600,
+      { boundary: true, materials: true },
+      { conditions: [bc], materials: [material], regions: [region], layers: [layer] },
+    );
+    const boxes = calls.filter((c) => c.op === 'roundRect' && c.args[0] === 10).map((c) => c.args as number[]);
+    expect(boxes).toHaveLength(2);
+    const [boundary, materials] = boxes as [number[], number[]];
+    expect(boundary[1]! + boundary[3]!).toBe(590);
+    expect(materials[1]! + materials[3]!).toBeLessThanOrEqual(boundary[1]! - 10);
+    expect(calls.some((c) => c.op === 'fillText' && c.args[0] === 'Brick (0.77 W/mK)')).toBe(true);
+  });
+});
