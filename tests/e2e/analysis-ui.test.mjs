@@ -269,3 +269,99 @@ test('mesh preview of an example with quality figures and colouring; one thumb d
     assert.deepEqual(consoleErrors, []);
   });
 });
+
+/** The string tables of the page, read through its own modules. */
+const stringTables = (page) =>
+  page.evaluate(async () => {
+    const { en } = await import('/ui/translations-en.ts');
+    const { pl } = await import('/ui/translations-pl.ts');
+    return { en, pl };
+  });
+
+async function switchLanguage(page, lang) {
+  await page.click(`.lang-btn[data-lang="${lang}"]`);
+}
+
+test('engine errors reach the user as one sentence in each language (real engine)', async () => {
+  await withApp({}, async (page) => {
+    const tables = await stringTables(page);
+    // [what, fixture change, key]
+    const cases = [
+      ['too few iterations', { solver: 'cg', maxIterations: 100, tolerance: 1e-30 }, 'error.convergence'],
+      ['a material that does not exist', { solver: 'cholesky', material: 'no-such-material' }, 'error.assembly'],
+      ['a region of zero area', { solver: 'cholesky', flat: true }, 'error.noTriangles'],
+    ];
+    for (const lang of ['en', 'pl']) {
+      await switchLanguage(page, lang);
+      for (const [what, change, key] of cases) {
+        await loadWall(page);
+        await page.evaluate((change) => {
+          const editor = window.__korvelEditor;
+          editor.updateProject((draft) => {
+            if (change.material) draft.regions[0].materialId = change.material;
+            if (change.flat) for (const r of draft.regions) for (const v of r.vertices) v.y = 0;
+          });
+          editor.notifyChange();
+        }, change);
+        await tab(page, 'calculate');
+        if (change.maxIterations) {
+          await page.fill('.calc-max-iterations', String(change.maxIterations));
+          await page.press('.calc-max-iterations', 'Enter');
+          await page.fill('.calc-tolerance', String(change.tolerance));
+          await page.press('.calc-tolerance', 'Enter');
+        }
+        const text = await calculate(page, change.solver);
+        assert.equal(text, `⚠ ${tables[lang][key]}`, `${what} in ${lang}`);
+      }
+    }
+  });
+});
+
+test('every error type and message pattern maps to its sentence in each language (stand-in worker)', async () => {
+  const context = await launchBrowser({});
+  try {
+    // A worker that answers every request with the error its region's material id names.
+    await context.route('**/engine/worker.ts?*', (route) =>
+      route.fulfill({
+        contentType: 'text/javascript',
+        body: `self.onmessage = (event) => {
+          const request = event.data;
+          const [, errorType, message] = request.regions[0].materialId.split('|');
+          self.postMessage({ type: 'error', message, errorType, requestId: request.requestId });
+        };`,
+      }),
+    );
+    const { page } = await openPage(context, '/');
+    await page.waitForSelector('.calc-run-btn', { state: 'attached' });
+    const tables = await stringTables(page);
+    const cases = [
+      ['SingularMatrixError', 'Matrix is singular or not positive-definite', 'error.singularMatrix'],
+      ['ConvergenceError', 'CG did not converge after 100 iterations', 'error.convergence'],
+      ['AssemblyError', 'Region "r1" references non-existent material', 'error.assembly'],
+      ['MeshError', 'bad ring', 'error.mesh'],
+      ['unknown', 'No triangles generated', 'error.noTriangles'],
+      ['unknown', 'Node not found at (10, 20)', 'error.nodeNotFound'],
+      ['unknown', 'Meshing unavailable: triangulation WASM failed to load', 'error.wasmFailed'],
+      ['unknown', 'solver diverged', 'error.diverged'],
+      ['unknown', 'matrix not positive definite', 'error.singular'],
+    ];
+    for (const lang of ['en', 'pl']) {
+      await switchLanguage(page, lang);
+      for (const [errorType, message, key] of [...cases, ['unknown', 'disk full', null]]) {
+        await loadWall(page);
+        await page.evaluate((id) => {
+          const editor = window.__korvelEditor;
+          editor.updateProject((draft) => {
+            draft.regions[0].materialId = id;
+          });
+          editor.notifyChange();
+        }, `case|${errorType}|${message}`);
+        const text = await calculate(page, 'cholesky');
+        const sentence = key ? tables[lang][key] : `${tables[lang]['error.solverPrefix']}${message}`;
+        assert.equal(text, `⚠ ${sentence}`, `${errorType} "${message}" in ${lang}`);
+      }
+    }
+  } finally {
+    await context.close();
+  }
+});
