@@ -13,6 +13,7 @@ import {
   onViewport,
   removeElementsRecipe,
   shiftedCopy,
+  unusedElementId,
 } from './sheet-edits';
 import { gridCellOrigin, gridLayout, rectContains, type GridLayout, type SheetPoint } from './sheet-geometry';
 import type { SheetEditor } from './sheet-host';
@@ -580,8 +581,12 @@ export class SheetCanvas {
     this.selectedIds = new Set();
     this.primaryId = null;
     const copies = [
-      ...viewports.map((v) => shiftedCopy(v, nextViewportId(), PASTE_OFFSET, PASTE_OFFSET)),
-      ...annotations.map((a) => shiftedCopy(a, nextAnnotationId(), PASTE_OFFSET, PASTE_OFFSET)),
+      ...viewports.map((v) =>
+        shiftedCopy(v, unusedElementId(nextViewportId, this.editor.project), PASTE_OFFSET, PASTE_OFFSET),
+      ),
+      ...annotations.map((a) =>
+        shiftedCopy(a, unusedElementId(nextAnnotationId, this.editor.project), PASTE_OFFSET, PASTE_OFFSET),
+      ),
     ];
     this.editor.updateProject(
       onSheet(sheet.id, (draft) => {

@@ -22,6 +22,20 @@ export function findAnnotation(sheet: Sheet | null, id: string | null): Annotati
   return sheet.annotations.find((a) => a.id === id) ?? null;
 }
 
+/**
+ * The next id from the page-wide counter that no viewport or annotation of
+ * the project uses. The counters stand above every id of a project read from
+ * a file; a project made another way must still never get one id twice.
+ */
+export function unusedElementId(next: () => string, project: Pick<Project, 'sheets'>): string {
+  const taken = new Set(
+    project.sheets.flatMap((s) => [...s.viewports.map((v) => v.id), ...s.annotations.map((a) => a.id)]),
+  );
+  let id = next();
+  while (taken.has(id)) id = next();
+  return id;
+}
+
 /** A recipe that changes one sheet, found by id; nothing when it is gone. */
 export function onSheet(sheetId: string, change: (sheet: Draft<Sheet>) => void): Recipe<Project> {
   return (draft) => {

@@ -181,7 +181,12 @@ export class SheetPanel {
     );
     const list = makeDiv('sheet-list', ...rows);
     const add = button('btn-add-sheet', translate('sheet.addSheet'), () => {
-      const fresh = { ...createDefaultSheet(), name: newSheetName(this.editor.project.sheets) };
+      const taken = new Set(this.editor.project.sheets.map((s) => s.id));
+      let fresh = createDefaultSheet();
+      // The counter stands above every id of a project read from a file; a
+      // project made another way must still not get a second sheet of one id.
+      while (taken.has(fresh.id)) fresh = createDefaultSheet();
+      fresh.name = newSheetName(this.editor.project.sheets);
       this.edit((draft) => void draft.sheets.push(fresh));
       this.canvas.setActiveSheet(findSheet(this.editor.project, fresh.id));
       this.canvas.viewMode = 'single';

@@ -73,6 +73,24 @@ async function buildDocument(
   return { doc, reduced: page.reduced };
 }
 
+const BAD_ORDERING = '/Ordering (Identity-H)';
+const GOOD_ORDERING = '/Ordering (Identity)  ';
+
+/**
+ * The writer names the embedded face's character collection after its
+ * encoding ("Identity-H"), which no collection is called; readers then warn
+ * of an unknown collection. The right name, padded to the same length, keeps
+ * every byte offset of the file where it was.
+ */
+export function mendCharacterCollection(bytes: Uint8Array): Uint8Array {
+  const bad = [...BAD_ORDERING].map((c) => c.charCodeAt(0));
+  const good = [...GOOD_ORDERING].map((c) => c.charCodeAt(0));
+  for (let i = bytes.indexOf(bad[0]!); i >= 0 && i <= bytes.length - bad.length; i = bytes.indexOf(bad[0]!, i + 1)) {
+    if (bad.every((b, k) => bytes[i + k] === b)) bytes.set(good, i);
+  }
+  return bytes;
+}
+
 async function exportSheets(
   sheets: readonly Sheet[],
   editor: SheetEditor,
@@ -80,7 +98,8 @@ async function exportSheets(
   options: PdfExportOptions,
 ): Promise<PdfExportReport> {
   const { doc, reduced } = await buildDocument(sheets, editor, options);
-  (options.save ?? downloadFile)(doc.output('blob'), fileName);
+  const bytes = mendCharacterCollection(new Uint8Array(doc.output('arraybuffer') as ArrayBuffer));
+  (options.save ?? downloadFile)(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: 'application/pdf' }), fileName);
   return { fileName, pages: sheets.length, reduced };
 }
 

@@ -2,7 +2,7 @@
 // texts, tables and legends by one press, dimensions and arrows by two.
 import { nextAnnotationId, nextViewportId, type Annotation, type SheetViewport } from '../../model/sheet-model';
 import type { Project } from '../../model/project';
-import { onSheet } from '../sheet-edits';
+import { onSheet, unusedElementId } from '../sheet-edits';
 import { rectFromCorners, type SheetPoint } from '../sheet-geometry';
 import { accentColor } from '../sheet-renderer';
 import type { SheetToolCanvas, SheetToolContext, SheetToolHandler } from './tool-types';
@@ -61,7 +61,7 @@ export class ViewportTool implements SheetToolHandler {
     const rect = rectFromCorners(start, context.snappedPos);
     if (!(rect.width > MIN_NEW_VIEWPORT && rect.height > MIN_NEW_VIEWPORT)) return;
     const viewport: SheetViewport = {
-      id: nextViewportId(),
+      id: unusedElementId(nextViewportId, this.canvas.editor.project),
       ...rect,
       modelCenter: modelMidpoint(this.canvas.editor.project),
       modelScale: 1,
@@ -107,7 +107,7 @@ export class TextTool implements SheetToolHandler {
     const text = this.canvas.prompt('Enter text:', 'Label');
     if (!text) return;
     placeAnnotation(this.canvas, {
-      id: nextAnnotationId(),
+      id: unusedElementId(nextAnnotationId, this.canvas.editor.project),
       type: 'text',
       x: context.snappedPos.x,
       y: context.snappedPos.y,
@@ -136,7 +136,7 @@ export class TwoPointTool implements SheetToolHandler {
     const { x: x2, y: y2 } = context.snappedPos;
     if (this.kind === 'dimension') {
       placeAnnotation(this.canvas, {
-        id: nextAnnotationId(),
+        id: unusedElementId(nextAnnotationId, this.canvas.editor.project),
         type: 'dimension',
         x: first.x,
         y: first.y,
@@ -146,7 +146,7 @@ export class TwoPointTool implements SheetToolHandler {
     }
     const label = this.canvas.prompt('Arrow label:', '') ?? '';
     placeAnnotation(this.canvas, {
-      id: nextAnnotationId(),
+      id: unusedElementId(nextAnnotationId, this.canvas.editor.project),
       type: 'arrow',
       x: first.x,
       y: first.y,
@@ -170,7 +170,13 @@ export class TableTool implements SheetToolHandler {
   onMouseDown(context: SheetToolContext): void {
     if (!this.canvas.activeSheet) return;
     const { x, y } = context.snappedPos;
-    placeAnnotation(this.canvas, { id: nextAnnotationId(), type: 'table', x, y, data: { tableType: 'results' } });
+    placeAnnotation(this.canvas, {
+      id: unusedElementId(nextAnnotationId, this.canvas.editor.project),
+      type: 'table',
+      x,
+      y,
+      data: { tableType: 'results' },
+    });
   }
 }
 
@@ -180,6 +186,12 @@ export class LegendTool implements SheetToolHandler {
   onMouseDown(context: SheetToolContext): void {
     if (!this.canvas.activeSheet) return;
     const { x, y } = context.snappedPos;
-    placeAnnotation(this.canvas, { id: nextAnnotationId(), type: 'legend', x, y, data: { legendType: 'materials' } });
+    placeAnnotation(this.canvas, {
+      id: unusedElementId(nextAnnotationId, this.canvas.editor.project),
+      type: 'legend',
+      x,
+      y,
+      data: { legendType: 'materials' },
+    });
   }
 }

@@ -1,0 +1,139 @@
+// @vitest-environment happy-dom
+import { describe, expect, it } from 'vitest';
+import { Editor } from '../model/editor';
+import { createDefaultProject } from '../model/project';
+import type { Annotation, Sheet, SheetViewport } from '../model/sheet-model';
+import { SheetCanvas } from './sheet-canvas';
+
+const vp = (id: string, x: number, y: number): SheetViewport => ({
+  id,
+  x,
+  y,
+  width: 100,
+  height: 60,
+  modelCenter: { x: 0, y: 0 },
+  modelScale: 1,
+  showGeometry: true,
+  showMaterialFills: true,
+  showMesh: false,
+  showTemperatureMap: true,
+  showIsotherms: true,
+  showFlux: false,
+  showBCs: true,
+  showBorder: true,
+});
+const label: Annotation = {
+  id: 'ann_1',
+  type: 'text',
+  x: 30,
+  y: 30,
+  data: { text: 'on top', fontSize: 12, bold: false, color: '#000000' },
+};
+
+function setUp() {
+  const sheet: Sheet = {
+    id: 'sheet_1',
+    name: 'Sheet 1',
+    paperSize: 'A4',
+    orientation: 'landscape',
+    viewports: [vp('vp_1', 20, 20), vp('vp_2', 150, 20)],
+    annotations: [label],
+    titleBlock: null,
+  };
+  const editor = new Editor({ project: { ...createDefaultProject(), sheets: [sheet] } });
+  const element = document.createElement('canvas');
+  element.width = 1000;
+  element.height = 700;
+  document.body.replaceChildren(element);
+  const canvas = new SheetCanvas(element, editor);
+  canvas.activeSheet = editor.project.sheets[0]!;
+  canvas.visible = true;
+  return { editor, canvas };
+}
+
+const key = (k: string, init: KeyboardEventInit = {}, target: EventTarget = window) =>
+  target.dispatchEvent(new KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true, ...init }));
+
+describe('sheet canvas', () => {
+  it('picks what is drawn on top: a label over a viewport', () => {
+    const { canvas } = setUp();
+    expect(canvas.hitTest(31, 31)).toEqual({ type: 'annotation', id: 'ann_1' });
+    expect(canvas.hitTest(60, 60)).toEqual({ type: 'viewport', id: 'vp_1' });
+    expect(canvas.hitTest(5, 5)).toBeNull();
+  });
+
+  it('removes the whole selection in one undo step with Delete, but not while a field has the key', () => {
+    const { editor, canvas } = setUp();
+    canvas.addToSelection('vp_1');
+    canvas.addToSelection('vp_2');
+    canvas.addToSelection('ann_1');
+    const field = document.createElement('input');
+    document.body.append(field);
+    key('Backspace', {}, field);
+    expect(canvas.activeSheet?.viewports).toHaveLength(2);
+    key('Delete');
+    expect(canvas.activeSheet?.viewports).toHaveLength(0);
+    expect(canvas.activeSheet?.annotations).toHaveLength(0);
+    expect(editor.undoRedo.undoStack).toHaveLength(1);
+    editor.undo();
+    expect(canvas.activeSheet?.viewports.map((v) => v.id)).toEqual(['vp_1', 'vp_2']);
+  });
+
+  it('chooses tools by the letters the tooltips show, and Escape returns to select', () => {
+    const { canvas } = setUp();
+    let told = 0;
+    canvas.onToolChange(() => (told += 1));
+    const seen: string[] = [];
+    for (const k of ['w', 'T', 'v', 'w', 'Escape']) {
+      key(k);
+      seen.push(canvas.activeTool);
+    }
+    expect(seen).toEqual(['viewport', 'text', 'select', 'viewport', 'select']);
+    expect(told).toBe(5);
+    key('t', { ctrlKey: true });
+    expect(canvas.activeTool).toBe('select');
+  });
+
+  it('pastes copies 10 mm on with new ids, selected, in one step; Ctrl+D steps on from the fresh copy', () => {
+    const { editor, canvas } = setUp();
+    canvas.selectedElementId = 'vp_1';
+    key('c', { ctrlKey: true });
+    key('v', { ctrlKey: true });
+    const pasted = canvas.activeSheet!.viewports[2]!;
+    expect([pasted.x, pasted.y]).toEqual([30, 30]);
+    expect(pasted.id).not.toBe('vp_1');
+    expect([...canvas.selectedIds]).toEqual([pasted.id]);
+    key('d', { ctrlKey: true });
+    expect(canvas.activeSheet!.viewports.map((v) => [v.x, v.y]).slice(2)).toEqual([
+      [30, 30],
+      [40, 40],
+    ]);
+    expect(editor.undoRedo.undoStack).toHaveLength(2);
+  });
+
+  it('fits the paper and the grid', () => {
+    const { canvas, editor } = setUp();
+    canvas.zoomToFitPaper();
+    expect(canvas.viewport.zoom).toBeCloseTo(2.899, 3);
+    expect([canvas.viewport.offsetX, canvas.viewport.offsetY]).toEqual([148.5, -105]);
+    editor.updateProject((d) => void d.sheets.push({ ...d.sheets[0]!, id: 'sheet_2', paperSize: 'A3' }));
+    canvas.viewMode = 'grid';
+    const g = canvas.getGridLayout();
+    expect([g.cols, g.rows, g.maxPW, g.maxPH]).toEqual([1, 2, 420, 297]);
+    expect(canvas.hitTestGrid(10, 330)?.id).toBe('sheet_2');
+    expect(canvas.hitTestGrid(10, 310)).toBeNull();
+  });
+
+  it('keeps a sheet of the current project through undo, and the first sheet when its own is gone', () => {
+    const { editor, canvas } = setUp();
+    let changes = 0;
+    canvas.onChange(() => (changes += 1));
+    editor.updateProject((d) => void (d.sheets[0]!.name = 'Renamed'));
+    editor.undo();
+    expect(canvas.activeSheet).toBe(editor.project.sheets[0]);
+    expect(changes).toBe(1);
+    editor.replaceProject(createDefaultProject());
+    editor.notifyChange();
+    expect(canvas.activeSheet).toBe(editor.project.sheets[0]);
+  });
+});

@@ -1,0 +1,115 @@
+import { describe, expect, it } from 'vitest';
+import { createDefaultProject, type Project } from '../model/project';
+import { sampleResults } from '../model/sample-results';
+import { viewportIsothermLevels } from './isotherm-lines';
+import { materialsInUse, materialsTableRows, resultsTableRows, temperatureLegendLabels } from './sheet-content';
+import { newSheetName, sheetPdfFileName } from './sheet-names';
+import { screenRasterSize } from './sheet-renderer';
+import { cappedRasterSize, MAX_RASTER_AREA, MAX_RASTER_SIDE } from './viewport-raster';
+
+function projectOn(materialIds: string[]): Project {
+  const project = createDefaultProject();
+  project.regions = materialIds.map((materialId, i) => ({
+    id: `r${i}`,
+    name: '',
+    materialId,
+    layerId: 'layer-1',
+    vertices: [
+      { x: 0, y: 0 },
+      { x: 1, y: 0 },
+      { x: 1, y: 1 },
+    ],
+  }));
+  return project;
+}
+
+describe('tables and legends', () => {
+  it('lists the materials in use as the calculation resolves them, library materials included', () => {
+    const project = projectOn(['concrete', 'own', 'insulation']);
+    project.materials = [
+      { id: 'own', name: 'Płyta ściany', conductivity: 0.2, emissivity: 0.9, category: 'solid', color: '#123456' },
+    ];
+    expect(materialsInUse(project).map((m) => m.name)).toEqual(['Płyta ściany', 'Concrete', 'Insulation']);
+    expect(materialsTableRows(project)).toEqual([
+      ['Material', 'λ W/(m·K)'],
+      ['Płyta ściany', '0.200'],
+      ['Concrete', '1.800'],
+      ['Insulation', '0.040'],
+    ]);
+  });
+
+  it('gives five result rows without fRsi and psi, seven with both, and none without results', () => {
+    const display = { decimalPlaces: 2 };
+    expect(resultsTableRows(null, display)).toEqual([]);
+    expect(resultsTableRows(sampleResults({ frsi: null, psi_value: null }), display)).toHaveLength(5);
+    const rows = resultsTableRows(sampleResults({ frsi: 0.7234, psi_value: 0.051 }), display);
+    expect(rows.slice(-2)).toEqual([
+      ['fRsi', '0.723'],
+      ['Ψ', '0.05 W/(m·K)'],
+    ]);
+  });
+
+  it('reads the temperature legend from the manual range under a manual scale', () => {
+    const display = {
+      ...createDefaultProject().resultsDisplay,
+      colorScale: 'manual' as const,
+      minTemp: 10,
+      maxTemp: 30,
+    };
+    expect(temperatureLegendLabels(display, sampleResults({ min_temp: 0, max_temp: 20 }))).toEqual([
+      '30.00°C',
+      '25.00°C',
+      '20.00°C',
+      '15.00°C',
+      '10.00°C',
+    ]);
+  });
+});
+
+describe('isotherm levels of a viewport', () => {
+  it('are the main canvas levels: count levels strictly inside the results range', () => {
+    const levels = viewportIsothermLevels({ min_temp: 0, max_temp: 22 }, 10);
+    expect(levels).toHaveLength(10);
+    levels.forEach((level, i) => expect(level).toBeCloseTo(2 * (i + 1)));
+    expect(viewportIsothermLevels({ min_temp: 20, max_temp: 20 }, 10)).toEqual([]);
+    expect(viewportIsothermLevels({ min_temp: null, max_temp: 20 }, 10)).toEqual([]);
+  });
+});
+
+describe('raster sizes', () => {
+  it('are twice the screen up to 4096 pixels on the longer side', () => {
+    expect(screenRasterSize(300, 150)).toEqual({ width: 600, height: 300 });
+    expect(screenRasterSize(3000, 1500)).toEqual({ width: 4096, height: 2048 });
+  });
+
+  it('are 150 dpi in the PDF, lowered as a whole beyond what a browser can allocate', () => {
+    expect(cappedRasterSize(100, 50, 150 / 25.4)).toMatchObject({ width: 591, height: 295, reduced: false });
+    expect(cappedRasterSize(594, 420, 150 / 25.4)).toMatchObject({ width: 3508, height: 2480, reduced: false });
+    expect(cappedRasterSize(0.05, 50, 150 / 25.4)).toBeNull();
+    expect(cappedRasterSize(Number.NaN, 50, 150 / 25.4)).toBeNull();
+    for (const [w, h] of [
+      [100000, 50],
+      [5000, 5000],
+      [1e9, 1e9],
+    ] as const) {
+      const size = cappedRasterSize(w, h, 150 / 25.4)!;
+      expect(size.reduced).toBe(true);
+      expect(Math.max(size.width, size.height)).toBeLessThanOrEqual(MAX_RASTER_SIDE);
+      expect(size.width * size.height).toBeLessThanOrEqual(MAX_RASTER_AREA);
+      if (Math.min(size.width, size.height) > 100) expect(size.width / size.height).toBeCloseTo(w / h, 1);
+    }
+  });
+});
+
+describe('sheet names', () => {
+  it('gives a new sheet a name no other sheet has, so their PDF files never overwrite each other', () => {
+    const names = (...list: string[]) => list.map((name) => ({ name }));
+    expect(newSheetName(names('Sheet 1', 'Sheet 2'))).toBe('Sheet 3');
+    expect(newSheetName(names('Sheet 1', 'Sheet 3'))).toBe('Sheet 4');
+    expect(newSheetName(names('Sheet 3', 'Sheet 2', 'Sheet 4'))).toBe('Sheet 5');
+  });
+
+  it('makes file names with each run of white space as one underscore', () => {
+    expect(sheetPdfFileName('Detail  A 1')).toBe('korvel_Detail_A_1.pdf');
+  });
+});
