@@ -530,3 +530,41 @@ test('Export DXF after a calculation carries the isotherms and their labels', as
     );
   });
 });
+
+test('Import THMX says what it could not take: overlaps, segments on no edge, undefined materials', async () => {
+  const square = (x, size) =>
+    [
+      [x, 0],
+      [x + size, 0],
+      [x + size, size],
+      [x, size],
+    ]
+      .map(([px, py]) => `<Point x="${px}" y="${py}" />`)
+      .join('');
+  const text = `<?xml version="1.0"?>
+<THERM-XML>
+  <Units>SI</Units>
+  <Materials><Material Name="Pine" Conductivity="0.14" /></Materials>
+  <BoundaryConditions><BoundaryCondition Name="Exterior" Type="1" H="25" Temperature="-10" /></BoundaryConditions>
+  <Polygons>
+    <Polygon ID="1" Material="Pine">${square(0, 20)}</Polygon>
+    <Polygon ID="2" Material="Cork board">${square(10, 20)}</Polygon>
+  </Polygons>
+  <Boundaries>
+    <BCPolygon BC="Exterior" PolygonID="1"><Point x="0" y="20" /><Point x="0" y="0" /></BCPolygon>
+    <BCPolygon BC="Exterior" PolygonID="1"><Point x="3" y="3" /><Point x="7" y="7" /></BCPolygon>
+  </Boundaries>
+</THERM-XML>
+`;
+  await withApp(async ({ page }) => {
+    await chooseFile(page, '#btn-import-thmx', fixture('overlapping.thmx', text));
+    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 2);
+    assert.equal(
+      await status(page),
+      '⚠ 1 overlapping region pair(s) — ⚠ 1 boundary segment(s) matched no region edge; those edges stay adiabatic' +
+        ' — ⚠ materials not defined in the file, taken with conductivity 1: Cork board',
+    );
+    assert.equal(await page.locator('#status-message.status-warning').count(), 1);
+    assert.equal(await page.evaluate(() => window.__korvelEditor.overlaps.length), 1);
+  });
+});
