@@ -8,7 +8,15 @@ import type { Point } from '../../model/project';
 import { isLightScheme } from '../../render/overlay-text';
 import { cssVar } from '../css-var';
 import { HANDLE_RADIUS } from './hit-tests';
-import type { BoxDirection, VertexRef } from './select-tool';
+
+/** A vertex (or the edge that starts at it) of a region. */
+export interface VertexRef {
+  regionId: string;
+  index: number;
+}
+
+/** Left to right selects what the box holds whole; right to left what it touches. */
+export type BoxDirection = 'left-to-right' | 'right-to-left';
 
 export interface SelectOverlayState {
   readonly boxSelecting: boolean;

@@ -23,19 +23,14 @@ import {
 import { pointerOf } from './polygon-tool';
 import { reachableRegions } from './reachable-regions';
 import { RegionMenu } from './region-menu';
-import { renderSelectOverlay } from './select-overlay';
+import { renderSelectOverlay, type BoxDirection, type VertexRef } from './select-overlay';
+
+export type { BoxDirection, VertexRef };
 
 /** Tab candidates are forgotten once the pointer moves farther than this from their press, pixels. */
 const CYCLE_FORGET_PX = 5;
 /** A box smaller than this in both directions (mm) selects nothing. */
 const MIN_BOX = 0.5;
-
-export interface VertexRef {
-  regionId: string;
-  index: number;
-}
-
-export type BoxDirection = 'left-to-right' | 'right-to-left';
 
 export class SelectTool implements CanvasTool {
   readonly name = 'select';
