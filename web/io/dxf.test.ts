@@ -166,6 +166,13 @@ describe('parseDxf', () => {
     expect(regions[0]?.id).toBe(`r${before + 1}`);
   });
 
+  test('an insert of a block the drawing does not define is passed over', () => {
+    const insert = ['0', 'INSERT', '8', '0', '2', 'NO_SUCH_BLOCK', '10', '5', '20', '5'];
+    const { regions, lines } = parseDxf(dxf([insert, lwpolyline(square, true)]));
+    expect(regions.map((r) => r.name)).toEqual(['DXF Region 1']);
+    expect(lines).toEqual([]);
+  });
+
   test('a drawing without entities gives nothing', () => {
     expect(parseDxf('0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n')).toMatchObject({ regions: [], lines: [] });
   });
