@@ -79,6 +79,11 @@ export function setupRightPanel(state: PanelState = sharedPanelState()): void {
     window.addEventListener('blur', end);
   });
 
+  // The canvases were sized before the remembered layout applied: let them
+  // take its size now, and again once any width change has run.
+  window.dispatchEvent(new Event('resize'));
+  resizeAfterTransition();
+
   document.addEventListener('keydown', (event) => {
     if (isTypingTarget(event.target) || event.ctrlKey || event.metaKey || event.altKey) return;
     if (event.key === '[') byId('left-panel-toggle')?.click();
