@@ -282,7 +282,6 @@ describe('Boolean commands', () => {
         ],
       ],
     ],
-    ['a B wholly inside (the hole is not kept)', rect(2, 2, 2, 2), [rect(0, 0, 10, 10)]],
     ['a B covering A wholly (A as it was)', rect(-5, -5, 30, 30), [rect(0, 0, 10, 10)]],
     ['a disjoint B', rect(50, 0, 5, 5), [rect(0, 0, 10, 10)]],
   ])('subtract %s', (_, bVertices, pieces) => {
@@ -301,19 +300,83 @@ describe('Boolean commands', () => {
     );
   });
 
-  it('subtracting a bar that cuts A in two keeps both pieces', () => {
+  it('subtracting a bar that cuts A in two keeps both pieces, and unmerge of either gives back exactly A', () => {
+    for (const piece of ['r100', 'r101']) {
+      const editor = editorWith([
+        region('r1', rect(0, 0, 30, 4), { name: 'A' }),
+        region('r2', rect(10, -5, 10, 10), { name: 'B' }),
+      ]);
+      editor.subtractRegions('r1', 'r2');
+      expect(outline(editor)).toEqual([
+        ['r2', 'B', rect(10, -5, 10, 10)],
+        ['r100', 'A - B', rect(0, 0, 10, 4)],
+        ['r101', 'A - B', rect(20, 0, 10, 4)],
+      ]);
+      editor.unmergeRegion(piece);
+      // Every piece goes: none is left lying over the A brought back.
+      expect(outline(editor)).toEqual([
+        ['r2', 'B', rect(10, -5, 10, 10)],
+        ['r102', 'A', rect(0, 0, 30, 4)],
+      ]);
+    }
+  });
+
+  it('unmerge leaves the pieces of another operation alone', () => {
     const editor = editorWith([
       region('r1', rect(0, 0, 30, 4), { name: 'A' }),
       region('r2', rect(10, -5, 10, 10), { name: 'B' }),
+      region('r3', rect(0, 20, 30, 4), { name: 'C' }),
     ]);
-    editor.subtractRegions('r1', 'r2');
-    expect(outline(editor)).toEqual([
-      ['r2', 'B', rect(10, -5, 10, 10)],
-      ['r100', 'A - B', rect(0, 0, 10, 4)],
-      ['r101', 'A - B', rect(20, 0, 10, 4)],
-    ]);
+    editor.subtractRegions('r1', 'r2'); // r100, r101
+    editor.subtractRegions('r3', 'r2'); // no cut: r102 is C whole, carrying C
     editor.unmergeRegion('r100');
-    expect(editor.project.regions.map((r) => [r.id, r.name])).toContainEqual(['r102', 'A']);
+    expect(editor.project.regions.map((r) => r.id)).toEqual(['r2', 'r102', 'r103']);
+  });
+
+  it.each<[string, 'subtractRegions' | 'splitRegions', Point[], Point[], RegExp]>([
+    [
+      'subtracting a region wholly inside',
+      'subtractRegions',
+      rect(0, 0, 10, 10),
+      rect(2, 2, 2, 2),
+      /^Region "B" \(r2\) lies wholly inside "A" \(r1\): subtracting it would leave a hole in "A" \(r1\), and a region cannot hold one\. Leave both as they are instead/,
+    ],
+    [
+      'splitting a region wholly inside another',
+      'splitRegions',
+      rect(0, 0, 10, 10),
+      rect(2, 2, 2, 2),
+      /^Region "B" \(r2\) lies wholly inside "A" \(r1\): splitting them would leave a hole/,
+    ],
+    [
+      'splitting a region that holds the other wholly',
+      'splitRegions',
+      rect(2, 2, 2, 2),
+      rect(0, 0, 10, 10),
+      /^Region "A" \(r1\) lies wholly inside "B" \(r2\): splitting them would leave a hole in "B" \(r2\)/,
+    ],
+  ])('refuses %s, saying why, and leaves the project as it was', (_, command, aVertices, bVertices, message) => {
+    const editor = editorWith([region('r1', aVertices, { name: 'A' }), region('r2', bVertices, { name: 'B' })]);
+    const before = editor.project;
+    const notified = vi.fn();
+    editor.onChange(notified);
+    expect(() => editor[command]('r1', 'r2')).toThrow(PolygonBooleanError);
+    expect(() => editor[command]('r1', 'r2')).toThrow(message);
+    expect(editor.project).toBe(before);
+    expect(editor.undoRedo.canUndo()).toBe(false);
+    expect(notified).not.toHaveBeenCalled();
+  });
+
+  it('split of a B reaching into A from its edge leaves pieces that cover the union once', () => {
+    const editor = editorWith([
+      region('r1', rect(0, 0, 10, 10), { name: 'A' }),
+      region('r2', rect(0, 3, 4, 4), { name: 'B' }),
+    ]);
+    editor.splitRegions('r1', 'r2');
+    const area = (vs: Point[]) =>
+      Math.abs(vs.reduce((s, v, i) => s + v.x * vs[(i + 1) % vs.length]!.y - vs[(i + 1) % vs.length]!.x * v.y, 0)) / 2;
+    expect(editor.project.regions.map((r) => r.name)).toEqual(['A', 'A ∩ B']);
+    expect(editor.project.regions.reduce((s, r) => s + area(r.vertices), 0)).toBeCloseTo(100, 9);
   });
 
   it('split of overlapping regions: A only, B only, then the intersection', () => {

@@ -3,10 +3,12 @@
 // records it, adjusts the selection and notifies. A failure in the geometry
 // therefore leaves the project exactly as it was.
 import { builtInMaterials, getAvailableMaterials } from './material-library';
-import { assertBooleanReady, differencePieces, splitVertices, unionVertices } from './boolean-geometry';
+import { assertBooleanReady, intersectionPieces, unionVertices } from './boolean-geometry';
 import type { CommandHost } from './command-host';
 import { nextRegionId } from './ids';
 import { produceChange, type Draft, type ProjectPatch, type Recipe } from './immutable';
+import { polygonDifference, PolygonBooleanError } from './polygon-boolean';
+import { ringToVertices, verticesToPolygon } from './polygon';
 import type { Material, Point, Project, Region } from './project';
 
 /** A deep copy of a region, with its own vertex list and children. */
@@ -88,6 +90,46 @@ function lastPerPath(patches: readonly ProjectPatch[]): ProjectPatch[] {
     byPath.set(key, patch);
   }
   return [...byPath.values()];
+}
+
+/** A region as the messages name it. */
+const named = (region: Region): string => `"${region.name}" (${region.id})`;
+
+/**
+ * Every piece of a minus b as an outline, or null when a piece keeps a hole
+ * (b lies wholly inside a): a region is one outline and cannot hold one.
+ */
+function differenceOutlines(a: readonly Point[], b: readonly Point[]): Point[][] | null {
+  const pieces = polygonDifference(verticesToPolygon(a), verticesToPolygon(b));
+  if (pieces.some((piece) => piece.length > 1)) return null;
+  return pieces
+    .filter((piece) => piece[0] !== undefined && piece[0].length > 0)
+    .map((piece) => ringToVertices(piece[0]!))
+    .filter((vertices) => vertices.length >= 3);
+}
+
+function holeRefusal(outer: Region, inner: Region, command: string): PolygonBooleanError {
+  return new PolygonBooleanError(
+    `Region ${named(inner)} lies wholly inside ${named(outer)}: ${command} would leave a hole in ${named(outer)}, ` +
+      'and a region cannot hold one. Leave both as they are instead: where regions overlap, the one later ' +
+      'in the list is calculated.',
+  );
+}
+
+/** The same child records: the pieces one subtraction made all carry the region it cut. */
+const sameChildren = (a: Region, b: Region): boolean =>
+  a.children !== undefined && b.children !== undefined && JSON.stringify(a.children) === JSON.stringify(b.children);
+
+/** a minus b, b minus a and a ∩ b; without an intersection, a and b as they are. */
+function splitOutlines(a: Region, b: Region): { aOnly: Point[][]; bOnly: Point[][]; intersection: Point[][] } {
+  const copy = (r: Region) => [r.vertices.map((v) => ({ x: v.x, y: v.y }))];
+  const intersection = intersectionPieces(a.vertices, b.vertices);
+  if (intersection.length === 0) return { aOnly: copy(a), bOnly: copy(b), intersection: [] };
+  const aOnly = differenceOutlines(a.vertices, b.vertices);
+  if (aOnly === null) throw holeRefusal(a, b, 'splitting them');
+  const bOnly = differenceOutlines(b.vertices, a.vertices);
+  if (bOnly === null) throw holeRefusal(b, a, 'splitting them');
+  return { aOnly, bOnly, intersection };
 }
 
 export class RegionOps {
@@ -225,26 +267,33 @@ export class RegionOps {
   }
 
   /**
-   * Replaces A by A minus B; B stays. The first piece carries A as its child
-   * for Unmerge. A cut that falls apart keeps every piece: the further ones
-   * become regions of their own, so no part of A is lost.
+   * Replaces A by A minus B; B stays. A cut that falls apart keeps every
+   * piece as a region of its own, and each carries A as its child, so that
+   * Unmerge of any of them brings back A and takes every piece away. A B
+   * covering A wholly leaves A's outline; a B wholly inside A is refused
+   * (the hole could not be kept), with the project as it was.
    */
   subtractRegions(idA: string, idB: string): void {
     const operands = this.booleanOperands(idA, idB);
     if (!operands) return;
     const [a, b] = operands;
-    const pieces = differencePieces(a.vertices, b.vertices);
+    const outlines = differenceOutlines(a.vertices, b.vertices);
+    if (outlines === null) throw holeRefusal(a, b, 'subtracting it');
+    const pieces = outlines.length > 0 ? outlines : [a.vertices.map((v) => ({ x: v.x, y: v.y }))];
     const ids = pieces.map(() => nextRegionId());
     const name = `${a.name} - ${b.name}`;
     this.record((draft) => {
       removeRegions(draft, [idA]);
       pieces.forEach((vertices, i) => {
-        const region: Region = { id: ids[i]!, name, materialId: a.materialId, vertices, layerId: a.layerId };
-        if (i === 0) {
-          region.children = [copyRegion(a)];
-          region.isMerged = true;
-        }
-        draft.regions.push(region);
+        draft.regions.push({
+          id: ids[i]!,
+          name,
+          materialId: a.materialId,
+          vertices,
+          layerId: a.layerId,
+          children: [copyRegion(a)],
+          isMerged: true,
+        });
       });
     });
     this.editor.selectRegion(ids[0]!);
@@ -255,8 +304,12 @@ export class RegionOps {
     const region = findRegion(this.editor.project, id);
     if (!region || region.isMerged !== true || !region.children || region.children.length === 0) return;
     const children = region.children.map((child) => ({ ...copyRegion(child), id: nextRegionId() }));
+    // Every piece of the same operation goes: left behind, it would lie over the region brought back.
+    const pieces = this.editor.project.regions
+      .filter((r) => r.id === id || (r.isMerged === true && sameChildren(r, region)))
+      .map((r) => r.id);
     this.record((draft) => {
-      removeRegions(draft, [id]);
+      removeRegions(draft, pieces);
       draft.regions.push(...children);
     });
     this.editor.selectRegion(null);
@@ -265,13 +318,15 @@ export class RegionOps {
 
   /**
    * Replaces A and B by A minus B, B minus A and their intersection, every
-   * piece of each kept as a region of its own.
+   * piece of each kept as a region of its own; the pieces never overlap.
+   * One region wholly inside the other is refused, as the outer piece would
+   * need a hole.
    */
   splitRegions(idA: string, idB: string): void {
     const operands = this.booleanOperands(idA, idB);
     if (!operands) return;
     const [a, b] = operands;
-    const split = splitVertices(a.vertices, b.vertices);
+    const split = splitOutlines(a, b);
     const made: Region[] = [];
     const add = (vertices: Point[], source: Region, name: string): void => {
       if (vertices.length < 3) return;
