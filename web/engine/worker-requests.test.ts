@@ -277,6 +277,23 @@ describe('the request handler', () => {
     ]);
   });
 
+  it.each([[Number.NaN], [Infinity], [null]])('refuses a solution that holds %s as a temperature', async (value) => {
+    const { replies, post } = recorder();
+    await createRequestHandler(fakeEngine().engine, post).handle({
+      ...solveRequest({}),
+      type: 'postprocess',
+      temperatures: [1, 2, value, 4],
+    });
+    expect(replies).toEqual([
+      {
+        type: 'error',
+        message:
+          'The solution holds a temperature that is not a finite number (node 2); the system could not be solved',
+        errorType: 'unknown',
+      },
+    ]);
+  });
+
   it('hands over the four arrays of the assembled system', async () => {
     const { replies, transfers, post } = recorder();
     await createRequestHandler(fakeEngine().engine, post).handle({ ...solveRequest({}), type: 'mesh-and-assemble' });

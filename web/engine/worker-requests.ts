@@ -321,6 +321,14 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
         `Temperature count ${request.temperatures.length} does not match the mesh's ${mesh.nodes.length} nodes`,
       );
     }
+    // A solution from elsewhere (the GPU roads) may hold values that are no
+    // numbers (null where the host could not write one): never results.
+    const bad = request.temperatures.findIndex((t) => typeof t !== 'number' || !Number.isFinite(t));
+    if (bad >= 0) {
+      throw new Error(
+        `The solution holds a temperature that is not a finite number (node ${bad}); the system could not be solved`,
+      );
+    }
     const temperatures = Float64Array.from(request.temperatures);
     postResults(
       engine.computePostProcess(request.regions, request.bcs, request.materials, mesh, temperatures),
