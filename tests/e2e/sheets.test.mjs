@@ -398,3 +398,46 @@ test('a sheet laid out by clicks and keys, exported as one PDF and as all sheets
     assert.deepEqual(consoleErrors, []);
   });
 });
+
+test('a viewport far larger than the page is exported at a lower resolution, and the status line says so', async () => {
+  await withApp(async ({ page, consoleErrors, dir }) => {
+    await putModel(page);
+    // Sizes as a file may carry them: far beyond any canvas a browser makes.
+    await page.evaluate(() => {
+      const editor = window.__korvelEditor;
+      editor.updateProject((d) => {
+        d.sheets[0].viewports.push({
+          id: 'vp_9',
+          x: -50,
+          y: -50,
+          width: 20000,
+          height: 12000,
+          modelCenter: { x: 100, y: 50 },
+          modelScale: 50,
+          showGeometry: true,
+          showMaterialFills: true,
+          showMesh: true,
+          showTemperatureMap: true,
+          showIsotherms: true,
+          showFlux: false,
+          showBCs: true,
+          showBorder: true,
+        });
+      });
+      editor.notifyChange();
+    });
+    await page.click('#tab-bar .tab[data-tab="sheets"]');
+    const file = await exportPdf(page, dir);
+    assert.equal(file.name, 'korvel_Sheet_1.pdf');
+    assert.deepEqual(checkPdf(file.path).sizes, [[841.89, 595.276]]);
+    const images = execFileSync('pdfimages', ['-list', file.path], { encoding: 'utf8' })
+      .split('\n')
+      .slice(2)
+      .filter(Boolean);
+    assert.equal(images.length, 1);
+    const [width, height] = images[0].trim().split(/\s+/).slice(3, 5).map(Number);
+    assert.ok(width <= 8192 && height <= 8192 && width * height <= 8192 * 4096, `image ${width} × ${height}`);
+    assert.match(await page.locator('#status-message').textContent(), /lower resolution \(\d+ dpi\)/);
+    assert.deepEqual(consoleErrors, []);
+  });
+});

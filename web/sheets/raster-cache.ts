@@ -33,8 +33,20 @@ export class RasterCache {
     draw: (ctx: CanvasRenderingContext2D) => void,
   ): HTMLCanvasElement | null {
     const { project } = source;
+    // Where the viewport sits on the paper does not change its picture: a
+    // viewport dragged across the sheet keeps its raster.
     const deps = [
-      vp,
+      vp.width,
+      vp.height,
+      vp.modelCenter.x,
+      vp.modelCenter.y,
+      vp.modelScale,
+      vp.showGeometry,
+      vp.showMaterialFills,
+      vp.showMesh,
+      vp.showTemperatureMap,
+      vp.showIsotherms,
+      vp.showBCs,
       source.results,
       source.geometryRenderer,
       project.regions,
