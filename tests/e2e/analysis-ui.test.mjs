@@ -365,3 +365,109 @@ test('every error type and message pattern maps to its sentence in each language
     await context.close();
   }
 });
+
+test('psi of a wall corner, its leg U from the calculator, against a finer mesh', async (t) => {
+  await withApp({}, async (page) => {
+    // An L-shaped corner, 200 mm thick (k = 1), legs of 800 mm measured outside;
+    // the cut ends of the legs are adiabatic.
+    await page.evaluate(async () => {
+      const { createDefaultProject } = await import('/model/project.ts');
+      const editor = window.__korvelEditor;
+      const base = createDefaultProject();
+      const layerId = base.layers.find((l) => l.calcActive).id;
+      const vertices = [
+        [0, 0],
+        [800, 0],
+        [800, 200],
+        [200, 200],
+        [200, 800],
+        [0, 800],
+      ].map(([x, y]) => ({ x, y }));
+      const condition = (id, tag, temperature, h, edges) => ({
+        id,
+        name: tag,
+        type: 'convective',
+        temperature,
+        filmCoefficient: h,
+        emissivity: 0.9,
+        tag,
+        edges: edges.map((edgeIndex) => ({ regionId: 'r1', edgeIndex })),
+      });
+      editor.replaceProject({
+        ...base,
+        meshSettings: { ...base.meshSettings, maxEdgeLength: 10, minEdgeLength: 0.5 },
+        materials: [
+          { id: 'corner-k1', name: 'Corner k1', conductivity: 1, emissivity: 0.9, category: 'solid', color: '#999999' },
+        ],
+        regions: [{ id: 'r1', name: 'Corner', materialId: 'corner-k1', vertices, layerId }],
+        boundaryConditions: [
+          condition('bc1', 'interior', 20, 1 / 0.13, [2, 3]),
+          condition('bc2', 'exterior', 0, 25, [0, 5]),
+        ],
+      });
+      editor.notifyChange();
+    });
+    await tab(page, 'calculate');
+    await page.click('.psi-add-btn');
+    await page.click('.psi-add-btn');
+    assert.equal(await page.locator('.psi-component').count(), 2);
+
+    // The first leg's U from the calculator: 200 mm of k = 1 with the wall's surface resistances.
+    await page.locator('.psi-component').nth(0).locator('.psi-calc-btn').click();
+    await page.selectOption('.uvc-mat', 'corner-k1');
+    const thickness = page.locator('.uvc-thick');
+    await thickness.click({ clickCount: 3 });
+    await page.keyboard.type('200');
+    assert.equal(await thickness.evaluate((el) => el === document.activeElement), true);
+    assert.equal(await thickness.inputValue(), '200');
+    assert.equal(await page.textContent('.uvc-layer-r'), 'R=0.200');
+    assert.equal(await page.textContent('.uvc-result'), 'U = 2.7027 W/(m²·K)');
+    await page.click('.uvc-apply');
+    assert.equal(await page.locator('.modal-overlay').count(), 0);
+    assert.equal(await page.locator('.psi-u').nth(0).inputValue(), '2.7027');
+
+    // The second leg typed in; both lengths are the outside lengths.
+    const legU = 1 / (0.13 + 0.2 + 0.04);
+    await page.locator('.psi-u').nth(1).fill(String(legU));
+    await page.locator('.psi-u').nth(1).press('Tab');
+    for (const i of [0, 1]) {
+      await page.locator('.psi-length').nth(i).fill('800');
+      await page.locator('.psi-length').nth(i).press('Tab');
+    }
+    const text = await calculate(page, 'cholesky');
+    assert.match(text, /^✓ U = /);
+    const psi = await page.evaluate(() => window.__korvelEditor.results.psi_value);
+    assert.equal(
+      await page.textContent('.results-panel [data-key="results.psi"] .prop-value'),
+      `${psi.toFixed(2)} W/mK`,
+    );
+
+    // The reference: the same corner on a mesh 2.5 times finer, less the hand U of both legs.
+    const reference = await page.evaluate(async () => {
+      const { getAnalysisClient } = await import('/engine/worker-client.ts');
+      const editor = window.__korvelEditor;
+      const p = editor.project;
+      const reply = await getAnalysisClient().request({
+        type: 'solve',
+        regions: p.regions.map((r) => ({ id: r.id, materialId: r.materialId, vertices: r.vertices })),
+        bcs: p.boundaryConditions.map(({ id, type, temperature, filmCoefficient, tag, edges }) => ({
+          id,
+          type,
+          temperature,
+          filmCoefficient,
+          tag,
+          edges,
+        })),
+        materials: [{ id: 'corner-k1', conductivity: 1 }],
+        meshSettings: { refinementLevel: 3, maxEdgeLength: 4, minAngle: 20, maxArea: 0 },
+        solverSettings: { maxIterations: 5000, convergenceTolerance: 1e-10, solver: 'cholesky' },
+      });
+      return { q: reply.total_heat_flow, nodes: reply.mesh.nodes.length };
+    });
+    const expected = reference.q / 20 - 2 * legU * 0.8;
+    t.diagnostic(`psi ${psi.toFixed(4)} W/(m K); finer mesh (${reference.nodes} nodes) ${expected.toFixed(4)}`);
+    assert.ok(Math.abs(psi - expected) < 0.01, `psi ${psi} against ${expected} (${reference.nodes} nodes)`);
+    // A corner measured outside loses less than its two legs: psi is negative.
+    assert.ok(psi < 0);
+  });
+});
