@@ -119,6 +119,19 @@ test('tools are chosen from the strip and by their letters', async () => {
     await page.keyboard.press('P');
     assert.deepEqual(await highlighted(), ['polygon']);
     assert.equal(await page.getAttribute('.tool-strip-btn[data-tool="polygon"]', 'title'), 'Draw a polygon region (P)');
+
+    // The sheets tab shows its own tools; leaving it brings the geometry ones back with the active one marked.
+    await page.click('#tab-bar .tab[data-tab="sheets"]');
+    const sheetTools = await page.$$eval('.tool-strip-btn', (buttons) => buttons.map((b) => b.dataset.tool));
+    assert.deepEqual(sheetTools, ['select', 'viewport', 'text', 'dimension', 'arrow', 'table', 'legend']);
+    assert.equal(
+      await page.getAttribute('.tool-strip-btn[data-tool="viewport"]', 'title'),
+      'Place a model viewport on the sheet (W)',
+    );
+    await page.click('#tab-bar .tab[data-tab="materials"]');
+    assert.deepEqual(await highlighted(), ['polygon']);
+    assert.equal(await page.isVisible('#main-canvas'), true);
+    assert.equal(await page.isVisible('#layers-list'), false);
   });
 });
 
@@ -345,6 +358,15 @@ test('the folded right panel, its width and the expanded strip are remembered af
     await page.mouse.down();
     await page.mouse.move(1280 - 350, 300);
     await page.mouse.up();
+    await page.click('#right-panel-toggle');
+    // "]" typed into a panel field folds nothing.
+    await page.click('#right-panel-toggle');
+    await page.focus('#geo-grid-size');
+    await page.keyboard.press(']');
+    assert.equal(
+      await page.evaluate(() => document.getElementById('right-panel').classList.contains('collapsed')),
+      false,
+    );
     await page.click('#right-panel-toggle');
 
     await page.reload();
