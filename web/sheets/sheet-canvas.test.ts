@@ -62,7 +62,7 @@ describe('sheet canvas', () => {
     expect(canvas.hitTest(5, 5)).toBeNull();
   });
 
-  it('removes the whole selection in one undo step with Delete, but not while a field has the key', () => {
+  it('removes the whole selection in one undo step with Delete (not while a field has the key); Ctrl+Z and Ctrl+Shift+Z', () => {
     const { editor, canvas } = setUp();
     canvas.addToSelection('vp_1');
     canvas.addToSelection('vp_2');
@@ -75,8 +75,10 @@ describe('sheet canvas', () => {
     expect(canvas.activeSheet?.viewports).toHaveLength(0);
     expect(canvas.activeSheet?.annotations).toHaveLength(0);
     expect(editor.undoRedo.undoStack).toHaveLength(1);
-    editor.undo();
+    key('z', { ctrlKey: true });
     expect(canvas.activeSheet?.viewports.map((v) => v.id)).toEqual(['vp_1', 'vp_2']);
+    key('Z', { ctrlKey: true, shiftKey: true });
+    expect(canvas.activeSheet?.viewports).toHaveLength(0);
   });
 
   it('chooses tools by the letters the tooltips show, and Escape returns to select', () => {

@@ -518,6 +518,13 @@ export class SheetCanvas {
       else this.chooseTool('select');
       return;
     }
+    if (ctrl && (key === 'z' || key === 'y')) {
+      // The shortcut help lists these for every tab that edits, this one included.
+      e.preventDefault();
+      if (key === 'y' || e.shiftKey) this.editor.redo();
+      else this.editor.undo();
+      return;
+    }
     if (ctrl && (key === 'c' || key === 'v' || key === 'd')) {
       e.preventDefault();
       if (key !== 'v') this.copySelected();

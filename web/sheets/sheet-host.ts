@@ -16,6 +16,8 @@ export interface SheetEditor {
   /** Stores a value made from the current project by its own patches (one gesture gathered). */
   setProjectUnrecorded(project: Project): void;
   onChange(listener: () => void): void;
+  undo(): void;
+  redo(): void;
   /** Absent until the main canvas's renderer is given one; viewports then show no outlines. */
   readonly geometryRenderer?: GeometryDrawer | null;
 }

@@ -3,6 +3,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { Editor } from '../../model/editor';
 import { createDefaultProject, type Project } from '../../model/project';
 import type { Sheet } from '../../model/sheet-model';
+import { setLanguage } from '../../ui/translate';
 import { SheetCanvas } from '../sheet-canvas';
 import { parseFontSize, presetOf } from './element-sections';
 import { reorderSheetsRecipe, SheetPanel } from './sheet-panel';
@@ -90,6 +91,16 @@ describe('sheet panel', () => {
     expect(editor.undoRedo.undoStack).toHaveLength(5);
     change('#sheet-name', '   ');
     expect(canvas.activeSheet?.name).toBe('Węzeł 7');
+  });
+
+  it('follows a language switch at once', () => {
+    const { container } = setUp([sheet('sheet_1', 'Sheet 1')]);
+    setLanguage('pl');
+    try {
+      expect(container.querySelector('.panel-title')?.textContent).toBe('Ustawienia arkusza');
+    } finally {
+      setLanguage('en');
+    }
   });
 
   it('follows undo at once: the canvas holds the sheet of the current project', () => {

@@ -13,7 +13,7 @@ import type { Recipe } from '../../model/immutable';
 import type { Project } from '../../model/project';
 import { makeDiv, makeElement, makeInput, makePropRow, makeSelect, makeSpan } from '../../ui/elements';
 import { cssVar } from '../../ui/css-var';
-import { translate } from '../../ui/translate';
+import { LANGUAGE_CHANGE_EVENT, translate } from '../../ui/translate';
 import { findAnnotation, findSheet, findViewport, onSheet, removeElementsRecipe } from '../sheet-edits';
 import { newSheetName } from '../sheet-names';
 import type { SheetCanvas } from '../sheet-canvas';
@@ -46,6 +46,8 @@ export class SheetPanel {
   ) {
     canvas.onChange(() => this.refresh());
     canvas.onSelectionChange(() => this.refresh());
+    // Every label follows a language switch at once.
+    document.addEventListener(LANGUAGE_CHANGE_EVENT, () => this.refresh());
     this.refresh();
   }
 

@@ -30,6 +30,8 @@ function editorOf(project: Project): SheetEditor {
     updateProject: () => false,
     setProjectUnrecorded: () => {},
     onChange: () => {},
+    undo: () => {},
+    redo: () => {},
   };
 }
 
