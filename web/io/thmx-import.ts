@@ -282,8 +282,9 @@ export function findEdgeInRegions(
 
 /** Polygon ids compare as numbers when they are numbers ("03" is "3"). */
 function polygonKey(value: string): string {
-  const number = leadingNumber(value);
-  return number !== undefined && /^\s*[-+]?[\d.eE+-]+\s*$/.test(value) ? String(number) : value.trim();
+  const text = value.trim();
+  const number = Number(text);
+  return text !== '' && Number.isFinite(number) ? String(number) : text;
 }
 
 function parseDocument(text: string): XmlElement {
