@@ -188,6 +188,23 @@ describe('exportDxf', () => {
     expect(labels.every((e) => e.height === 8)).toBe(true);
   });
 
+  test('labels outside ASCII come through as written', () => {
+    const project = createDefaultProject();
+    project.materials = [
+      {
+        id: 'w',
+        name: 'Wełna mineralna — λ 0,035',
+        conductivity: 0.035,
+        emissivity: 0.9,
+        category: 'insulation',
+        color: '#e8d44d',
+      },
+    ];
+    project.regions = [{ id: 'r1', name: 'W', materialId: 'w', vertices: rect(0, 0, 10, 10), layerId: 'layer-1' }];
+    const audit = ezdxfAudit(exportDxf(project, null));
+    expect(audit.entities.find((e) => e.type === 'TEXT')?.text).toBe('Wełna mineralna — λ 0,035');
+  });
+
   test('results without a temperature range write no isotherms', () => {
     const flat = { ...linearResults(), temperatures: [5, 5, 5, 5, 5] };
     const audit = ezdxfAudit(exportDxf(wallProject(), flat));
