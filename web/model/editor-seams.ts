@@ -117,6 +117,8 @@ export interface SnapTarget {
 export interface EditorSnap {
   gridSize: number;
   snapToGrid: boolean;
+  /** Least reach of the snap, mm (the project's snap tolerance). */
+  tolerance: number;
   snap(
     point: { x: number; y: number },
     regions: ReadonlyArray<SnapTarget>,

@@ -46,6 +46,17 @@ describe('SnapEngine', () => {
     expect(engine(0).snap({ x: 100.05, y: 0.05 }, [square], 10)?.type).toBe('vertex');
   });
 
+  it('reaches at least as far as the snap tolerance, however deep the zoom', () => {
+    const snap = engine(5, false);
+    // At zoom 10 the ten pixels are 1 mm: the corner 2.8 mm away is out of
+    // reach until the tolerance is 5 mm.
+    expect(snap.snap({ x: -2, y: -2 }, [square], 10)).toBeNull();
+    snap.tolerance = 5;
+    expect(snap.snap({ x: -2, y: -2 }, [square], 10)).toMatchObject({ type: 'vertex', point: { x: 0, y: 0 } });
+    // Where the pixels reach farther, they decide.
+    expect(snap.snap({ x: -6, y: -6 }, [square], 1)).toMatchObject({ type: 'vertex' });
+  });
+
   it('prefers the perpendicular foot from the base point over the nearer edge point', () => {
     const wall = region('w', [100, -50], [100, 150]);
     const result = engine(0).snap({ x: 101, y: 4 }, [wall], 1, { x: 0, y: 0 });

@@ -151,6 +151,11 @@ export class SnapEngine implements EditorSnap {
   readonly snapToEdges = true;
   /** Capture radius in screen pixels. */
   readonly snapRadius = 10;
+  /**
+   * The project's snap tolerance (mm): the reach never falls below it, so a
+   * deep zoom still catches what lies within the tolerance the user set.
+   */
+  tolerance = 0;
 
   snap(
     point: XY,
@@ -159,7 +164,7 @@ export class SnapEngine implements EditorSnap {
     lastVertex: XY | null = null,
     exclusion: SnapExclusion | null = null,
   ): SnapResult | null {
-    const radius = this.snapRadius / zoom;
+    const radius = Math.max(this.snapRadius / zoom, this.tolerance);
     const targets = targetsNear(regions, point, radius, exclusion);
 
     if (this.snapToVertices) {

@@ -29,6 +29,7 @@ export function buildToolContext(
     const grid = editor.project.grid;
     snap.gridSize = grid.size;
     snap.snapToGrid = grid.snap;
+    snap.tolerance = Number.isFinite(grid.snapTolerance) && grid.snapTolerance > 0 ? grid.snapTolerance : 0;
     const exclusion = tool?.getSnapExclusion?.() ?? null;
     editor.currentSnap = snap.snap(worldPos, reachableRegions(editor.project), editor.viewport.zoom, base, exclusion);
   } else {
