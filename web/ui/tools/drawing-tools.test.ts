@@ -187,3 +187,33 @@ describe('RectangleTool', () => {
     expect(rectangle.startPos).toEqual({ x: 50, y: 50 });
   });
 });
+
+describe('the size label of a shape in progress', () => {
+  /** The texts the tool writes onto a canvas that records them. */
+  function labelsOf(render: (ctx: CanvasRenderingContext2D) => void): string[] {
+    const texts: string[] = [];
+    const ctx = new Proxy(
+      {},
+      {
+        get: (_target, key) =>
+          key === 'fillText' ? (text: string) => texts.push(text) : typeof key === 'string' ? () => {} : undefined,
+        set: () => true,
+      },
+    ) as CanvasRenderingContext2D;
+    render(ctx);
+    return texts;
+  }
+
+  it('names the display unit, never the unit word of an imported file (the model holds mm)', () => {
+    editor.updateProject((draft: Project) => {
+      draft.units = 'inches';
+    });
+    editor.toolManager.setTool('rectangle');
+    const tool = editor.toolManager.active as RectangleTool;
+    tool.onMouseDown(at(editor, 0, 0), 0);
+    tool.onMouseMove(at(editor, 25.4, 50.8));
+    expect(labelsOf((ctx) => tool.render(ctx))).toEqual(['25.4 x 50.8 mm']);
+    editor.unitsDisplay = 'm';
+    expect(labelsOf((ctx) => tool.render(ctx))).toEqual(['0.0254 x 0.0508 m']);
+  });
+});

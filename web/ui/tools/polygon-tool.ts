@@ -7,6 +7,7 @@ import type { CanvasTool, ToolContext } from '../../model/editor-seams';
 import type { Point } from '../../model/project';
 import { drawPreview } from '../../render/preview-path';
 import { renderToolLabel } from './tool-label';
+import { formatLength, toDisplayUnit } from '../length-units';
 
 /** A click closer than this to the first vertex closes the polygon, pixels. */
 const CLOSE_PX = 5;
@@ -75,7 +76,8 @@ export class PolygonTool implements CanvasTool {
     if (length <= MIN_LABELLED) return;
     const a = viewport.worldToScreen(last.x, last.y);
     const b = viewport.worldToScreen(this.currentPos.x, this.currentPos.y);
-    const text = `${length.toFixed(1)} ${this.editor.project.units}`;
+    const unit = toDisplayUnit(this.editor.unitsDisplay);
+    const text = `${formatLength(length, unit)} ${unit}`;
     renderToolLabel(ctx, text, { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 });
   }
 }

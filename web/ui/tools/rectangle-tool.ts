@@ -11,6 +11,7 @@ import { DimensionInput } from './dimension-input';
 import { pointerOf } from './polygon-tool';
 import { drawPreview } from '../../render/preview-path';
 import { renderToolLabel } from './tool-label';
+import { formatLength, toDisplayUnit } from '../length-units';
 
 /** A drag must exceed this in both directions (mm) to make a rectangle. */
 const MIN_DRAG = 0.1;
@@ -128,6 +129,7 @@ export class RectangleTool implements CanvasTool {
     const w = Math.abs(end.x - start.x);
     const h = Math.abs(end.y - start.y);
     const centre = viewport.worldToScreen((start.x + end.x) / 2, (start.y + end.y) / 2);
-    renderToolLabel(ctx, `${w.toFixed(1)} x ${h.toFixed(1)} ${this.editor.project.units}`, centre);
+    const unit = toDisplayUnit(this.editor.unitsDisplay);
+    renderToolLabel(ctx, `${formatLength(w, unit)} x ${formatLength(h, unit)} ${unit}`, centre);
   }
 }
