@@ -18,7 +18,13 @@ const HEIGHT = 800;
 
 async function setUp({ width, height }) {
   const container = document.getElementById('canvas-container');
-  Object.assign(container.style, { position: 'fixed', left: '0', top: '0', width: `${width}px`, height: `${height}px` });
+  Object.assign(container.style, {
+    position: 'fixed',
+    left: '0',
+    top: '0',
+    width: `${width}px`,
+    height: `${height}px`,
+  });
   container.style.zIndex = '50';
   const editor = window.__korvelEditor;
   editor.resize();
@@ -44,7 +50,13 @@ async function geometryProject({ regions }) {
         vertices.push({ x: cx + 5 * Math.cos(a), y: cy + 5 * Math.sin(a) });
       }
       const layer = draft.layers[k % draft.layers.length];
-      draft.regions.push({ id: `r${k + 1}`, name: `Region ${k + 1}`, materialId: layer.materialId, vertices, layerId: layer.id });
+      draft.regions.push({
+        id: `r${k + 1}`,
+        name: `Region ${k + 1}`,
+        materialId: layer.materialId,
+        vertices,
+        layerId: layer.id,
+      });
     }
   });
   editor.replaceProject(project);
@@ -140,7 +152,9 @@ try {
   const setup = await page.evaluate(setUp, { width: WIDTH, height: HEIGHT });
   const ms = (x) => `${x.toFixed(2)} ms`;
   const line = (label, r) => console.log(`  ${label.padEnd(10)} median ${ms(r.median)}, p90 ${ms(r.p90)}`);
-  console.log(`Main canvas frame, ${setup.canvas.join(' x ')} px, ${FRAMES} frames, GPU layer ${setup.gpu ? 'on' : 'off'}`);
+  console.log(
+    `Main canvas frame, ${setup.canvas.join(' x ')} px, ${FRAMES} frames, GPU layer ${setup.gpu ? 'on' : 'off'}`,
+  );
 
   const geometry = await page.evaluate(geometryProject, { regions: 2000 });
   console.log(`geometry tab, ${geometry.regions} regions, ${geometry.vertices} vertices:`);
