@@ -34,6 +34,7 @@ describe('viewport rasters', () => {
     const get = (v: SheetViewport, s = source, w = 200) => cache.get('s/vp_1', v, s, w, 120, () => (draws += 1));
     get(vp);
     get({ ...vp, x: 40, y: 25 });
+    get({ ...vp, x: 40, y: 25 }, source, 250); // a small zoom step keeps the raster
     expect(draws).toBe(1);
     get({ ...vp, x: 40, y: 25, modelScale: 0.5 });
     get({ ...vp, x: 40, y: 25, modelScale: 0.5, showIsotherms: false });

@@ -17,6 +17,19 @@ function sameDeps(a: readonly unknown[], b: readonly unknown[]): boolean {
   return a.length === b.length && a.every((value, i) => value === b[i]);
 }
 
+/**
+ * A raster made for a somewhat different size still serves: it is twice the
+ * screen's resolution to begin with, and zooming would otherwise draw every
+ * viewport afresh on every wheel step.
+ */
+const MIN_SHARPNESS = 0.75;
+const MAX_OVERSIZE = 1.5;
+
+function closeEnough(canvas: HTMLCanvasElement, width: number, height: number): boolean {
+  const fits = (have: number, want: number): boolean => have >= MIN_SHARPNESS * want && have <= MAX_OVERSIZE * want;
+  return fits(canvas.width, width) && fits(canvas.height, height);
+}
+
 export class RasterCache {
   private readonly entries = new Map<string, Entry>();
   private clock = 0;
@@ -54,12 +67,10 @@ export class RasterCache {
       project.boundaryConditions,
       project.layers,
       project.resultsDisplay,
-      width,
-      height,
     ];
     this.clock += 1;
     let entry = this.entries.get(key);
-    if (entry && sameDeps(entry.deps, deps)) {
+    if (entry && sameDeps(entry.deps, deps) && closeEnough(entry.canvas, width, height)) {
       entry.lastUsed = this.clock;
       return entry.canvas;
     }
