@@ -22,6 +22,8 @@ VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-frame.mjs
 # The right panel: rebuild on a change notification with 2,000 regions and 50 conditions.
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-panels.mjs
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-webgpu.mjs
+# A 100k-node calculation from the Calculate click to the drawn map, with its parts.
+VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-calculate.mjs
 # Sheets: PDF of four A3 sheets with 100k-triangle viewports; grid-view frame time with eight sheets.
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-sheets.mjs
 # THMX (2,000 polygons) and DXF (20,000 entities) read and written in Chromium.

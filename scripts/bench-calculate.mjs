@@ -1,0 +1,173 @@
+// A calculation of about 100k nodes in headless Chromium, from the Calculate
+// click to the drawn temperature map, with the direct solver; and its parts:
+// the engine alone (mesh, assembly, solve, post-processing on the page
+// thread), the result's crossing from the worker (packed typed arrays against
+// the structured copy of record lists), and the first frame of the map.
+// Usage: node scripts/bench-calculate.mjs (needs the engine's WebAssembly module).
+/* global performance, window, document, requestAnimationFrame, MutationObserver, structuredClone -- page bodies */
+import { startBenchBrowser } from './bench-browser.mjs';
+
+const { launchBrowser, openPage, closeServer } = await startBenchBrowser();
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const ms = (x) => `${x.toFixed(0)} ms`;
+
+/** In the page: a square wall of `side` mm meshed at `maxEdge` mm, put into the editor. */
+async function setUp({ side, maxEdge }) {
+  const { createDefaultProject } = await import('/model/project.ts');
+  const editor = window.__korvelEditor;
+  const base = createDefaultProject();
+  const layerId = base.layers.find((l) => l.calcActive).id;
+  const vertices = [
+    { x: 0, y: 0 },
+    { x: side, y: 0 },
+    { x: side, y: side },
+    { x: 0, y: side },
+  ];
+  const condition = (id, tag, temperature, h, edgeIndex) => ({
+    id,
+    name: tag,
+    type: 'convective',
+    temperature,
+    filmCoefficient: h,
+    emissivity: 0.9,
+    tag,
+    edges: [{ regionId: 'r1', edgeIndex }],
+  });
+  editor.replaceProject({
+    ...base,
+    meshSettings: { ...base.meshSettings, maxEdgeLength: maxEdge, minEdgeLength: 0.5 },
+    solverSettings: { ...base.solverSettings, solver: 'cholesky' },
+    regions: [{ id: 'r1', name: 'Wall', materialId: base.layers[0].materialId, vertices, layerId }],
+    boundaryConditions: [condition('bc1', 'exterior', 0, 25, 3), condition('bc2', 'interior', 20, 7.69, 1)],
+  });
+  editor.results = null;
+  editor.viewport.zoomToFit(editor.project.regions);
+}
+
+/** In the page: resolves with the times of one run started by the click that follows. */
+function watchRun() {
+  return new Promise((resolve) => {
+    const editor = window.__korvelEditor;
+    const button = document.querySelector('.calc-run-btn');
+    const line = document.getElementById('status-message');
+    const marks = {};
+    button.addEventListener('click', () => (marks.click = performance.now()), { capture: true, once: true });
+    const observer = new MutationObserver(() => {
+      const text = line.textContent;
+      if (text.startsWith('⏳ Generating mesh') || text.startsWith('⏳ Reusing')) marks.meshing ??= performance.now();
+      if (text.startsWith('⏳ Assembling')) marks.assembly ??= performance.now();
+      if (text.startsWith('⏳ Solving')) marks.solve ??= performance.now();
+      if (text.startsWith('⏳ Computing heat fluxes')) marks.postprocess ??= performance.now();
+    });
+    observer.observe(line, { childList: true, characterData: true, subtree: true });
+    editor.onChange(() => {
+      if (!editor.results || marks.results) return;
+      marks.results = performance.now();
+      requestAnimationFrame(() =>
+        requestAnimationFrame(() => {
+          marks.drawn = performance.now();
+          observer.disconnect();
+          resolve({ ...marks, nodes: editor.results.mesh.nodes.length });
+        }),
+      );
+    });
+  });
+}
+
+/** In the page: the same solve on this thread, and the two reply forms from the worker. */
+async function parts({ rounds }) {
+  const [{ getAnalysisClient }, mesh, assembler, solvers, post] = await Promise.all([
+    import('/engine/worker-client.ts'),
+    import('/engine/mesh.ts'),
+    import('/engine/assembler.ts'),
+    import('/engine/solvers.ts'),
+    import('/engine/postprocess.ts'),
+  ]);
+  const editor = window.__korvelEditor;
+  const p = editor.project;
+  const regions = p.regions.map((r) => ({ id: r.id, materialId: r.materialId, vertices: r.vertices }));
+  const bcs = p.boundaryConditions.map(({ id, type, temperature, filmCoefficient, tag, edges }) => ({
+    id,
+    type,
+    temperature,
+    filmCoefficient,
+    tag,
+    edges,
+  }));
+  const materials = [{ id: p.regions[0].materialId, conductivity: 1 }];
+  const s = p.meshSettings;
+  await mesh.ensureTriangleReady();
+  const out = { engine: [], mesh: [], plainTrip: [], packedTrip: [], plainCopy: [], packedCopy: [] };
+  const client = getAnalysisClient();
+  const request = { type: 'solve', regions, bcs, materials, meshSettings: s, solverSettings: p.solverSettings };
+  for (let r = 0; r < rounds; r++) {
+    let t = performance.now();
+    const m = await mesh.generateMesh(regions, s.maxEdgeLength, 0, s.minAngle, s.maxArea);
+    const t1 = performance.now();
+    const system = assembler.assembleSystem(regions, bcs, materials, m);
+    const x = solvers.solveCholesky(system.cooMap, system.F, system.N);
+    post.computePostProcess(regions, bcs, materials, m, x);
+    out.engine.push(performance.now() - t);
+    out.mesh.push(t1 - t);
+
+    t = performance.now();
+    const plain = await client.request(request);
+    out.plainTrip.push(performance.now() - t);
+    t = performance.now();
+    structuredClone(plain);
+    out.plainCopy.push(performance.now() - t);
+    t = performance.now();
+    const packed = await client.request({ ...request, packed: true });
+    out.packedTrip.push(performance.now() - t);
+    t = performance.now();
+    structuredClone(packed);
+    out.packedCopy.push(performance.now() - t);
+  }
+  return out;
+}
+
+const context = await launchBrowser();
+let status = 0;
+try {
+  const { page } = await openPage(context, '/');
+  await page.waitForSelector('.calc-run-btn', { state: 'attached' });
+  await page.evaluate(setUp, { side: 1000, maxEdge: 3.6 });
+  await page.click('#tab-bar .tab[data-tab="calculate"]');
+  const runs = [];
+  for (let r = 0; r < 3; r++) {
+    await page.evaluate(() => {
+      window.__korvelEditor.results = null;
+    });
+    await page.click('#tab-bar .tab[data-tab="calculate"]');
+    const watching = page.evaluate(watchRun);
+    await page.click('.calc-run-btn');
+    runs.push(await watching);
+  }
+  const total = median(runs.map((m) => m.drawn - m.click));
+  const toResults = median(runs.map((m) => m.results - m.click));
+  const drawing = median(runs.map((m) => m.drawn - m.results));
+  console.log(`calculation of ${runs[0].nodes} nodes, Cholesky, from the Calculate click (median of ${runs.length}):`);
+  console.log(`  click to drawn temperature map ${ms(total)} (goal 1000 ms)`);
+  console.log(`  click to stored results ${ms(toResults)}; results to the map's first frame ${ms(drawing)}`);
+  const step = (from, to) => ms(median(runs.map((m) => m[to] - m[from])));
+  console.log(
+    `  in the worker as the status line shows it: start ${step('click', 'meshing')}, mesh ${step('meshing', 'assembly')}, ` +
+      `assembly ${step('assembly', 'solve')}, solve ${step('solve', 'postprocess')}, ` +
+      `post-processing, reply and storing ${step('postprocess', 'results')}`,
+  );
+  const p = await page.evaluate(parts, { rounds: 3 });
+  console.log(`  engine alone on the page thread ${ms(median(p.engine))} (of which meshing ${ms(median(p.mesh))})`);
+  console.log(
+    `  worker round trip: packed reply ${ms(median(p.packedTrip))}, record lists ${ms(median(p.plainTrip))} (meshing included)`,
+  );
+  console.log(
+    `  one structured copy of the reply: packed ${ms(median(p.packedCopy))}, record lists ${ms(median(p.plainCopy))}`,
+  );
+} catch (error) {
+  console.error('bench-calculate failed:', error);
+  status = 1;
+} finally {
+  await context.close();
+  await closeServer();
+}
+process.exit(status);
