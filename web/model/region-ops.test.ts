@@ -115,7 +115,7 @@ describe('addRegion', () => {
 });
 
 describe('deleteRegion', () => {
-  it('removes the region, its edge references and every condition left without edges', () => {
+  it('removes the region, its edge references and every condition it took the last edge of', () => {
     const editor = editorWith([region('r1', rect(0, 0, 1, 1)), region('r2', rect(5, 0, 1, 1))], {
       boundaryConditions: [
         bc('bc1', [['r1', 0]]),
@@ -132,8 +132,10 @@ describe('deleteRegion', () => {
       () => editor.deleteRegion('r1'),
       () => {
         expect(editor.project.regions.map((r) => r.id)).toEqual(['r2']);
+        // bc3 had no edge before: a condition the user just added stays.
         expect(editor.project.boundaryConditions.map((c) => [c.id, c.edges])).toEqual([
           ['bc2', [{ regionId: 'r2', edgeIndex: 2 }]],
+          ['bc3', []],
         ]);
         expect(editor.getSelectedRegions()).toEqual([]);
       },

@@ -172,15 +172,23 @@ export class RegionOps {
     this.deleteRegions([id]);
   }
 
-  /** Removes the regions and their edge assignments in one undo step; ids not in the project are ignored. */
+  /**
+   * Removes the regions and their edge assignments in one undo step; ids not
+   * in the project are ignored. A condition goes with them only when this
+   * deletion took its last edge: one that had none yet (a preset just added)
+   * is the user's and stays.
+   */
   deleteRegions(ids: readonly string[]): void {
     const gone = new Set(ids);
     this.record((draft) => {
       draft.regions = keepOnly(draft.regions, (r) => !gone.has(r.id));
+      const emptied = new Set<string>();
       for (const bc of draft.boundaryConditions) {
-        if (bc.edges.some((e) => gone.has(e.regionId))) bc.edges = bc.edges.filter((e) => !gone.has(e.regionId));
+        if (!bc.edges.some((e) => gone.has(e.regionId))) continue;
+        bc.edges = bc.edges.filter((e) => !gone.has(e.regionId));
+        if (bc.edges.length === 0) emptied.add(bc.id);
       }
-      draft.boundaryConditions = keepOnly(draft.boundaryConditions, (bc) => bc.edges.length > 0);
+      draft.boundaryConditions = keepOnly(draft.boundaryConditions, (bc) => !emptied.has(bc.id));
     });
     for (const id of ids) this.editor.removeFromSelection(id);
     this.editor.notifyChange();
