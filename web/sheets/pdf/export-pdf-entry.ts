@@ -26,6 +26,8 @@ export async function runExportPdf(
   const sheets = editor.project.sheets;
   const all = canvas.viewMode === 'grid' && sheets.length > 1;
   setStatusMessage(translate('sheet.exporting'));
+  // Let the page paint the line before the export holds the thread.
+  await new Promise((resolve) => setTimeout(resolve, 16));
   try {
     const { exportAllSheetsToPdf, exportSheetToPdf } = await import('./pdf-export');
     const report = all
