@@ -40,6 +40,10 @@ export class PsiComponentsEditor {
     this.render();
   }
 
+  private stored(id: string): PsiComponent | undefined {
+    return this.editor.project.psiComponents.find((c) => c.id === id);
+  }
+
   private change(id: string, apply: (component: PsiComponent) => void): void {
     this.editor.updateProject((draft) => {
       const component = draft.psiComponents.find((c) => c.id === id);
@@ -102,6 +106,7 @@ export class PsiComponentsEditor {
     u.addEventListener('change', () => {
       const value = nonNegative(u.value);
       if (value !== null) this.change(id, (c) => (c.uValue = value));
+      else u.value = String(this.stored(id)?.uValue ?? component.uValue);
     });
     const calculator = makeElement(
       'button',
@@ -120,6 +125,7 @@ export class PsiComponentsEditor {
     length.addEventListener('change', () => {
       const value = nonNegative(length.value);
       if (value !== null) this.change(id, (c) => (c.length = value));
+      else length.value = String(this.stored(id)?.length ?? component.length);
     });
 
     const remove = makeElement('button', { type: 'button', class: 'tool-btn psi-remove-btn' }, ['✕ Remove']);

@@ -1,0 +1,160 @@
+// @vitest-environment happy-dom
+// The calculate, psi and results panels follow the project after every change
+// notification and address records by id, so an edit never lands on a record
+// of another project.
+import { describe, expect, it } from 'vitest';
+import { Editor } from '../../model/editor';
+import { createDefaultProject, type Project } from '../../model/project';
+import { sampleResults } from '../../model/sample-results';
+import { resultsToCsv } from '../../io/results-csv';
+import { resultsSummaryText, rValueParts } from '../../io/results-summary';
+import { CalculatePanel } from './calculate-panel';
+import { comparisonRows, ResultsPanel } from './results-panel';
+import type { AnalysisWorkerClient } from '../../engine/worker-client';
+
+const noWorker = (): AnalysisWorkerClient => {
+  throw new Error('no worker in this test');
+};
+
+function withComponents(names: string[]): Project {
+  const base = createDefaultProject();
+  return {
+    ...base,
+    psiComponents: names.map((name, i) => ({ id: `psi-${i}-${name}`, name, uValue: 0.3, length: 1000 })),
+  };
+}
+
+function change(input: HTMLInputElement | HTMLSelectElement, value: string): void {
+  input.value = value;
+  input.dispatchEvent(new Event('change'));
+}
+
+describe('the calculate panel', () => {
+  it('shows the settings of a project that replaced the current one', async () => {
+    const editor = new Editor();
+    const container = document.createElement('div');
+    const panel = new CalculatePanel(container, editor, () => {}, noWorker);
+    await panel.probed;
+    const entry = container.querySelector('.calc-max-iterations') as HTMLInputElement;
+    change(entry, '800');
+    expect(editor.project.solverSettings.maxIterations).toBe(800);
+    const replacement = createDefaultProject();
+    editor.replaceProject({ ...replacement, solverSettings: { ...replacement.solverSettings, maxIterations: 321 } });
+    editor.notifyChange();
+    expect(entry.value).toBe('321');
+    change(container.querySelector('.calc-tolerance') as HTMLInputElement, '-1');
+    expect(editor.project.solverSettings.convergenceTolerance).toBe(1e-10);
+    expect((container.querySelector('.calc-tolerance') as HTMLInputElement).value).toBe('1e-10');
+    // No GPU in this page: the third entry stays disabled with the browser hint.
+    expect((container.querySelector('.calc-solver') as HTMLSelectElement).options[2]!.disabled).toBe(true);
+    expect((container.querySelector('.calc-browser-hint') as HTMLElement).hidden).toBe(false);
+  });
+
+  it('edits the psi component of the card, by id, after undo and after another project came in', async () => {
+    const editor = new Editor({ project: withComponents(['A', 'B', 'C']) });
+    const container = document.createElement('div');
+    await new CalculatePanel(container, editor, () => {}, noWorker).probed;
+    const cards = () => [...container.querySelectorAll('.psi-component')];
+    expect(cards()).toHaveLength(3);
+    (cards()[1]!.querySelector('.psi-remove-btn') as HTMLButtonElement).click();
+    expect(editor.project.psiComponents.map((c) => c.name)).toEqual(['A', 'C']);
+    (container.querySelector('.psi-add-btn') as HTMLButtonElement).click();
+    expect(editor.project.psiComponents.map((c) => c.name)).toEqual(['A', 'C', 'Component 3']);
+
+    editor.replaceProject(withComponents(['X']));
+    editor.notifyChange();
+    expect(cards()).toHaveLength(1);
+    change(cards()[0]!.querySelector('.psi-u') as HTMLInputElement, '0.5');
+    change(cards()[0]!.querySelector('.psi-length') as HTMLInputElement, '-3');
+    expect(editor.project.psiComponents).toEqual([{ id: 'psi-0-X', name: 'X', uValue: 0.5, length: 1000 }]);
+    expect((cards()[0]!.querySelector('.psi-length') as HTMLInputElement).value).toBe('1000');
+    expect(container.querySelector('.psi-hint')).toBeNull();
+  });
+});
+
+describe('the results panel', () => {
+  it('shows the hint without results, the figures with them, and follows the display settings', () => {
+    const editor = new Editor();
+    const container = document.createElement('div');
+    new ResultsPanel(container, editor);
+    expect(container.querySelector('.results-values')?.textContent).toBe('No results loaded');
+    editor.results = sampleResults({ u_factor: 0.3456, frsi: 0.719 });
+    const frsi = container.querySelector('[data-key="results.frsi"] .prop-value') as HTMLElement;
+    expect(frsi.textContent).toBe('0.719 ❌ (mould risk!)');
+    expect(container.querySelector('[data-key="results.ufactor"] .prop-value')?.textContent).toBe('0.35 W/m²K');
+    change(container.querySelector('.results-decimals') as HTMLSelectElement, '4');
+    expect(container.querySelector('[data-key="results.ufactor"] .prop-value')?.textContent).toBe('0.3456 W/m²K');
+    editor.undo();
+    expect((container.querySelector('.results-decimals') as HTMLSelectElement).value).toBe('2');
+  });
+
+  it('refuses a manual range whose minimum is not below its maximum', () => {
+    const editor = new Editor();
+    const container = document.createElement('div');
+    new ResultsPanel(container, editor);
+    const { minTemp, maxTemp } = editor.project.resultsDisplay;
+    change(container.querySelector('.results-min-temp') as HTMLInputElement, String(maxTemp));
+    change(container.querySelector('.results-max-temp') as HTMLInputElement, String(minTemp - 1));
+    expect(editor.project.resultsDisplay).toMatchObject({ minTemp, maxTemp });
+    change(container.querySelector('.results-max-temp') as HTMLInputElement, String(maxTemp + 5));
+    expect(editor.project.resultsDisplay.maxTemp).toBe(maxTemp + 5);
+  });
+
+  it('colours the comparison by what is better', () => {
+    const baseline = sampleResults({ u_factor: 0.4, frsi: 0.8, min_temp: 5, psi_value: null });
+    const current = sampleResults({ u_factor: 0.35, frsi: 0.78, min_temp: 5, psi_value: 0.1 });
+    const rows = comparisonRows(current, baseline, 2);
+    expect(rows.map((r) => [r.label, r.delta, r.verdict])).toEqual([
+      ['U-factor', '-0.05', 'better'],
+      ['Min Temp', '0.00', 'same'],
+      ['Max Temp', '0.00', 'same'],
+      ['Heat Flow', '0.00', 'same'],
+      ['fRsi', '-0.02', 'worse'],
+    ]);
+  });
+});
+
+describe('the exports', () => {
+  it('writes two nodes and one triangle as six lines at full precision', () => {
+    const results = sampleResults({
+      temperatures: [20, 1e-7],
+      heat_fluxes: [{ qx: 3, qy: 4 }],
+      mesh: {
+        nodes: [
+          { x: 0.000001, y: 21.5 },
+          { x: 300, y: 1e21 },
+        ],
+        triangles: [{ n0: 0, n1: 1, n2: 1, region_index: 0 }],
+      },
+    });
+    expect(resultsToCsv(results).split('\n')).toEqual([
+      'node_index,x_mm,y_mm,temperature_C',
+      '0,0.000001,21.5,20',
+      '1,300,1e+21,1e-7',
+      '',
+      'element_index,n0,n1,n2,qx_W_m2,qy_W_m2,q_magnitude_W_m2',
+      '0,0,1,1,3,4,5',
+    ]);
+  });
+
+  it('gives R from U and the film coefficients, and the summary lines', () => {
+    const sides = [
+      { tag: 'interior', filmCoefficient: 7.69 },
+      { tag: 'exterior', filmCoefficient: 25 },
+    ];
+    const r = rValueParts(0.5, sides)!;
+    expect([r.rsi.toFixed(2), r.rse.toFixed(2), r.r.toFixed(2)]).toEqual(['0.13', '0.04', '1.83']);
+    expect(rValueParts(0.5, [sides[0]!])).toBeNull();
+    const text = resultsSummaryText(sampleResults({ u_factor: 0.5, frsi: 0.8 }), sides, 2);
+    expect(text.split('\n')).toEqual([
+      'U-factor\t0.50 W/m²K',
+      'R-value\t1.83 m²K/W',
+      'Min Temp\t0.00 °C',
+      'Max Temp\t20.00 °C',
+      'Heat Flow\t0.00 W/m',
+      'fRsi\t0.800',
+      'Nodes\t0',
+      'Elements\t0',
+    ]);
+  });
+});
