@@ -2,22 +2,15 @@
 // active sheet tool, its own camera, single and grid view, the viewport edit
 // mode, snapping, the element clipboard and the keys of the sheets tab.
 import type { Annotation, Sheet, SheetViewport } from '../model/sheet-model';
-import { getPaperDimensions, nextAnnotationId, nextViewportId } from '../model/sheet-model';
+import { getPaperDimensions } from '../model/sheet-model';
 import { Viewport } from '../model/viewport';
 import { GestureStep } from './gesture-step';
-import {
-  findAnnotation,
-  findSheet,
-  findViewport,
-  onSheet,
-  onViewport,
-  removeElementsRecipe,
-  shiftedCopy,
-  unusedElementId,
-} from './sheet-edits';
+import { findAnnotation, findSheet, findViewport, onViewport, removeElementsRecipe } from './sheet-edits';
 import { gridCellOrigin, gridLayout, rectContains, type GridLayout, type SheetPoint } from './sheet-geometry';
 import type { SheetEditor } from './sheet-host';
-import { accentColor, SheetRenderer, type SheetSelection } from './sheet-renderer';
+import { appendCopiesRecipe, copyElements, isEmpty, pastedCopies, type SheetClipboard } from './sheet-clipboard';
+import { drawEditMark, drawGridFrame, drawSnapMark } from './sheet-frame';
+import { SheetRenderer, type SheetSelection } from './sheet-renderer';
 import { findSheetSnap } from './sheet-snap';
 import { setSheetTool, sheetToolKeys } from './tools/sheet-tools';
 import type { SheetHit, SheetToolContext, SheetToolHandler } from './tools/tool-types';
@@ -27,9 +20,6 @@ export type ViewMode = 'single' | 'grid';
 const FIT_MARGIN = 1.15;
 /** Snap radius in canvas pixels. */
 const SNAP_PIXELS = 5;
-/** How far pasted copies land from their originals, in sheet mm. */
-const PASTE_OFFSET = 10;
-const EDIT_MARK = '✎ Edit viewport content — drag to pan, Esc to exit';
 
 /** Whether a key event is aimed at a place where the user types. */
 function isTypingTarget(target: EventTarget | null): boolean {
@@ -46,7 +36,7 @@ export class SheetCanvas {
   selectedIds = new Set<string>();
   activeTool = 'select';
   toolHandler: SheetToolHandler | null = null;
-  clipboard: { viewports: SheetViewport[]; annotations: Annotation[] } = { viewports: [], annotations: [] };
+  clipboard: SheetClipboard = { viewports: [], annotations: [] };
   visible = false;
   spaceDown = false;
 
@@ -570,39 +560,16 @@ export class SheetCanvas {
   copySelected(): void {
     const sheet = this.activeSheet;
     if (!sheet || this.selectedIds.size === 0) return;
-    const viewports: SheetViewport[] = [];
-    const annotations: Annotation[] = [];
-    for (const id of this.selectedIds) {
-      const vp = findViewport(sheet, id);
-      if (vp) viewports.push(structuredClone(vp));
-      const a = findAnnotation(sheet, id);
-      if (a) annotations.push(structuredClone(a));
-    }
-    this.clipboard = { viewports, annotations };
+    this.clipboard = copyElements(sheet, this.selectedIds);
   }
 
   pasteClipboard(): void {
     const sheet = this.activeSheet;
-    const { viewports, annotations } = this.clipboard;
-    if (!sheet || viewports.length + annotations.length === 0) return;
+    if (!sheet || isEmpty(this.clipboard)) return;
     this.selectedIds = new Set();
     this.primaryId = null;
-    const copies = [
-      ...viewports.map((v) =>
-        shiftedCopy(v, unusedElementId(nextViewportId, this.editor.project), PASTE_OFFSET, PASTE_OFFSET),
-      ),
-      ...annotations.map((a) =>
-        shiftedCopy(a, unusedElementId(nextAnnotationId, this.editor.project), PASTE_OFFSET, PASTE_OFFSET),
-      ),
-    ];
-    this.editor.updateProject(
-      onSheet(sheet.id, (draft) => {
-        for (const copy of copies) {
-          if ('type' in copy) draft.annotations.push(copy);
-          else draft.viewports.push(copy);
-        }
-      }),
-    );
+    const copies = pastedCopies(this.clipboard, this.editor.project);
+    this.editor.updateProject(appendCopiesRecipe(sheet.id, copies));
     this.refreshActiveSheet();
     for (const copy of copies) this.selectedIds.add(copy.id);
     this.primaryId = copies[copies.length - 1]?.id ?? null;
@@ -625,84 +592,36 @@ export class SheetCanvas {
     const ctx = this.ctx;
     if (!ctx) return;
     if (this.mode === 'grid') {
-      this.renderGrid(ctx);
+      const selection = this.selection();
+      drawGridFrame(
+        ctx,
+        this.canvas.width,
+        this.canvas.height,
+        this.editor.project.sheets,
+        this.getGridLayout(),
+        this.viewport,
+        this.activeSheet?.id ?? null,
+        (sheet, camera, active) =>
+          this.renderer.render(
+            ctx,
+            this.canvas.width,
+            this.canvas.height,
+            sheet,
+            camera,
+            this.editor,
+            active ? selection : null,
+          ),
+      );
       return;
     }
     const sheet = this.activeSheet;
     if (!sheet) return;
     const { width, height } = this.canvas;
     this.renderer.render(ctx, width, height, sheet, this.viewport, this.editor, this.selection());
-    if (this.editingViewport) this.renderEditMark(ctx, this.editingViewport);
+    const vp = this.editingViewport;
+    if (vp)
+      drawEditMark(ctx, this.sheetToScreen(vp.x, vp.y), vp.width * this.viewport.zoom, vp.height * this.viewport.zoom);
     this.toolHandler?.renderOverlay?.(ctx);
-    if (this.snapMark) {
-      const p = this.sheetToScreen(this.snapMark.x, this.snapMark.y);
-      ctx.strokeStyle = '#ff4488';
-      ctx.lineWidth = 1.5;
-      ctx.beginPath();
-      ctx.moveTo(p.x, p.y - 5);
-      ctx.lineTo(p.x + 5, p.y);
-      ctx.lineTo(p.x, p.y + 5);
-      ctx.lineTo(p.x - 5, p.y);
-      ctx.closePath();
-      ctx.stroke();
-    }
-  }
-
-  private renderEditMark(ctx: CanvasRenderingContext2D, vp: SheetViewport): void {
-    const a = this.sheetToScreen(vp.x, vp.y);
-    const z = this.viewport.zoom;
-    ctx.save();
-    ctx.strokeStyle = '#ff6600';
-    ctx.lineWidth = 3;
-    ctx.setLineDash([6, 4]);
-    ctx.strokeRect(a.x, a.y, vp.width * z, vp.height * z);
-    ctx.restore();
-    ctx.font = 'bold 11px sans-serif';
-    ctx.fillStyle = '#ff6600';
-    ctx.textAlign = 'left';
-    ctx.textBaseline = 'bottom';
-    ctx.fillText(EDIT_MARK, a.x + 4, a.y - 4);
-  }
-
-  private renderGrid(ctx: CanvasRenderingContext2D): void {
-    const sheets = this.editor.project.sheets;
-    if (sheets.length === 0) return;
-    const { width, height } = this.canvas;
-    ctx.clearRect(0, 0, width, height);
-    ctx.fillStyle = '#0a0a1a';
-    ctx.fillRect(0, 0, width, height);
-    const g = this.getGridLayout();
-    const z = this.viewport.zoom;
-    const camera = new Viewport();
-    camera.resize(width, height);
-    camera.zoom = z;
-    for (const [i, sheet] of sheets.entries()) {
-      const cell = gridCellOrigin(i, g);
-      const paper = getPaperDimensions(sheet);
-      const a = this.viewport.worldToScreen(cell.x, -cell.y);
-      const w = paper.width * z;
-      const h = paper.height * z;
-      if (a.x + w < 0 || a.y + h < 0 || a.x > width || a.y > height || w < 2 || h < 2) continue;
-      const active = sheet.id === this.activeSheet?.id;
-      camera.offsetX = this.viewport.offsetX - cell.x;
-      camera.offsetY = this.viewport.offsetY + cell.y;
-      ctx.save();
-      ctx.beginPath();
-      ctx.rect(a.x - 4, a.y - 4, w + 8, h + 8);
-      ctx.clip();
-      this.renderer.render(ctx, width, height, sheet, camera, this.editor, active ? this.selection() : null);
-      ctx.restore();
-      const accent = accentColor();
-      ctx.font = `${Math.max(10, Math.round(12 * z))}px -apple-system, sans-serif`;
-      ctx.fillStyle = active ? accent : '#888';
-      ctx.textAlign = 'left';
-      ctx.textBaseline = 'bottom';
-      ctx.fillText(sheet.name, a.x, a.y - 4);
-      if (active) {
-        ctx.strokeStyle = accent;
-        ctx.lineWidth = 2;
-        ctx.strokeRect(a.x - 2, a.y - 2, w + 4, h + 4);
-      }
-    }
+    if (this.snapMark) drawSnapMark(ctx, this.sheetToScreen(this.snapMark.x, this.snapMark.y));
   }
 }
