@@ -14,6 +14,7 @@ apt_packages=(
   clang-format libclang-rt-14-dev
   fonts-dejavu-core fonts-noto-color-emoji
   xdotool python3-ezdxf poppler-utils qpdf libxml2-utils
+  libeigen3-dev  # the yardstick of the direct-solve benchmark only; the program does not use it
 )
 
 # Another package manager (unattended upgrades, a second set-up) may hold the

@@ -7,17 +7,16 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench_details.hpp"
 #include "korvel/engine/assembly.hpp"
 #include "korvel/engine/cg.hpp"
 #include "korvel/engine/cuthill_mckee.hpp"
 #include "korvel/engine/ldlt.hpp"
-#include "korvel/engine/mesh_generation.hpp"
 #include "korvel/engine/ordering.hpp"
 #include "korvel/engine/postprocess.hpp"
 
@@ -63,48 +62,15 @@ void operator delete[](void* p, std::size_t) noexcept {
 namespace korvel::engine {
 namespace {
 
-// ---- the details ---------------------------------------------------------------
-
-enum Shape { kSquare = 0, kLongThin = 1 };
-
-struct Detail {
-  std::vector<CalcRegion> regions;
-  std::vector<CalcMaterial> materials;
-  std::vector<CalcBoundaryCondition> conditions;
-  Mesh mesh;
-};
-
-// Two layers (masonry under insulation), interior below, exterior above.
-Detail makeDetail(Shape shape, int thousandsOfNodes) {
-  const double width = shape == kSquare ? 1000 : 4000;
-  const double height = shape == kSquare ? 1000 : 100;
-  const double split = height * 0.6;
-  // About 1.7 nodes per (edge length)² of area with a 20° angle bound.
-  const double edge = std::sqrt(1.7 * width * height / (thousandsOfNodes * 1000.0));
-  Detail d;
-  d.regions = {CalcRegion{"masonry", "brick", {{0, 0}, {width, 0}, {width, split}, {0, split}}},
-               CalcRegion{"insulation", "eps", {{0, split}, {width, split}, {width, height}, {0, height}}}};
-  d.materials = {{"brick", 0.8}, {"eps", 0.035}};
-  d.conditions = {{"int", "convective", 20, 7.69, "interior", {{"masonry", 0}}},
-                  {"ext", "convective", -5, 25, "exterior", {{"insulation", 2}}}};
-  d.mesh = generateMesh(toInputRegions(d.regions), edge, 20, 0);
-  return d;
-}
-
-const Detail& detail(Shape shape, int thousands) {
-  static std::map<std::pair<int, int>, Detail> cache;
-  auto key = std::make_pair(static_cast<int>(shape), thousands);
-  auto it = cache.find(key);
-  if (it == cache.end()) it = cache.emplace(key, makeDetail(shape, thousands)).first;
-  return it->second;
-}
+using bench::assemble;
+using bench::Detail;
+using bench::detail;
+using bench::kLongThin;
+using bench::kSquare;
+using bench::Shape;
 
 const Detail& detailOf(const benchmark::State& state) {
   return detail(static_cast<Shape>(state.range(0)), static_cast<int>(state.range(1)));
-}
-
-AssembledSystem assemble(const Detail& d) {
-  return assembleSystem(d.regions, d.conditions, d.materials, d.mesh);
 }
 
 void label(benchmark::State& state, const Detail& d) {

@@ -13,6 +13,7 @@
 #include "korvel/engine/ldlt.hpp"
 #include "korvel/engine/ordering.hpp"
 #include "korvel/engine/row_map.hpp"
+#include "korvel/engine/sparse_graph.hpp"
 
 namespace korvel::engine {
 namespace {
@@ -172,6 +173,29 @@ TEST(SolveCG, BreakdownNamesTheIteration) {
   EXPECT_DOUBLE_EQ(*error->residual, std::sqrt(2.0));
 }
 
+// A grid whose nodes are numbered at random, as a mesher may number them:
+// the solver renumbers inside, and the answer must still come back per node.
+TEST(SolveCG, ScatteredNumberingGivesTheAnswerInNodeOrder) {
+  const std::int32_t side = 12, n = side * side;
+  std::vector<std::int32_t> name(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) name[static_cast<std::size_t>(i)] = i;
+  std::shuffle(name.begin(), name.end(), std::mt19937(3));
+  Matrix m(n);
+  for (std::int32_t y = 0; y < side; ++y) {
+    for (std::int32_t x = 0; x < side; ++x) {
+      const auto at = [&](std::int32_t i) { return name[static_cast<std::size_t>(i)]; };
+      const std::int32_t i = y * side + x;
+      m.set(at(i), at(i), 4 + 0.01 * i);  // unequal diagonals, so a mixed-up order shows
+      if (x + 1 < side) m.set(at(i), at(i + 1), -1);
+      if (y + 1 < side) m.set(at(i), at(i + side), -1);
+    }
+  }
+  std::vector<double> xTrue(static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < xTrue.size(); ++i) xTrue[i] = std::cos(0.3 * static_cast<double>(i));
+  const auto x = cg(m, m.times(xTrue), 0, 1e-12);
+  for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(x[i], xTrue[i], 1e-10) << i;
+}
+
 TEST(SolveCG, RefusesInconsistentArrays) {
   const std::vector<double> values = {1};
   const std::vector<std::int32_t> colIdx = {5}, rowPtr = {0, 1};
@@ -184,6 +208,32 @@ TEST(CuthillMcKee, PathGraphFromStartZero) {
   // Path 0 - 2 - 1.
   const std::vector<IndexPair> entries = {{0, 0}, {0, 2}, {2, 0}, {2, 2}, {2, 1}, {1, 2}, {1, 1}};
   EXPECT_EQ(cuthillMcKeeOrder(entries, 3), (std::vector<std::int32_t>{0, 2, 1}));
+}
+
+TEST(SparseGraph, PairsBecomeSortedListsWithoutRepeatsOrSelfLoops) {
+  const std::vector<IndexPair> pairs = {{2, 0}, {0, 0}, {0, 2}, {2, 1}, {2, 0}, {1, 1}};
+  const SparseGraph asGiven = graphFromPairs(pairs, 3, PairDirection::AsGiven);
+  EXPECT_EQ(asGiven.start, (std::vector<std::int32_t>{0, 1, 1, 3}));
+  EXPECT_EQ(asGiven.adjacency, (std::vector<std::int32_t>{2, 0, 1}));
+  const SparseGraph both = graphFromPairs(pairs, 3, PairDirection::BothWays);
+  EXPECT_EQ(both.start, (std::vector<std::int32_t>{0, 1, 2, 4}));
+  EXPECT_EQ(both.adjacency, (std::vector<std::int32_t>{2, 2, 0, 1}));
+  EXPECT_TRUE(failureOf([&] { graphFromPairs(std::vector<IndexPair>{{0, 3}}, 3, PairDirection::BothWays); }));
+}
+
+TEST(SparseGraph, LocalityOrderNumbersEveryNodeOnceAndKeepsAPathInLine) {
+  // The path 3 - 0 - 4 - 1 - 2 and the lone node 5.
+  const std::vector<IndexPair> path = {{3, 0}, {0, 4}, {4, 1}, {1, 2}};
+  const SparseGraph g = graphFromPairs(path, 6, PairDirection::BothWays);
+  for (bool reversed : {false, true}) {
+    const auto order = localityOrder(g, reversed);
+    ASSERT_EQ(order.size(), 6u);
+    // The walk starts at an end of the path, so the path comes out in line.
+    const std::vector<std::int32_t> line = {3, 0, 4, 1, 2}, back = {2, 1, 4, 0, 3};
+    const std::vector<std::int32_t> head(order.begin(), order.begin() + 5);
+    EXPECT_TRUE(head == line || head == back) << reversed;
+    EXPECT_EQ(order[5], 5);
+  }
 }
 
 TEST(CuthillMcKee, ComponentsAreNumberedOneAfterAnother) {

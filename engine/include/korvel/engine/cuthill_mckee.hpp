@@ -4,12 +4,11 @@
 
 #include <cstdint>
 #include <span>
-#include <utility>
 #include <vector>
 
-namespace korvel::engine {
+#include "korvel/engine/sparse_graph.hpp"
 
-using IndexPair = std::pair<std::int32_t, std::int32_t>;
+namespace korvel::engine {
 
 // rank[node] = position of the node in the visit order. Pairs name the graph's
 // edges as (i, j): j goes to the adjacency list of i. Fails with a plain error

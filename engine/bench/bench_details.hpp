@@ -1,0 +1,61 @@
+// The square and long-thin details the analysis benchmarks run on, meshed
+// once per size and kept for the whole run.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "korvel/engine/assembly.hpp"
+#include "korvel/engine/calc_records.hpp"
+#include "korvel/engine/mesh_generation.hpp"
+#include "korvel/engine/triangulate.hpp"
+
+namespace korvel::engine::bench {
+
+enum Shape { kSquare = 0, kLongThin = 1 };
+
+struct Detail {
+  std::vector<CalcRegion> regions;
+  std::vector<CalcMaterial> materials;
+  std::vector<CalcBoundaryCondition> conditions;
+  Mesh mesh;
+};
+
+// Two layers (masonry under insulation), interior below, exterior above.
+inline Detail makeDetail(Shape shape, int thousandsOfNodes) {
+  const double width = shape == kSquare ? 1000 : 4000;
+  const double height = shape == kSquare ? 1000 : 100;
+  const double split = height * 0.6;
+  // About 1.7 nodes per (edge length)² of area with a 20° angle bound.
+  const double edge = std::sqrt(1.7 * width * height / (thousandsOfNodes * 1000.0));
+  Detail d;
+  d.regions = {CalcRegion{"masonry", "brick", {{0, 0}, {width, 0}, {width, split}, {0, split}}},
+               CalcRegion{"insulation", "eps", {{0, split}, {width, split}, {width, height}, {0, height}}}};
+  d.materials = {{"brick", 0.8}, {"eps", 0.035}};
+  d.conditions = {{"int", "convective", 20, 7.69, "interior", {{"masonry", 0}}},
+                  {"ext", "convective", -5, 25, "exterior", {{"insulation", 2}}}};
+  // Up to 100k nodes as the page meshes (its vertex budget caps the 100k
+  // details at about 100,000 nodes); past it with a budget of its own.
+  const auto budget = static_cast<std::uint32_t>(thousandsOfNodes) * 1200;
+  d.mesh = thousandsOfNodes <= 100
+               ? generateMesh(toInputRegions(d.regions), edge, 20, 0)
+               : triangulate(toInputRegions(d.regions), meshAreaBound(edge, 0), 20, budget);
+  return d;
+}
+
+inline const Detail& detail(Shape shape, int thousands) {
+  static std::map<std::pair<int, int>, Detail> cache;
+  auto key = std::make_pair(static_cast<int>(shape), thousands);
+  auto it = cache.find(key);
+  if (it == cache.end()) it = cache.emplace(key, makeDetail(shape, thousands)).first;
+  return it->second;
+}
+
+inline AssembledSystem assemble(const Detail& d) {
+  return assembleSystem(d.regions, d.conditions, d.materials, d.mesh);
+}
+
+}  // namespace korvel::engine::bench
