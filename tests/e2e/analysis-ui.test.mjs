@@ -86,6 +86,8 @@ const temperatures = (page) => page.evaluate(() => Array.from(window.__korvelEdi
 test('the wall example calculated with each solver choice', async () => {
   await withApp({}, async (page, { consoleErrors }) => {
     await loadWall(page);
+    await tab(page, 'calculate');
+    await page.screenshot({ path: `${SHOTS}/calculate-tab.png` });
     const fields = {};
     for (const solver of ['cholesky', 'cg']) {
       const text = await calculate(page, solver);
@@ -123,6 +125,13 @@ test('the results tab: figures, six checks, baseline comparison, CSV read back',
       ['temperature-range', 'pass'],
     ]);
     assert.match(await page.textContent('.results-compliance-header'), /ISO 10211 Compliant/);
+    // Flux arrows on, the pointer over the wall for the probe.
+    await page.click('.results-switch[data-key="results.fluxVectors"]');
+    assert.equal(await page.evaluate(() => window.__korvelEditor.showFlux), true);
+    assert.equal(await page.textContent('.results-switch[data-key="results.fluxVectors"] .results-toggle'), 'ON');
+    const canvas = await page.locator('#main-canvas').boundingBox();
+    await page.mouse.move(canvas.x + canvas.width / 2, canvas.y + canvas.height / 2);
+    await page.waitForTimeout(300);
     await page.screenshot({ path: `${SHOTS}/results-tab.png` });
 
     // Baseline, then thinner insulation: U rises (worse, red), the lowest temperature falls.

@@ -1,0 +1,60 @@
+// The mesh reply says when refinement stopped at the vertex budget, so the
+// mesh panel can tell the user that the mesh is coarser than asked.
+import { expect, it } from 'vitest';
+import { REFINEMENT_VERTEX_BUDGET } from './mesh';
+import { createRequestHandler, type EngineMesh, type WorkerEngine } from './worker-requests';
+import type { CalcRegion, WorkerReply } from './worker-protocol';
+
+const square: CalcRegion = {
+  id: 'r1',
+  materialId: 'm',
+  vertices: [
+    { x: 0, y: 0 },
+    { x: 10, y: 0 },
+    { x: 10, y: 10 },
+    { x: 0, y: 10 },
+  ],
+};
+
+function engineAdding(added: number): WorkerEngine {
+  const mesh: EngineMesh = {
+    nodes: [...square.vertices, ...Array.from({ length: added }, (_, i) => ({ x: 1 + i * 1e-5, y: 5 }))],
+    triangles: [{ n0: 0, n1: 1, n2: 2, region_index: 0 }],
+  };
+  const none = () => {
+    throw new Error('not used');
+  };
+  return {
+    ensureReady: () => Promise.resolve(),
+    refinementLevelToEdge: () => 5,
+    generateMesh: () => Promise.resolve(mesh),
+    computeMeshQuality: () => ({
+      minAngle: 45,
+      maxAngle: 90,
+      avgAngle: 60,
+      maxAspectRatio: 1,
+      badTriangles: 0,
+      totalTriangles: 1,
+    }),
+    computeTriMinAngles: () => [45],
+    assembleSystem: none,
+    solveCholesky: none,
+    solveCG: none,
+    computePostProcess: none,
+  };
+}
+
+it.each([
+  [REFINEMENT_VERTEX_BUDGET - 1, false],
+  [REFINEMENT_VERTEX_BUDGET, true],
+])('a mesh with %i added vertices reports the budget reached: %s', async (added, reached) => {
+  const replies: WorkerReply[] = [];
+  await createRequestHandler(engineAdding(added), (reply) => replies.push(reply)).handle({
+    type: 'mesh',
+    // The same corner twice counts once.
+    regions: [square, { ...square, id: 'r2' }],
+    maxEdgeLength: 1,
+  });
+  const result = replies.at(-1)!;
+  expect(result.type === 'mesh-result' && result.vertexBudgetReached).toBe(reached);
+});
