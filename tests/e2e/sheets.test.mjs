@@ -282,7 +282,8 @@ test('a sheet laid out by clicks and keys, exported as one PDF and as all sheets
     await page.keyboard.press('v');
 
     // What is drawn on top is picked: the text over the viewport, not the viewport.
-    await clickAt(page, 41, 41);
+    // Far along the text, beyond its anchor's reach: what it drew is what is hit.
+    await clickAt(page, 70, 42);
     const picked = await page.evaluate(() => window.__korvelSheets.getSelectedAnnotation()?.type);
     assert.equal(picked, 'text');
     assert.equal(await page.locator('.panel-title', { hasText: 'Text Annotation' }).count(), 1);

@@ -304,13 +304,18 @@ export class SheetCanvas {
     return this.viewport.worldToScreen(x + o.x, -(y + o.y));
   }
 
-  /** What is drawn on top wins: annotations (last first), then viewports (last first). */
+  /**
+   * What is drawn on top wins: annotations (last first), each near its anchor
+   * or anywhere on what it drew (a text, a table, a legend), then viewports.
+   */
   hitTest(x: number, y: number): SheetHit | null {
     const sheet = this.activeSheet;
     if (!sheet) return null;
     for (let i = sheet.annotations.length - 1; i >= 0; i--) {
       const a = sheet.annotations[i]!;
-      if (a.x - 2 <= x && x <= a.x + 20 && a.y - 2 <= y && y <= a.y + 20) return { type: 'annotation', id: a.id };
+      const nearAnchor = a.x - 2 <= x && x <= a.x + 20 && a.y - 2 <= y && y <= a.y + 20;
+      const drawn = this.renderer.drawnBox(sheet.id, a.id);
+      if (nearAnchor || (drawn && rectContains(drawn, x, y))) return { type: 'annotation', id: a.id };
     }
     for (let i = sheet.viewports.length - 1; i >= 0; i--) {
       const vp = sheet.viewports[i]!;

@@ -21,7 +21,7 @@ import {
   temperatureLegendLabels,
   type LegendEntry,
 } from './sheet-content';
-import { arrowheadCorners, type SheetPoint } from './sheet-geometry';
+import { arrowheadCorners, type SheetPoint, type SheetRect } from './sheet-geometry';
 import type { SheetEditor } from './sheet-host';
 import { drawViewportPicture, type RasterSource } from './viewport-raster';
 
@@ -71,8 +71,18 @@ export function drawArrowhead(
   ctx.fill();
 }
 
+/** Canvas pixels. */
+type PixelBox = SheetRect;
+
 export class SheetRenderer {
   private readonly rasters = new RasterCache();
+  /** Per sheet, where each text, table and legend was last drawn (sheet mm). */
+  private readonly drawnBoxes = new Map<string, Map<string, SheetRect>>();
+
+  /** Where the annotation was drawn the last time its sheet was, in sheet mm; null before that. */
+  drawnBox(sheetId: string, annotationId: string): SheetRect | null {
+    return this.drawnBoxes.get(sheetId)?.get(annotationId) ?? null;
+  }
 
   render(
     ctx: CanvasRenderingContext2D,
@@ -112,17 +122,21 @@ export class SheetRenderer {
       geometryRenderer: editor.geometryRenderer ?? null,
     };
     for (const vp of sheet.viewports) this.renderViewport(ctx, sheet, vp, at, z, source, isSelected(selection, vp.id));
+    const drawn = new Map<string, SheetRect>();
     for (const annotation of sheet.annotations) {
-      this.renderAnnotation(
-        ctx,
-        annotation,
-        at,
-        z,
-        editor.project,
-        editor.results,
-        isSelected(selection, annotation.id),
-      );
+      const selected = isSelected(selection, annotation.id);
+      const box = this.renderAnnotation(ctx, annotation, at, z, editor.project, editor.results, selected);
+      // Kept in sheet mm, so a press can find what it landed on whatever the camera.
+      if (box) {
+        drawn.set(annotation.id, {
+          x: (box.x - origin.x) / z,
+          y: (box.y - origin.y) / z,
+          width: box.width / z,
+          height: box.height / z,
+        });
+      }
     }
+    this.drawnBoxes.set(sheet.id, drawn);
     if (sheet.titleBlock) this.renderTitleBlock(ctx, sheet.titleBlock, paper.width, paper.height, at, z);
     ctx.restore();
   }
@@ -176,7 +190,7 @@ export class SheetRenderer {
     project: Project,
     results: Results | null,
     selected: boolean,
-  ): void {
+  ): PixelBox | null {
     const a = at(annotation.x, annotation.y);
     const stroke = selected ? accentColor() : '#333';
     ctx.textAlign = 'left';
@@ -191,12 +205,13 @@ export class SheetRenderer {
         ctx.textBaseline = 'top';
         const text = String(data.text ?? '');
         ctx.fillText(text, a.x, a.y);
+        const box = { x: a.x - 2, y: a.y - 2, width: ctx.measureText(text).width + 4, height: px + 4 };
         if (selected) {
           ctx.strokeStyle = accentColor();
           ctx.lineWidth = 1;
-          ctx.strokeRect(a.x - 2, a.y - 2, ctx.measureText(text).width + 4, px + 4);
+          ctx.strokeRect(box.x, box.y, box.width, box.height);
         }
-        return;
+        return box;
       }
       case 'dimension': {
         const data = annotation.data;
@@ -225,7 +240,7 @@ export class SheetRenderer {
         ctx.textAlign = 'center';
         ctx.textBaseline = 'bottom';
         ctx.fillText(dimensionLabel(annotation.x, annotation.y, data), (a.x + b.x) / 2, (a.y + b.y) / 2 - 3);
-        return;
+        return null;
       }
       case 'arrow': {
         const data = annotation.data;
@@ -244,16 +259,21 @@ export class SheetRenderer {
           ctx.textBaseline = 'bottom';
           ctx.fillText(String(data.label), a.x + 4, a.y - 4);
         }
-        return;
+        return null;
       }
       case 'table':
-        this.renderTable(ctx, a, tableRows(annotation.data.tableType, project, results), stroke);
-        return;
+        return this.renderTable(ctx, a, tableRows(annotation.data.tableType, project, results), stroke);
       case 'legend':
-        this.renderLegend(ctx, a, annotation.data.legendType, project, results, selected ? accentColor() : '#999');
-        return;
+        return this.renderLegend(
+          ctx,
+          a,
+          annotation.data.legendType,
+          project,
+          results,
+          selected ? accentColor() : '#999',
+        );
       default:
-        return;
+        return null;
     }
   }
 
@@ -262,8 +282,8 @@ export class SheetRenderer {
     a: SheetPoint,
     rows: readonly (readonly [string, string])[],
     stroke: string,
-  ): void {
-    if (rows.length === 0) return;
+  ): PixelBox | null {
+    if (rows.length === 0) return null;
     const rowHeight = 18;
     ctx.font = 'bold 11px sans-serif';
     const widths = [0, 0];
@@ -298,6 +318,7 @@ export class SheetRenderer {
       ctx.fillText(row[0], a.x + 4, y);
       ctx.fillText(row[1], a.x + w0 + 4, y);
     }
+    return { x: a.x, y: a.y, width: tableWidth, height: tableHeight };
   }
 
   private renderLegend(
@@ -307,11 +328,11 @@ export class SheetRenderer {
     project: Project,
     results: Results | null,
     stroke: string,
-  ): void {
+  ): PixelBox | null {
     ctx.font = '11px sans-serif';
     ctx.lineWidth = 0.5;
     if (legendType === 'temperature') {
-      if (!results) return;
+      if (!results) return null;
       ctx.fillStyle = '#ffffff';
       ctx.fillRect(a.x, a.y, 76, 136);
       ctx.strokeStyle = stroke;
@@ -328,11 +349,11 @@ export class SheetRenderer {
       temperatureLegendLabels(project.resultsDisplay, results).forEach((label, i) => {
         ctx.fillText(label, a.x + 26, a.y + 8 + 30 * i);
       });
-      return;
+      return { x: a.x, y: a.y, width: 76, height: 136 };
     }
     const boundary = legendType === 'boundary';
     const entries: LegendEntry[] = boundary ? boundaryLegendEntries(project) : materialsInUse(project);
-    if (boundary && entries.length === 0) return;
+    if (boundary && entries.length === 0) return null;
     let widest = 0;
     for (const entry of entries) widest = Math.max(widest, ctx.measureText(entry.name).width);
     const boxWidth = 20 + Math.max(widest, 40) + 12;
@@ -354,6 +375,7 @@ export class SheetRenderer {
       ctx.fillStyle = '#333';
       ctx.fillText(entry.name, a.x + (boundary ? 24 : 22), r + 9);
     });
+    return { x: a.x, y: a.y, width: boxWidth, height: boxHeight };
   }
 
   private renderTitleBlock(
