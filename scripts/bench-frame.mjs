@@ -127,13 +127,14 @@ async function resultsProject({ cells }) {
   return { triangles: triangles.length, nodes: nodes.length };
 }
 
-function measure({ frames, pan }) {
+function measure({ frames, move }) {
   const editor = window.__korvelEditor;
   const ctx = editor.ctx;
   const gl = editor.gpuMeshRenderer.app?.renderer?.gl;
   const times = [];
   for (let f = 0; f < frames + 5; f++) {
-    if (pan) editor.viewport.pan(f % 2 === 0 ? 0.5 : -0.5, 0);
+    if (move === 'pan') editor.viewport.pan(f % 20 < 10 ? 1 : -1, 0);
+    if (move === 'zoom') editor.viewport.zoomAt(640, 400, f % 2 === 0 ? 1.01 : 1 / 1.01);
     const t0 = performance.now();
     editor.renderer.renderFrame();
     ctx.getImageData(0, 0, 1, 1);
@@ -151,6 +152,7 @@ try {
   await page.waitForFunction(() => !!window.__korvelEditor);
   const setup = await page.evaluate(setUp, { width: WIDTH, height: HEIGHT });
   const ms = (x) => `${x.toFixed(2)} ms`;
+  const labels = { still: 'still', pan: 'panning', zoom: 'zooming' };
   const line = (label, r) => console.log(`  ${label.padEnd(10)} median ${ms(r.median)}, p90 ${ms(r.p90)}`);
   console.log(
     `Main canvas frame, ${setup.canvas.join(' x ')} px, ${FRAMES} frames, GPU layer ${setup.gpu ? 'on' : 'off'}`,
@@ -158,15 +160,15 @@ try {
 
   const geometry = await page.evaluate(geometryProject, { regions: 2000 });
   console.log(`geometry tab, ${geometry.regions} regions, ${geometry.vertices} vertices:`);
-  line('still', await page.evaluate(measure, { frames: FRAMES, pan: false }));
-  line('panning', await page.evaluate(measure, { frames: FRAMES, pan: true }));
+  for (const move of ['still', 'pan', 'zoom'])
+    line(labels[move], await page.evaluate(measure, { frames: FRAMES, move }));
 
   const results = await page.evaluate(resultsProject, { cells: 224 });
   console.log(
     `results tab, ${results.triangles} triangles / ${results.nodes} nodes, map, isotherms with values, flux arrows (software WebGL):`,
   );
-  line('still', await page.evaluate(measure, { frames: FRAMES, pan: false }));
-  line('panning', await page.evaluate(measure, { frames: FRAMES, pan: true }));
+  for (const move of ['still', 'pan', 'zoom'])
+    line(labels[move], await page.evaluate(measure, { frames: FRAMES, move }));
   if (consoleErrors.length) {
     console.log(`  console errors: ${consoleErrors.join(' | ')}`);
     status = 1;

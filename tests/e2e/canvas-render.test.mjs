@@ -432,3 +432,70 @@ test('without a GPU layer the map is drawn on the 2D canvas, each triangle in th
     await context.close();
   }
 });
+
+/** Runs in the page: the main canvas' pixels now, and after a frame drawn from scratch. */
+async function keptAndFresh() {
+  const editor = window.__korvelEditor;
+  const frame = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+  const pixels = () => editor.ctx.getImageData(0, 0, editor.canvas.width, editor.canvas.height).data;
+  await frame();
+  const kept = pixels();
+  // Switching a setting on and off again changes the inputs twice: the
+  // second frame is drawn afresh from the same state as the kept one.
+  editor.showDimensions = !editor.showDimensions;
+  await frame();
+  editor.showDimensions = !editor.showDimensions;
+  await frame();
+  const fresh = pixels();
+  let differing = 0;
+  let worst = 0;
+  for (let i = 0; i < kept.length; i++) {
+    const d = Math.abs(kept[i] - fresh[i]);
+    if (d > 2) differing++;
+    if (d > worst) worst = d;
+  }
+  return { differing, worst, total: kept.length / 4 };
+}
+
+test('a view panned with the middle button shows what a frame drawn afresh shows', async () => {
+  await withApp({ colorScheme: 'dark' }, async ({ page, consoleErrors }) => {
+    await page.evaluate(solvedWall, { withMap: true });
+    await page.evaluate(() => {
+      const editor = window.__korvelEditor;
+      editor.updateProject((draft) => {
+        draft.viewSettings.results.regionLabels = true;
+      });
+      editor.showFlux = true;
+      // Far enough out that triangles are closer than the arrows' spacing: arrows are thinned.
+      editor.viewport.zoom = 0.9;
+    });
+    await page.click('#tab-bar .tab[data-tab="results"]');
+    const box = await canvasBox(page);
+    const start = { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
+    const before = await page.evaluate(() => ({ ...window.__korvelEditor.viewport }));
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down({ button: 'middle' });
+    for (const [dx, dy] of [
+      [7, -3],
+      [19, -11],
+      [37, -23],
+      [52, -30],
+    ]) {
+      await page.mouse.move(start.x + dx, start.y + dy);
+      await nextFrames(page);
+    }
+    await page.mouse.up({ button: 'middle' });
+    // Off the canvas, so no probe or snap marker differs between the two pictures.
+    await page.mouse.move(1, 1);
+    const after = await page.evaluate(() => ({ ...window.__korvelEditor.viewport }));
+    assert.ok(after.offsetX !== before.offsetX && after.zoom === before.zoom, 'the drag panned the view');
+    await page.screenshot({ path: 'build/e2e/canvas-panned.png', clip: box });
+    const compared = await page.evaluate(keptAndFresh);
+    assert.equal(
+      compared.differing,
+      0,
+      `${compared.differing} of ${compared.total} pixels differ (up to ${compared.worst})`,
+    );
+    assert.deepEqual(consoleErrors, []);
+  });
+});

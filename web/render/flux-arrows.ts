@@ -109,28 +109,38 @@ export class ArrowThinning {
   private readonly cols: number;
   private readonly taken: Uint8Array;
 
-  private readonly width: number;
-  private readonly height: number;
+  private readonly left: number;
+  private readonly top: number;
+  private readonly right: number;
+  private readonly bottom: number;
 
-  /** Over the canvas grown by `margin` px on every side: an arrow may start outside and reach in. */
+  /**
+   * Over the canvas grown by `margin` px on every side (an arrow may start
+   * outside and reach in), in cells whose corners sit at whole cells from
+   * `anchor`: the screen point of the model origin, so the cells move with the
+   * model and a panned view keeps the same arrows.
+   */
   constructor(
     width: number,
     height: number,
     private readonly margin = 0,
     private readonly cell = ARROW_CELL_PX,
+    anchor: { x: number; y: number } = { x: 0, y: 0 },
   ) {
-    this.width = Math.max(0, width) + 2 * margin;
-    this.height = Math.max(0, height) + 2 * margin;
-    this.cols = Math.max(1, Math.ceil(this.width / cell));
-    this.taken = new Uint8Array(this.cols * Math.max(1, Math.ceil(this.height / cell)));
+    const cellsBefore = (at: number): number => Math.ceil((at + margin) / cell) + 1;
+    this.left = anchor.x - cellsBefore(anchor.x) * cell;
+    this.top = anchor.y - cellsBefore(anchor.y) * cell;
+    this.right = Math.max(0, width) + margin;
+    this.bottom = Math.max(0, height) + margin;
+    this.cols = Math.max(1, Math.ceil((this.right - this.left) / cell));
+    this.taken = new Uint8Array(this.cols * Math.max(1, Math.ceil((this.bottom - this.top) / cell)));
   }
 
   /** True the first time a point of its cell is offered; points beyond the margin are refused. */
-  claim(screenX: number, screenY: number): boolean {
-    const x = screenX + this.margin;
-    const y = screenY + this.margin;
-    if (!(x >= 0 && y >= 0 && x < this.width && y < this.height)) return false;
-    const index = Math.floor(y / this.cell) * this.cols + Math.floor(x / this.cell);
+  claim(x: number, y: number): boolean {
+    const m = this.margin;
+    if (!(x >= -m && y >= -m && x < this.right && y < this.bottom)) return false;
+    const index = Math.floor((y - this.top) / this.cell) * this.cols + Math.floor((x - this.left) / this.cell);
     if (this.taken[index] === 1) return false;
     this.taken[index] = 1;
     return true;
@@ -151,7 +161,13 @@ export class FluxArrowRenderer {
     // fill per opacity step instead of two per arrow. Each list holds
     // base x, base y, unit x, unit y (screen) and length per arrow.
     const lists: number[][] = Array.from({ length: ALPHA_STEPS + 1 }, () => []);
-    const thinning = new ArrowThinning(camera.width, camera.height, scale * BASE_LENGTH + 2);
+    const thinning = new ArrowThinning(
+      camera.width,
+      camera.height,
+      scale * BASE_LENGTH + 2,
+      ARROW_CELL_PX,
+      camera.worldToScreen(0, 0),
+    );
     for (let k = 0; k < set.count; k++) {
       const base = camera.worldToScreen(set.cx[k]!, set.cy[k]!);
       if (!thinning.claim(base.x, base.y)) continue;

@@ -75,7 +75,7 @@ const preview = () => ({ nodes: results().mesh.nodes, triangles: results().mesh.
 describe('a frame that fails', () => {
   it('draws the steps after the failing one and reports the first failure once', () => {
     const broken = new GeometryRenderer();
-    broken.render = () => {
+    broken.renderModel = () => {
       throw new Error('no such colour');
     };
     const { editor, frames, calls } = drawnEditor(null, broken);

@@ -235,8 +235,9 @@ export class FrameRenderer implements RendererSwitches {
     this.drawGpuLayer(state);
 
     // The model layers (steps 2 to 10) change only with their inputs: a
-    // frame whose inputs are the same as the last one's shows the same picture.
-    const scene = this.scene.picture(this.sceneKey(state), state.W, state.H, (sceneCtx) =>
+    // frame whose inputs are the same as the last one's shows the same picture
+    // (moved, when the view was only panned).
+    const scene = this.scene.picture(this.sceneKey(state), host.viewport, state.W, state.H, (sceneCtx) =>
       this.drawScene(sceneCtx, state),
     );
     if (scene) {
@@ -292,8 +293,6 @@ export class FrameRenderer implements RendererSwitches {
     return [
       state.W,
       state.H,
-      vp.offsetX,
-      vp.offsetY,
       vp.zoom,
       host.project,
       state.R,
@@ -351,7 +350,7 @@ export class FrameRenderer implements RendererSwitches {
     // 5. The model.
     const selected = host.selection.selectedRegionIds;
     this.step(ctx, () =>
-      this.drawers.geometry.render(
+      this.drawers.geometry.renderModel(
         ctx,
         vp,
         project.regions,
@@ -392,6 +391,22 @@ export class FrameRenderer implements RendererSwitches {
     const host = this.host;
     const vp = host.viewport;
     const { W, H, S, R, map, range, onResults } = state;
+    // The legends of the model step sit on the screen, not on the model.
+    const project = host.project;
+    this.step(ctx, () =>
+      this.drawers.geometry.renderLegends(
+        ctx,
+        H,
+        {
+          conditions: project.boundaryConditions,
+          materials: project.materials,
+          regions: project.regions,
+          layers: project.layers,
+        },
+        state.tab,
+        state.F,
+      ),
+    );
     const tools = host.toolManager;
     if (tools) this.step(ctx, () => tools.render(ctx));
     if (host.overlapCount > 1) {

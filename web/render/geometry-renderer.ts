@@ -30,19 +30,63 @@ export class GeometryRenderer implements GeometryDrawer {
     mode = 'geometry',
     flags: Partial<ViewFlags> | null = null,
   ): void {
+    this.renderModel(
+      ctx,
+      camera,
+      regions,
+      materials,
+      selectedIds,
+      conditions,
+      showBcEdges,
+      showBcLabels,
+      layers,
+      mode,
+      flags,
+    );
+    this.renderLegends(ctx, camera.height, { conditions, materials, regions, layers }, mode, flags);
+  }
+
+  /** Everything of `render` that sits on the model (all but the legends, which sit on the screen). */
+  renderModel(
+    ctx: CanvasRenderingContext2D,
+    camera: ModelCamera,
+    regions: readonly Region[],
+    materials: readonly Material[],
+    selectedIds: ReadonlySet<string>,
+    conditions: readonly BoundaryCondition[],
+    showBcEdges = true,
+    showBcLabels = false,
+    layers: readonly Layer[] = [],
+    mode = 'geometry',
+    flags: Partial<ViewFlags> | null = null,
+  ): void {
     drawRegions(ctx, camera, regions, materials, selectedIds, layers, {
       fills: flags?.regionFills ?? true,
       outlines: flags?.regionOutlines ?? true,
       labels: flags?.regionLabels ?? false,
     });
-    const boundaryMode = mode === 'boundary';
-    if (boundaryMode) drawUnassignedEdges(ctx, camera, regions, conditions, layers);
+    if (mode === 'boundary') drawUnassignedEdges(ctx, camera, regions, conditions, layers);
     if (showBcEdges) drawBoundaryEdges(ctx, camera, regions, conditions, layers, showBcLabels);
+  }
+
+  /** The boundary legend (boundary mode) and the material legend (its flag, else materials mode), bottom left. */
+  renderLegends(
+    ctx: CanvasRenderingContext2D,
+    canvasHeight: number,
+    model: {
+      conditions: readonly BoundaryCondition[];
+      materials: readonly Material[];
+      regions: readonly Region[];
+      layers: readonly Layer[];
+    },
+    mode = 'geometry',
+    flags: Partial<ViewFlags> | null = null,
+  ): void {
     drawLegends(
       ctx,
-      camera.height,
-      { boundary: boundaryMode, materials: flags?.materialLegend ?? mode === 'materials' },
-      { conditions, materials, regions, layers },
+      canvasHeight,
+      { boundary: mode === 'boundary', materials: flags?.materialLegend ?? mode === 'materials' },
+      model,
     );
   }
 

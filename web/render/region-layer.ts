@@ -12,6 +12,7 @@ const FALLBACK_COLOR = '#555555';
 /** The fill's opacity: the colour text with "88" appended. */
 const FILL_ALPHA = 0x88 / 0xff;
 const VERTEX_MARK = 4;
+const LABEL_REACH = 400;
 
 export interface RegionStyle {
   fills: boolean;
@@ -85,8 +86,10 @@ export function drawRegions(
     }
   }
   if (!style.labels) return;
+  // A label can be wider than its region: kept while its centre is anywhere near the canvas.
+  const near = visibleBox(camera, LABEL_REACH);
   for (const region of regions) {
-    if (!isDrawnRegion(region, hidden) || !region.name || !boxesMeet(ringBox(region.vertices), view)) continue;
+    if (!isDrawnRegion(region, hidden) || !region.name || !boxesMeet(ringBox(region.vertices), near)) continue;
     const at = screenCentroid(camera, region.vertices);
     centredLabel(ctx, region.name, at.x, at.y, {
       font: '10px monospace',
