@@ -79,6 +79,26 @@ export class SheetRenderer {
   /** Per sheet, where each text, table and legend was last drawn (sheet mm). */
   private readonly drawnBoxes = new Map<string, Map<string, SheetRect>>();
 
+  private readonly reported = new Set<string>();
+
+  /**
+   * Draws one element; one whose record cannot be drawn (a file that lacks a
+   * field every element has) is left out, reported once, and the rest of the
+   * sheet still shows.
+   */
+  private guarded<T>(ctx: CanvasRenderingContext2D, id: string, draw: () => T): T | null {
+    ctx.save();
+    try {
+      return draw();
+    } catch (error) {
+      if (!this.reported.has(id)) console.error(`Sheet element ${id} cannot be drawn:`, error);
+      this.reported.add(id);
+      return null;
+    } finally {
+      ctx.restore();
+    }
+  }
+
   /** Where the annotation was drawn the last time its sheet was, in sheet mm; null before that. */
   drawnBox(sheetId: string, annotationId: string): SheetRect | null {
     return this.drawnBoxes.get(sheetId)?.get(annotationId) ?? null;
@@ -121,11 +141,15 @@ export class SheetRenderer {
       results: editor.results,
       geometryRenderer: editor.geometryRenderer ?? null,
     };
-    for (const vp of sheet.viewports) this.renderViewport(ctx, sheet, vp, at, z, source, isSelected(selection, vp.id));
+    for (const vp of sheet.viewports) {
+      this.guarded(ctx, vp.id, () => this.renderViewport(ctx, sheet, vp, at, z, source, isSelected(selection, vp.id)));
+    }
     const drawn = new Map<string, SheetRect>();
     for (const annotation of sheet.annotations) {
       const selected = isSelected(selection, annotation.id);
-      const box = this.renderAnnotation(ctx, annotation, at, z, editor.project, editor.results, selected);
+      const box = this.guarded(ctx, annotation.id, () =>
+        this.renderAnnotation(ctx, annotation, at, z, editor.project, editor.results, selected),
+      );
       // Kept in sheet mm, so a press can find what it landed on whatever the camera.
       if (box) {
         drawn.set(annotation.id, {

@@ -132,3 +132,15 @@ describe('panel rules', () => {
     expect(presetOf(0.3333)).toBeUndefined();
   });
 });
+
+describe('a record a file left incomplete', () => {
+  it('shows the annotation section with its position alone', () => {
+    const { canvas, container } = setUp([
+      sheet('sheet_1', 'Sheet 1', { annotations: [{ id: 'ann_1', type: 'text', x: 1, y: 2 } as never] }),
+    ]);
+    canvas.selectedElementId = 'ann_1';
+    expect(container.textContent).toContain('Text Annotation');
+    expect(container.textContent).toContain('1.0, 2.0 mm');
+    expect(container.querySelector('#ann-text')).toBeNull();
+  });
+});
