@@ -480,3 +480,85 @@ test('psi of a wall corner, its leg U from the calculator, against a finer mesh'
     assert.ok(psi < 0);
   });
 });
+
+test('checks before a run: each missing piece named with its tab, overlaps asked about', async () => {
+  await withApp({}, async (page) => {
+    const cases = [
+      [
+        'no calculation layer',
+        'noCalc',
+        '⚠ No calc-active regions. Enable at least one region for calculation.',
+        'geometry',
+      ],
+      ['no conditions', 'noBcs', '⚠ Add boundary conditions first', 'boundary'],
+      ['conditions without edges', 'noEdges', '⚠ Assign edges to boundary conditions first', 'boundary'],
+    ];
+    for (const [what, change, text, tabId] of cases) {
+      await loadWall(page);
+      await page.evaluate((change) => {
+        const editor = window.__korvelEditor;
+        editor.updateProject((draft) => {
+          if (change === 'noCalc') for (const layer of draft.layers) layer.calcActive = false;
+          if (change === 'noBcs') draft.boundaryConditions = [];
+          if (change === 'noEdges') for (const bc of draft.boundaryConditions) bc.edges = [];
+        });
+        editor.notifyChange();
+      }, change);
+      await tab(page, 'calculate');
+      await page.click('.calc-run-btn');
+      assert.equal(await status(page), text, what);
+      assert.equal(await page.getAttribute('#tab-bar .tab.active', 'data-tab'), tabId, what);
+      assert.equal(await page.isEnabled('.calc-run-btn'), true);
+    }
+
+    // The insulation pushed 10 mm into the masonry: one overlapping pair.
+    await loadWall(page);
+    await page.evaluate(() => {
+      const editor = window.__korvelEditor;
+      editor.updateProject((draft) => {
+        for (const v of draft.regions[1].vertices) if (v.x === 200) v.x = 190;
+      });
+      editor.notifyChange();
+    });
+    const questions = [];
+    let answer = false;
+    page.on('dialog', (dialog) => {
+      questions.push(dialog.message());
+      void (answer ? dialog.accept() : dialog.dismiss());
+    });
+    await tab(page, 'calculate');
+    await page.click('.calc-run-btn');
+    await page.waitForFunction(() => document.getElementById('status-message').textContent.includes('overlapping'));
+    assert.equal(await status(page), '⚠ 1 overlapping region(s) — fix before calculating');
+    assert.equal(await page.getAttribute('#tab-bar .tab.active', 'data-tab'), 'geometry');
+    assert.match(
+      questions[0],
+      /^⚠ 1 overlapping region pair\(s\) detected:\n\n {2}• .+ ↔ .+ \(5000\.0 mm²\)\n\nOverlapping/,
+    );
+    assert.equal(await page.evaluate(() => window.__korvelEditor.overlaps.length), 1);
+    answer = true;
+    assert.match(await calculate(page), /^✓ U = /);
+  });
+});
+
+test('a worker that fails to load leaves Generate and Calculate usable, with the failure said', async () => {
+  const context = await launchBrowser({});
+  try {
+    await context.route('**/engine/worker.ts?*', (route) =>
+      route.fulfill({ contentType: 'text/javascript', body: 'throw new Error("broken worker");' }),
+    );
+    const { page } = await openPage(context, '/');
+    await page.waitForSelector('.calc-run-btn', { state: 'attached' });
+    await loadWall(page);
+    await tab(page, 'mesh');
+    await page.click('.mesh-generate-btn');
+    await page.waitForFunction(() => document.querySelector('.mesh-status').textContent.startsWith('⚠'));
+    assert.match(await page.textContent('.mesh-status'), /^⚠ Analysis worker failed: /);
+    assert.equal(await page.isEnabled('.mesh-generate-btn'), true);
+    const text = await calculate(page, 'cholesky');
+    assert.match(text, /^⚠ Solver error: Analysis worker failed: /);
+    assert.equal(await page.isEnabled('.calc-run-btn'), true);
+  } finally {
+    await context.close();
+  }
+});
