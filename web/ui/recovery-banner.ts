@@ -17,6 +17,22 @@ function styled<E extends HTMLElement>(element: E, css: Partial<CSSStyleDeclarat
 }
 
 /**
+ * The bar lies over the top of the window; while it shows, the page moves
+ * down by its height so the menu bar stays visible and usable. Returns the
+ * undoing of that.
+ */
+function makeRoomAbove(bar: HTMLElement): () => void {
+  const app = document.getElementById('app');
+  if (!app) return () => {};
+  app.style.paddingTop = `${bar.offsetHeight}px`;
+  window.dispatchEvent(new Event('resize'));
+  return () => {
+    app.style.paddingTop = '';
+    window.dispatchEvent(new Event('resize'));
+  };
+}
+
+/**
  * Shows the offer for `offered`. Restore runs `restore` with it (when the
  * action resolves false nothing is taken and the bar stays); either button
  * then calls `answered` and removes the bar.
@@ -62,9 +78,11 @@ export function showRecoveryBanner(
     border: '1px solid #1a1a1a',
   });
   dismissButton.classList.add('recovery-dismiss');
+  let giveRoomBack = (): void => {};
   const finish = (): void => {
     answered();
     bar.remove();
+    giveRoomBack();
   };
   restoreButton.addEventListener('click', () => {
     void restore(offered).then((taken) => {
@@ -74,6 +92,7 @@ export function showRecoveryBanner(
   dismissButton.addEventListener('click', finish);
   bar.append(makeSpan('', translate('recovery.unsavedSession')), restoreButton, dismissButton);
   document.body.append(bar);
+  giveRoomBack = makeRoomAbove(bar);
   return bar;
 }
 
