@@ -11,6 +11,8 @@ import { resultsSummaryText, rValueParts } from '../../io/results-summary';
 import { CalculatePanel } from './calculate-panel';
 import { comparisonRows, ResultsPanel } from './results-panel';
 import type { AnalysisWorkerClient } from '../../engine/worker-client';
+import { recordSolvedModel } from '../run/solved-model';
+import type { BoundaryCondition } from '../../model/project';
 
 const noWorker = (): AnalysisWorkerClient => {
   throw new Error('no worker in this test');
@@ -86,6 +88,36 @@ describe('the results panel', () => {
     expect(container.querySelector('[data-key="results.ufactor"] .prop-value')?.textContent).toBe('0.3456 W/m²K');
     editor.undo();
     expect((container.querySelector('.results-decimals') as HTMLSelectElement).value).toBe('2');
+  });
+
+  it('judges results against the model they were solved for, not the project edited since', () => {
+    const side = (id: string, tag: string, h: number): BoundaryCondition => ({
+      id,
+      name: tag,
+      type: 'convective',
+      temperature: tag === 'interior' ? 20 : 0,
+      filmCoefficient: h,
+      emissivity: 0.9,
+      tag,
+      edges: [{ regionId: 'r1', edgeIndex: tag === 'interior' ? 1 : 3 }],
+    });
+    const base = createDefaultProject();
+    const solvedFor = { ...base, boundaryConditions: [side('bc1', 'interior', 7.69), side('bc2', 'exterior', 25)] };
+    const editor = new Editor({ project: solvedFor });
+    const container = document.createElement('div');
+    new ResultsPanel(container, editor);
+    const results = sampleResults({ u_factor: 0.5 });
+    recordSolvedModel(results, { regions: solvedFor.regions, boundaryConditions: solvedFor.boundaryConditions });
+    editor.results = results;
+    const bcCheck = () =>
+      (container.querySelector('[data-check="boundary-conditions"]') as HTMLElement).dataset['status'];
+    expect(bcCheck()).toBe('pass');
+    editor.updateProject((draft) => {
+      draft.boundaryConditions = [];
+    });
+    editor.notifyChange();
+    expect(bcCheck()).toBe('pass');
+    expect(container.querySelector('[data-key="results.rvalue"] .prop-value')?.textContent).toBe('1.83 m²K/W');
   });
 
   it('refuses a manual range whose minimum is not below its maximum', () => {
