@@ -330,7 +330,18 @@ test('a sheet laid out by clicks and keys, exported as one PDF and as all sheets
     assert.equal((await activeSheet(page)).annotations.filter((a) => a.type === 'dimension').length, 1);
 
     // One sheet as PDF: the A3 landscape page, every text back, the canvas's colours.
-    await page.evaluate(() => window.__korvelSheets.zoomToFitPaper());
+    // Zoomed in by the wheel, then fitted again from the View menu.
+    const zoomBefore = await page.evaluate(() => window.__korvelSheets.viewport.zoom);
+    const over = await at(page, 200, 150);
+    await page.mouse.move(over.x, over.y);
+    await page.mouse.wheel(0, -300);
+    await page.waitForFunction((z) => window.__korvelSheets.viewport.zoom > z, zoomBefore);
+    await menuEntry(page, 'View', 'btn-zoom-fit');
+    const fit = await page.evaluate(() => {
+      const c = window.__korvelSheets;
+      return { zoom: c.viewport.zoom, want: Math.min(c.canvas.width / (420 * 1.15), c.canvas.height / (297 * 1.15)) };
+    });
+    assert.ok(Math.abs(fit.zoom - fit.want) < 1e-9, `fitted zoom ${fit.zoom}, want ${fit.want}`);
     const single = await exportPdf(page, dir);
     assert.equal(single.name, 'korvel_Detal_A_ł.pdf');
     const one = checkPdf(single.path);
