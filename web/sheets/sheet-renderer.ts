@@ -184,7 +184,8 @@ export class SheetRenderer {
     );
     if (raster) ctx.drawImage(raster, a.x, a.y, sw, sh);
 
-    if (vp.showBorder || selected) {
+    // A viewport read without the flag is framed, as the panel shows its box ticked.
+    if (vp.showBorder !== false || selected) {
       ctx.strokeStyle = selected ? accentColor() : '#333';
       ctx.lineWidth = selected ? 2 : 0.5;
       ctx.strokeRect(a.x, a.y, sw, sh);
