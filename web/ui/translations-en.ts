@@ -164,7 +164,7 @@ export const en = {
   'tool.dimension.tip': 'Place a dimension line on the sheet',
   'tool.arrow.tip': 'Place an arrow on the sheet',
   'tool.table.tip': 'Place a results table on the sheet',
-  'tool.legend.tip': 'Place a temperature legend on the sheet',
+  'tool.legend.tip': 'Place a legend (materials, temperature or boundary) on the sheet',
   'toolbar.toggleStrip': 'Show or hide tool labels',
 
   // Common words

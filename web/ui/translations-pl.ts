@@ -166,7 +166,7 @@ export const pl: Readonly<Record<TranslationKey, string>> = {
   'tool.dimension.tip': 'Umieść linię wymiarową na arkuszu',
   'tool.arrow.tip': 'Umieść strzałkę na arkuszu',
   'tool.table.tip': 'Umieść tabelę wyników na arkuszu',
-  'tool.legend.tip': 'Umieść legendę temperatur na arkuszu',
+  'tool.legend.tip': 'Umieść legendę (materiały, temperatura lub warunki brzegowe) na arkuszu',
   'toolbar.toggleStrip': 'Pokaż lub ukryj opisy narzędzi',
 
   // Common words
