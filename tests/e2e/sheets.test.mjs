@@ -407,6 +407,26 @@ test('a sheet laid out by clicks and keys, exported as one PDF and as all sheets
     ]);
     assert.ok(both.text.includes(POLISH_TEXT) && both.text.includes('Property'));
     assert.equal(await page.locator('#status-message').textContent(), 'Exported 2 sheets to PDF');
+
+    // A double click on a sheet of the grid opens it alone.
+    const secondCell = await page.evaluate(() => {
+      const c = window.__korvelSheets;
+      const g = c.getGridLayout();
+      const r = c.canvas.getBoundingClientRect();
+      const origin = g.cols > 1 ? { x: g.maxPW + g.gap, y: 0 } : { x: 0, y: g.maxPH + g.gap };
+      const p = c.viewport.worldToScreen(origin.x + 100, -(origin.y + 100));
+      return { x: r.left + p.x, y: r.top + p.y };
+    });
+    await page.mouse.dblclick(secondCell.x, secondCell.y);
+    assert.deepEqual(
+      await page.evaluate(() => [window.__korvelSheets.viewMode, window.__korvelSheets.activeSheet.name]),
+      ['single', 'Detal  A ł'],
+    );
+
+    // Sheets reordered by dragging their rows: the first dropped on the third.
+    await page.click('#btn-add-sheet');
+    await page.dragAndDrop('.sheet-drag-item >> nth=0', '.sheet-drag-item >> nth=2');
+    assert.deepEqual(await page.locator('.sheet-select').allTextContents(), ['Detal  A ł', 'Sheet 3', 'Sheet 1']);
     assert.deepEqual(consoleErrors, []);
   });
 });
