@@ -145,6 +145,24 @@ function measure({ frames, move }) {
   return { median: times[Math.floor(times.length / 2)], p90: times[Math.floor(times.length * 0.9)] };
 }
 
+/** The probe: building its lookup once per results, then one lookup per pointer move. */
+async function probe({ moves }) {
+  const { buildTriangleLocator } = await import('/render/triangle-locator.ts');
+  const results = window.__korvelEditor.results;
+  const t0 = performance.now();
+  const locator = buildTriangleLocator(results);
+  const build = performance.now() - t0;
+  const side = 448;
+  let hits = 0;
+  const t1 = performance.now();
+  for (let k = 0; k < moves; k++) {
+    const x = ((k * 7919) % 1000) * (side / 1000);
+    const y = ((k * 104729) % 1000) * (side / 1000);
+    if (locator.temperatureAt({ x, y }) !== null) hits++;
+  }
+  return { build, perMove: (performance.now() - t1) / moves, hits };
+}
+
 let status = 0;
 const context = await launchBrowser({ viewport: { width: WIDTH, height: HEIGHT } });
 try {
@@ -169,6 +187,10 @@ try {
   );
   for (const move of ['still', 'pan', 'zoom'])
     line(labels[move], await page.evaluate(measure, { frames: FRAMES, move }));
+  const p = await page.evaluate(probe, { moves: 20000 });
+  console.log(
+    `probe lookup: built in ${ms(p.build)} once per results, ${(p.perMove * 1000).toFixed(2)} µs per pointer move (${p.hits} of 20000 inside)`,
+  );
   if (consoleErrors.length) {
     console.log(`  console errors: ${consoleErrors.join(' | ')}`);
     status = 1;
