@@ -88,6 +88,16 @@ describe('a frame that fails', () => {
     expect(status.messages).toEqual(['⚠ Drawing the canvas failed: no such colour']);
   });
 
+  it('is not drawn at all on a canvas of no size (a hidden one), and reports nothing', () => {
+    const { editor, frames, calls } = drawnEditor(null);
+    const canvas = editor.canvas!;
+    canvas.width = 0;
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+    frames.renderFrame();
+    expect(calls).toEqual([]);
+    expect(logged).not.toHaveBeenCalled();
+  });
+
   it('does not stop the loop', () => {
     const ticks: (() => void)[] = [];
     const failures: unknown[] = [];

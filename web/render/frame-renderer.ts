@@ -229,7 +229,9 @@ export class FrameRenderer implements RendererSwitches {
     const host = this.host;
     const canvas = host.canvas;
     const ctx = host.ctx;
-    if (!canvas || !ctx) return;
+    // A canvas of no size (hidden, or not laid out yet) has nothing to show,
+    // and a picture of no size cannot be drawn from.
+    if (!canvas || !ctx || !(canvas.width > 0 && canvas.height > 0)) return;
     this.trackFreshness();
     const state = this.frameState(canvas);
     this.drawGpuLayer(state);
