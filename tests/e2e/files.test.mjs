@@ -319,3 +319,61 @@ test('recovery: a reload before answering keeps the offer, Restore brings the wo
     assert.equal(await bannerShown(page), 0);
   });
 });
+
+test('a group solved while the calculation runs gets its own results; its psi entries take only numbers of zero or more', async () => {
+  await withApp(async ({ page }) => {
+    await example(page, '1. Insulated Wall Section');
+    const wall = join(scratch, 'wall.korv.json');
+    writeFileSync(wall, readFileSync(join(root, 'examples/wall-section.korv.json')));
+    await chooseFile(page, () => menu(page, 'File', '#btn-import-group'), wall);
+    await page.waitForSelector('.group-card');
+
+    // Both requests go to the one worker, the group's first.
+    await page.click('.group-solve');
+    await page.click('#tab-bar .tab[data-tab="calculate"]');
+    await page.click('.calc-run-btn');
+    await page.waitForFunction(
+      () => window.__korvelEditor.results && window.__korvelEditor.groupResults.size === 1,
+      null,
+      {
+        timeout: 120000,
+      },
+    );
+    const figures = await page.evaluate(() => {
+      const editor = window.__korvelEditor;
+      const group = editor.groupResults.values().next().value;
+      const xs = (r) => r.mesh.nodes.map((p) => p.x);
+      return {
+        groupMinX: Math.min(...xs(group)),
+        projectMinX: Math.min(...xs(editor.results)),
+        groupNodes: group.mesh.nodes.length,
+        projectNodes: editor.results.mesh.nodes.length,
+        groupU: group.u_factor,
+        psi: group.psi_value,
+      };
+    });
+    assert.equal(figures.groupMinX, 362.5);
+    assert.equal(figures.projectMinX, 0);
+    assert.ok(figures.projectNodes > figures.groupNodes);
+    assert.ok(figures.groupU > 0.3 && figures.groupU < 0.4, `U ${figures.groupU}`);
+    assert.equal(figures.psi, null, 'no components: no ψ');
+    await page.click('#tab-bar .tab[data-tab="geometry"]');
+    assert.match(await page.locator('.group-results').textContent(), /^U = 0\.3\d W\/\(m²·K\)/);
+    assert.equal(await page.locator('.group-psi').count(), 1);
+    assert.equal(await page.locator('.group-results .group-psi').count(), 0);
+
+    await page.click('.group-psi-fold');
+    await page.click('.group-psi-add');
+    await page.click('.group-psi-fold');
+    const stored = () => page.evaluate(() => ({ ...window.__korvelEditor.project.groups[0].psiComponents[0] }));
+    for (const typed of ['-1', '', '-0.5']) {
+      await page.fill('.group-psi-u', typed);
+      await page.press('.group-psi-u', 'Enter');
+      assert.equal((await stored()).uValue, 0.3, `"${typed}" is not stored`);
+      assert.equal(await status(page), '⚠ Enter a number of zero or more.');
+    }
+    await page.fill('.group-psi-length', '1250');
+    await page.press('.group-psi-length', 'Enter');
+    assert.equal((await stored()).length, 1250);
+  });
+});

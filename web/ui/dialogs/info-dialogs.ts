@@ -117,7 +117,7 @@ export const dependencyRows: ReadonlyArray<
   ['Immer', 'Immutable state management, undo and redo', '11.2.14', 'MIT'],
   ['polygon-clipping', 'Boolean polygon operations', '0.15.7', 'MIT'],
   ['dxf-parser', 'DXF import', '1.1.2', 'MIT'],
-  ['Korvel DXF writer', 'DXF export (AutoCAD 2007, AC1021)', APP_VERSION, 'Korvel'],
+  ['dxf-writer', 'DXF export (AutoCAD 2007, AC1021)', '1.18.4', 'MIT'],
   ['Korvel LDLT', 'Sparse Cholesky (LDLT) direct solver', APP_VERSION, 'Korvel'],
   ['Korvel Cuthill-McKee', 'Matrix bandwidth reduction', APP_VERSION, 'Korvel'],
   ['Korvel CDT', 'Constrained Delaunay triangulation with Ruppert refinement', APP_VERSION, 'Korvel'],
