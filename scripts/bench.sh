@@ -26,6 +26,8 @@ VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-webgpu.mjs
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-calculate.mjs
 # Sheets: PDF of four A3 sheets with 100k-triangle viewports; grid-view frame time with eight sheets.
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-sheets.mjs
+# Project files: save and open of 2,000 regions with 100k-node results in Chromium.
+VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-files.mjs
 # THMX (2,000 polygons) and DXF (20,000 entities) read and written in Chromium.
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-exchange.mjs
 # Desktop start-up: process start to page loaded, median of 10 runs; under
