@@ -74,6 +74,30 @@ function watchRun() {
   });
 }
 
+/** In the page: resolves with the times of one mesh preview started by the click that follows. */
+function watchPreview() {
+  return new Promise((resolve) => {
+    const editor = window.__korvelEditor;
+    const button = document.querySelector('.mesh-generate-btn');
+    const marks = {};
+    button.addEventListener('click', () => (marks.click = performance.now()), { capture: true, once: true });
+    const poll = () => {
+      if (editor.previewMesh) {
+        marks.stored = performance.now();
+        requestAnimationFrame(() =>
+          requestAnimationFrame(() => {
+            marks.drawn = performance.now();
+            resolve({ ...marks, nodes: editor.previewMesh.nodes.length });
+          }),
+        );
+      } else {
+        setTimeout(poll, 1);
+      }
+    };
+    poll();
+  });
+}
+
 /** In the page: the same solve on this thread, and the two reply forms from the worker. */
 async function parts({ rounds }) {
   const [{ getAnalysisClient }, mesh, assembler, solvers, post] = await Promise.all([
@@ -154,6 +178,24 @@ try {
     `  in the worker as the status line shows it: start ${step('click', 'meshing')}, mesh ${step('meshing', 'assembly')}, ` +
       `assembly ${step('assembly', 'solve')}, solve ${step('solve', 'postprocess')}, ` +
       `post-processing, reply and storing ${step('postprocess', 'results')}`,
+  );
+  await page.evaluate(() => {
+    window.__korvelEditor.results = null;
+  });
+  await page.click('#tab-bar .tab[data-tab="mesh"]');
+  const previews = [];
+  for (let r = 0; r < 3; r++) {
+    const watching = page.evaluate(watchPreview);
+    await page.click('.mesh-generate-btn');
+    previews.push(await watching);
+    await page.evaluate(() => {
+      window.__korvelEditor.previewMesh = null;
+    });
+  }
+  console.log(`mesh preview of ${previews[0].nodes} nodes, from the Generate click (median of ${previews.length}):`);
+  console.log(
+    `  click to drawn preview ${ms(median(previews.map((m) => m.drawn - m.click)))} (goal 1000 ms); ` +
+      `click to stored preview ${ms(median(previews.map((m) => m.stored - m.click)))}`,
   );
   const p = await page.evaluate(parts, { rounds: 3 });
   console.log(`  engine alone on the page thread ${ms(median(p.engine))} (of which meshing ${ms(median(p.mesh))})`);

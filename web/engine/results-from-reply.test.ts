@@ -1,7 +1,7 @@
 // Both forms of a solve's result, plain and packed, through the real request
 // handling (on a stand-in engine), read back as the same `Results`.
 import { describe, expect, it } from 'vitest';
-import { resultsFromReply } from './results-from-reply';
+import { previewFromReply, resultsFromReply } from './results-from-reply';
 import { createRequestHandler, type EngineMesh, type WorkerEngine } from './worker-requests';
 import type { SolveRequest, WorkerReply } from './worker-protocol';
 
@@ -96,5 +96,24 @@ describe('resultsFromReply', () => {
     if (reply.type !== 'packed-solve-result') throw new Error('no result');
     const results = resultsFromReply(reply);
     expect([results.min_temp, results.max_temp, results.psi_value]).toEqual([0.56, 20, null]);
+  });
+});
+
+describe('previewFromReply', () => {
+  it('reads the packed mesh reply as the plain one', async () => {
+    const replies: WorkerReply[] = [];
+    const handler = createRequestHandler(engine, (reply, transfer) =>
+      replies.push(structuredClone(reply, { transfer: transfer ?? [] })),
+    );
+    await handler.handle({ type: 'mesh', regions: [], maxEdgeLength: 5 });
+    await handler.handle({ type: 'mesh', regions: [], maxEdgeLength: 5, packed: true });
+    const plain = replies.find((r) => r.type === 'mesh-result');
+    const packed = replies.find((r) => r.type === 'packed-mesh-result');
+    if (plain?.type !== 'mesh-result' || packed?.type !== 'packed-mesh-result') throw new Error('no mesh');
+    const preview = previewFromReply(packed);
+    expect(preview.nodes).toEqual(plain.nodes);
+    expect(preview.triangles).toEqual(plain.triangles);
+    expect(Array.from(preview.triMinAngles)).toEqual(plain.triMinAngles);
+    expect([packed.nodeCount, packed.elementCount, packed.vertexBudgetReached]).toEqual([4, 1, false]);
   });
 });

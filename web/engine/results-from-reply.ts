@@ -1,15 +1,38 @@
-// The `Results` record of a solve's final reply, in the shape every reader
-// of results takes (point and triangle records), whichever form the reply
-// came in. The lowest and highest temperature are those of the nodes that
+// The `Results` record of a solve's final reply, and the preview of a mesh
+// reply, in the shape their readers take (point and triangle records),
+// whichever form the reply came in. The lowest and highest temperature are those of the nodes that
 // belong to a triangle: nodes outside every triangle were never solved for.
 import type { Results } from '../model/editor-records';
 import { meshedTemperatureRange } from './meshed-temperature-range';
-import type { PackedSolveResultReply, Point, RegionTriangle, SolveResultReply } from './worker-protocol';
+import type {
+  MeshTriangle,
+  PackedMeshResultReply,
+  PackedSolveResultReply,
+  Point,
+  RegionTriangle,
+  SolveResultReply,
+} from './worker-protocol';
 
-function unpackMesh(reply: PackedSolveResultReply): Results['mesh'] {
-  const xy = reply.nodeXY;
+function unpackNodes(xy: Float64Array): Point[] {
   const nodes: Point[] = new Array<Point>(xy.length / 2);
   for (let i = 0; i < nodes.length; i++) nodes[i] = { x: xy[2 * i]!, y: xy[2 * i + 1]! };
+  return nodes;
+}
+
+/** A mesh preview as the canvas draws it, from a packed mesh reply. */
+export function previewFromReply(reply: PackedMeshResultReply): {
+  nodes: Point[];
+  triangles: MeshTriangle[];
+  triMinAngles: Float64Array;
+} {
+  const c = reply.triangleCorners;
+  const triangles: MeshTriangle[] = new Array<MeshTriangle>(c.length / 3);
+  for (let i = 0; i < triangles.length; i++) triangles[i] = { n0: c[3 * i]!, n1: c[3 * i + 1]!, n2: c[3 * i + 2]! };
+  return { nodes: unpackNodes(reply.nodeXY), triangles, triMinAngles: reply.triMinAngles };
+}
+
+function unpackMesh(reply: PackedSolveResultReply): Results['mesh'] {
+  const nodes = unpackNodes(reply.nodeXY);
   const c = reply.triangleCorners;
   const triangles: RegionTriangle[] = new Array<RegionTriangle>(c.length / 4);
   for (let i = 0; i < triangles.length; i++) {

@@ -5,6 +5,7 @@
 import type {
   ErrorReply,
   FinalReplyOf,
+  PackedMeshResultReply,
   PackedSolveResultReply,
   ProgressReply,
   WorkerReply,
@@ -25,7 +26,9 @@ export type RequestBody = OmitEach<WorkerRequest, 'requestId'>;
 
 /** The final reply a request body gets: packed results when it asked for them. */
 export type FinalReplyFor<B extends RequestBody> = B extends { packed: true }
-  ? PackedSolveResultReply | ErrorReply
+  ? B extends { type: 'mesh' }
+    ? PackedMeshResultReply | ErrorReply
+    : PackedSolveResultReply | ErrorReply
   : FinalReplyOf[B['type']];
 
 interface Pending {
@@ -40,6 +43,8 @@ const FINAL_TYPES: Record<WorkerRequestType, WorkerReply['type']> = {
   'mesh-and-assemble': 'assembled',
   postprocess: 'solve-result',
 };
+
+const PACKED_FINAL_TYPES: ReadonlySet<WorkerReply['type']> = new Set(['packed-mesh-result', 'packed-solve-result']);
 
 export class AnalysisWorkerClient {
   private nextId = 1;
@@ -90,7 +95,7 @@ export class AnalysisWorkerClient {
     if (reply.requestId === undefined) return;
     const pending = this.pending.get(reply.requestId);
     if (!pending) return;
-    if (reply.type === 'error' || reply.type === FINAL_TYPES[pending.type] || reply.type === 'packed-solve-result') {
+    if (reply.type === 'error' || reply.type === FINAL_TYPES[pending.type] || PACKED_FINAL_TYPES.has(reply.type)) {
       this.pending.delete(reply.requestId);
       pending.settle(reply);
     } else if (reply.type === 'mesh-progress' || reply.type === 'solve-progress') {

@@ -1,5 +1,5 @@
-// The messages between the page and the analysis worker: four requests, seven
-// replies (one a packed form of the results), each a plain record whose `type`
+// The messages between the page and the analysis worker: four requests, six
+// replies (and packed forms of two of them), each a plain record whose `type`
 // comes first. A request may carry a `requestId`; every reply to it carries
 // the same one, so callers with requests outstanding at the same time each
 // take their own replies.
@@ -86,6 +86,8 @@ export interface MeshRequest extends Addressed {
   maxArea?: number;
   /** Consulted only for the minimum edge length, minimum angle and maximum area when absent above. */
   meshSettings?: WireMeshSettings;
+  /** Asks for the mesh as handed-over typed arrays (`PackedMeshResultReply`). */
+  packed?: boolean;
 }
 
 export interface SolveRequest extends Addressed {
@@ -139,6 +141,20 @@ export interface MeshResultReply extends Addressed {
   triMinAngles: number[];
   /** Refinement stopped at the mesher's vertex budget: the mesh is coarser than asked. */
   vertexBudgetReached?: boolean;
+}
+
+/** The `mesh-result` of a request that asked for `packed`, its lists as typed arrays handed over. */
+export interface PackedMeshResultReply extends Addressed {
+  type: 'packed-mesh-result';
+  /** x, y per node. */
+  nodeXY: Float64Array;
+  /** n0, n1, n2 per triangle. */
+  triangleCorners: Int32Array;
+  nodeCount: number;
+  elementCount: number;
+  quality: MeshQuality;
+  triMinAngles: Float64Array;
+  vertexBudgetReached: boolean;
 }
 
 export interface SolveProgressReply extends Addressed {
@@ -208,6 +224,7 @@ export interface ErrorReply extends Addressed {
 export type WorkerReply =
   | MeshProgressReply
   | MeshResultReply
+  | PackedMeshResultReply
   | SolveProgressReply
   | SolveResultReply
   | PackedSolveResultReply

@@ -150,7 +150,10 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
     return engine.generateMesh(request.regions, p.maxEdge, p.minEdge, p.minAngle, p.maxArea);
   }
 
-  async function handleMesh(request: MeshRequest, reply: (r: WorkerReply) => void): Promise<void> {
+  async function handleMesh(
+    request: MeshRequest,
+    reply: (r: WorkerReply, transfer?: Transferable[]) => void,
+  ): Promise<void> {
     const fallback = request.meshSettings ?? {};
     const p: MeshParameters = {
       maxEdge: given(request.maxEdgeLength)
@@ -176,15 +179,42 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
       }),
       mesh,
     };
+    const quality = engine.computeMeshQuality(mesh.nodes, mesh.triangles);
+    const angles = engine.computeTriMinAngles(mesh.nodes, mesh.triangles);
+    const vertexBudgetReached = addedVertices(request.regions, mesh.nodes.length) >= REFINEMENT_VERTEX_BUDGET;
+    if (request.packed) {
+      const nodeXY = packNodes(mesh.nodes);
+      const triangleCorners = new Int32Array(3 * mesh.triangles.length);
+      mesh.triangles.forEach((t, i) => {
+        triangleCorners[3 * i] = t.n0;
+        triangleCorners[3 * i + 1] = t.n1;
+        triangleCorners[3 * i + 2] = t.n2;
+      });
+      const triMinAngles = Float64Array.from(angles);
+      reply(
+        {
+          type: 'packed-mesh-result',
+          nodeXY,
+          triangleCorners,
+          nodeCount: mesh.nodes.length,
+          elementCount: mesh.triangles.length,
+          quality,
+          triMinAngles,
+          vertexBudgetReached,
+        },
+        [nodeXY.buffer, triangleCorners.buffer, triMinAngles.buffer],
+      );
+      return;
+    }
     reply({
       type: 'mesh-result',
-      vertexBudgetReached: addedVertices(request.regions, mesh.nodes.length) >= REFINEMENT_VERTEX_BUDGET,
+      vertexBudgetReached,
       nodes: mesh.nodes,
       triangles: mesh.triangles.map((t) => ({ n0: t.n0, n1: t.n1, n2: t.n2 })),
       nodeCount: mesh.nodes.length,
       elementCount: mesh.triangles.length,
-      quality: engine.computeMeshQuality(mesh.nodes, mesh.triangles),
-      triMinAngles: Array.from(engine.computeTriMinAngles(mesh.nodes, mesh.triangles)),
+      quality,
+      triMinAngles: Array.from(angles),
     });
   }
 
@@ -222,11 +252,7 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
   /** The result with its mesh and fields in typed arrays whose storage goes with the reply. */
   function packedReply(results: EngineResults): { reply: PackedSolveResultReply; transfer: Transferable[] } {
     const { nodes, triangles } = results.mesh;
-    const nodeXY = new Float64Array(2 * nodes.length);
-    for (let i = 0; i < nodes.length; i++) {
-      nodeXY[2 * i] = nodes[i]!.x;
-      nodeXY[2 * i + 1] = nodes[i]!.y;
-    }
+    const nodeXY = packNodes(nodes);
     const triangleCorners = new Int32Array(4 * triangles.length);
     for (let i = 0; i < triangles.length; i++) {
       const t = triangles[i]!;
@@ -367,6 +393,15 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
       return queue;
     },
   };
+}
+
+function packNodes(nodes: readonly Point[]): Float64Array {
+  const xy = new Float64Array(2 * nodes.length);
+  for (let i = 0; i < nodes.length; i++) {
+    xy[2 * i] = nodes[i]!.x;
+    xy[2 * i + 1] = nodes[i]!.y;
+  }
+  return xy;
 }
 
 /** Nodes the refinement added to the regions' own distinct corners. */

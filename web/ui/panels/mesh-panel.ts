@@ -4,6 +4,7 @@
  * from the analysis worker with its quality figures. The controls show what
  * the project holds after every change notification.
  */
+import { previewFromReply } from '../../engine/results-from-reply';
 import { getAnalysisClient, type AnalysisWorkerClient } from '../../engine/worker-client';
 import type { Editor } from '../../model/editor';
 import { polygonArea } from '../../model/polygon';
@@ -305,6 +306,7 @@ export class MeshPanel {
           minEdgeLength: sliderToEdge(Number(this.minThumb.value)),
           minAngle: settings.minAngle,
           maxArea: settings.maxArea,
+          packed: true,
         },
         (progress) => {
           this.statusText = { key: null, text: `⏳ ${progress.message}`, warning: false };
@@ -316,7 +318,7 @@ export class MeshPanel {
         this.editor.previewMesh = null;
         return;
       }
-      this.editor.previewMesh = { nodes: reply.nodes, triangles: reply.triangles, triMinAngles: reply.triMinAngles };
+      this.editor.previewMesh = previewFromReply(reply);
       this.statusText = reply.vertexBudgetReached
         ? { key: 'mesh.budgetReached', text: '⚠ ', warning: true }
         : { key: 'mesh.generated', text: '✓ ', warning: false };
