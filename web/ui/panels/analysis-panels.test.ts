@@ -10,6 +10,7 @@ import { resultsToCsv } from '../../io/results-csv';
 import { resultsSummaryText, rValueParts } from '../../io/results-summary';
 import { CalculatePanel } from './calculate-panel';
 import { comparisonRows, ResultsPanel } from './results-panel';
+import { MeshPanel } from './mesh-panel';
 import type { AnalysisWorkerClient } from '../../engine/worker-client';
 import { recordSolvedModel } from '../run/solved-model';
 import type { BoundaryCondition } from '../../model/project';
@@ -188,5 +189,37 @@ describe('the exports', () => {
       'Nodes\t0',
       'Elements\t0',
     ]);
+  });
+});
+
+describe('the mesh panel', () => {
+  it('shows what the project holds after a replacement and never a refused entry', () => {
+    const editor = new Editor();
+    const container = document.createElement('div');
+    new MeshPanel(container, editor);
+    const q = <T extends Element>(selector: string) => container.querySelector(selector) as T;
+    expect([q<HTMLInputElement>('.min-thumb').value, q<HTMLInputElement>('.max-thumb').value]).toEqual(['0', '100']);
+    expect(q('.mesh-max-value').textContent).toBe('5 mm');
+    change(q<HTMLInputElement>('.mesh-min-angle'), '40');
+    expect(editor.project.meshSettings.minAngle).toBe(20);
+    expect(q<HTMLInputElement>('.mesh-min-angle').value).toBe('20');
+
+    const next = createDefaultProject();
+    editor.replaceProject({
+      ...next,
+      meshSettings: { ...next.meshSettings, maxEdgeLength: 16, minEdgeLength: 1.5, minAngle: 25 },
+    });
+    editor.notifyChange();
+    expect([q<HTMLInputElement>('.min-thumb').value, q<HTMLInputElement>('.max-thumb').value]).toEqual(['48', '151']);
+    expect([q('.mesh-min-value').textContent, q('.mesh-max-value').textContent]).toEqual(['1.5 mm', '16 mm']);
+    expect(q<HTMLInputElement>('.mesh-min-angle').value).toBe('25');
+
+    // The minimum thumb pushed past the maximum stops there; the gesture's end stores both.
+    const min = q<HTMLInputElement>('.min-thumb');
+    min.value = '180';
+    min.dispatchEvent(new Event('input'));
+    expect(min.value).toBe('151');
+    min.dispatchEvent(new Event('change'));
+    expect(editor.project.meshSettings).toMatchObject({ minEdgeLength: 16, maxEdgeLength: 16 });
   });
 });
