@@ -145,6 +145,16 @@ function measure({ frames, move }) {
   return { median: times[Math.floor(times.length / 2)], p90: times[Math.floor(times.length * 0.9)] };
 }
 
+/** Isotherm extraction, done once per results and levels: ten levels over the 100k triangles. */
+async function isothermExtraction() {
+  const { isothermLevels, isothermSegments } = await import('/render/isotherms.ts');
+  const { mesh, temperatures } = window.__korvelEditor.results;
+  const levels = isothermLevels(0, 20, 10);
+  const t0 = performance.now();
+  const segments = isothermSegments(mesh.nodes, mesh.triangles, temperatures, levels);
+  return { ms: performance.now() - t0, segments: segments.length };
+}
+
 /** The probe: building its lookup once per results, then one lookup per pointer move. */
 async function probe({ moves }) {
   const { buildTriangleLocator } = await import('/render/triangle-locator.ts');
@@ -187,6 +197,8 @@ try {
   );
   for (const move of ['still', 'pan', 'zoom'])
     line(labels[move], await page.evaluate(measure, { frames: FRAMES, move }));
+  const iso = await page.evaluate(isothermExtraction);
+  console.log(`isotherm extraction: ${ms(iso.ms)} for ${iso.segments} segments, once per results and levels`);
   const p = await page.evaluate(probe, { moves: 20000 });
   console.log(
     `probe lookup: built in ${ms(p.build)} once per results, ${(p.perMove * 1000).toFixed(2)} µs per pointer move (${p.hits} of 20000 inside)`,
