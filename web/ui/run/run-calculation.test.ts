@@ -1,0 +1,161 @@
+// The run pipeline on the real engine (assembly, solvers, post-processing)
+// through the worker's request handling and client, with a grid mesh of the
+// slab of validation case A.1 and stand-ins for the GPU solvers.
+import { describe, expect, it } from 'vitest';
+import { evenly, gridMesh } from '../../engine/analysis-test-models';
+import { assembleSystem } from '../../engine/assembler';
+import { loadEngineModule } from '../../engine/engine-module';
+import { solveCholesky } from '../../engine/solvers';
+import { AnalysisWorkerClient, type WorkerPort } from '../../engine/worker-client';
+import { workerEngine, type Mesher } from '../../engine/worker-engine';
+import { createRequestHandler, type EngineMesh } from '../../engine/worker-requests';
+import { Editor } from '../../model/editor';
+import { createDefaultProject, type Project } from '../../model/project';
+import { CalculationRun, successStatus, type GpuSolve } from './run-calculation';
+import { engineRecords, calculationRegions } from './engine-records';
+
+const slabMesh = (): EngineMesh => gridMesh(evenly(0, 400, 8), evenly(0, 200, 4));
+
+const mesher: Mesher<EngineMesh> = {
+  ensureTriangleReady: () => loadEngineModule(),
+  refinementLevelToEdge: () => 5,
+  generateMesh: async () => slabMesh(),
+  computeMeshQuality: () => ({
+    minAngle: 45,
+    maxAngle: 90,
+    avgAngle: 60,
+    maxAspectRatio: 1,
+    badTriangles: 0,
+    totalTriangles: 64,
+  }),
+  computeTriMinAngles: (_n, t) => t.map(() => 45),
+};
+
+function client(): AnalysisWorkerClient {
+  const listeners: ((e: MessageEvent) => void)[] = [];
+  const handler = createRequestHandler(workerEngine(mesher), (reply, transfer) => {
+    const data = structuredClone(reply, { transfer: transfer ?? [] });
+    setTimeout(() => listeners.forEach((l) => l({ data } as MessageEvent)), 0);
+  });
+  return new AnalysisWorkerClient({
+    postMessage: (message) => void handler.handle(structuredClone(message)),
+    addEventListener: (type: 'message' | 'error', listener: (e: never) => void) => {
+      if (type === 'message') listeners.push(listener as (e: MessageEvent) => void);
+    },
+  } as WorkerPort);
+}
+
+function slabProject(solver: 'cholesky' | 'cg' | 'cg-webgpu', withComponent = true): Project {
+  const base = createDefaultProject();
+  const layerId = base.layers.find((l) => l.calcActive)!.id;
+  const side = (id: string, tag: string, temperature: number, h: number, edgeIndex: number) => ({
+    id,
+    name: tag,
+    type: 'convective',
+    temperature,
+    filmCoefficient: h,
+    emissivity: 0.9,
+    tag,
+    edges: [{ regionId: 'r1', edgeIndex }],
+  });
+  return {
+    ...base,
+    solverSettings: { ...base.solverSettings, solver },
+    materials: [{ id: 'm1', name: 'k1', conductivity: 1, emissivity: 0.9, category: 'solid', color: '#888888' }],
+    regions: [
+      {
+        id: 'r1',
+        name: 'Slab',
+        materialId: 'm1',
+        layerId,
+        vertices: [
+          { x: 0, y: 0 },
+          { x: 400, y: 0 },
+          { x: 400, y: 200 },
+          { x: 0, y: 200 },
+        ],
+      },
+    ],
+    boundaryConditions: [side('int', 'interior', 20, 4, 0), side('ext', 'exterior', 0, 8, 2)],
+    psiComponents: withComponent ? [{ id: 'psi-1', name: 'slab', uValue: 1 / (1 / 4 + 0.2 + 1 / 8), length: 400 }] : [],
+  };
+}
+
+/** The exact solution of the slab's assembled system. */
+async function exactField(project: Project): Promise<Float64Array> {
+  await loadEngineModule();
+  const r = engineRecords(project, calculationRegions(project), project.boundaryConditions);
+  const system = assembleSystem(r.regions, r.bcs, r.materials, slabMesh());
+  return solveCholesky(system.cooMap, system.F, system.N);
+}
+
+function run(project: Project, gpu?: GpuSolve) {
+  const editor = new Editor({ project });
+  const statuses: string[] = [];
+  const tabs: string[] = [];
+  const calculation = new CalculationRun({
+    editor,
+    switchTab: (tab) => tabs.push(tab),
+    getWorker: client,
+    setStatus: (text) => statuses.push(text),
+    confirm: () => Promise.resolve(true),
+    setRunning: () => {},
+    useNativeGpu: () => false,
+    ...(gpu ? { solveWebGPU: gpu } : {}),
+  });
+  return { editor, statuses, tabs, done: calculation.doCalculate() };
+}
+
+describe('a calculation', () => {
+  it('stores the results with psi and reports U, the range and Q', async () => {
+    const { editor, statuses, tabs, done } = run(slabProject('cholesky'));
+    await done;
+    const results = editor.results!;
+    const u = 1 / (1 / 4 + 0.2 + 1 / 8);
+    expect(results.u_factor).toBeCloseTo(u, 9);
+    // A slab is one-dimensional: nothing is left once its own flow is taken away.
+    expect(results.psi_value).toBeCloseTo(0, 9);
+    expect(statuses.at(-1)).toBe(successStatus(results, 2));
+    expect(statuses.at(-1)).toMatch(
+      /^✓ U = 1\.74 W\/m²K {2}\| {2}T: \d+\.\d\d°C → \d+\.\d\d°C {2}\| {2}Q = \d+\.\d\d W\/m$/,
+    );
+    expect(tabs).toEqual(['results']);
+  });
+
+  it('takes a converged GPU solve as it comes', async () => {
+    const project = slabProject('cg-webgpu', false);
+    const x = await exactField(project);
+    const { editor, statuses, done } = run(project, () => Promise.resolve(x.slice()));
+    await done;
+    expect(statuses).toContain('⏳ Solving (CG WebGPU)...');
+    expect(statuses.some((s) => s.includes('falling back'))).toBe(false);
+    expect(Array.from(editor.results!.temperatures)).toEqual(Array.from(x));
+    expect(editor.results!.psi_value).toBeNull();
+  });
+
+  it.each([
+    ['stopped unconverged at its cap', 'field', /^⚠ WebGPU failed \(WebGPU solver: solution misses the tolerance/],
+    ['rejected with the host text', 'text', /^⚠ WebGPU failed \(solve_gpu: device lost\), falling back to CPU\.\.\.$/],
+  ])('falls back to the processor CG when the GPU solve %s', async (_what, failure, text) => {
+    const project = slabProject('cg-webgpu');
+    const exact = await exactField(project);
+    // Nine tenths of the way from zero: better than nothing, far from converged.
+    const gpu: GpuSolve = () =>
+      failure === 'field' ? Promise.resolve(exact.map((t) => 0.9 * t)) : Promise.reject('solve_gpu: device lost');
+    const { editor, statuses, done } = run(project, gpu);
+    await done;
+    expect(statuses.find((s) => s.startsWith('⚠'))).toMatch(text);
+    expect(statuses).toContain('⏳ Solving (CG iterative)...');
+    const worst = Math.max(...exact.map((t, i) => Math.abs(t - editor.results!.temperatures[i]!)));
+    expect(worst).toBeLessThan(1e-6);
+  });
+
+  it('reports a failing processor road as its sentence and keeps earlier results', async () => {
+    const project = slabProject('cholesky');
+    const broken = { ...project, regions: project.regions.map((r) => ({ ...r, materialId: 'gone' })) };
+    const { editor, statuses, done } = run(broken);
+    await done;
+    expect(statuses.at(-1)).toMatch(/^⚠ Assembly failed\. /);
+    expect(editor.results).toBeNull();
+  });
+});
