@@ -4,14 +4,14 @@
  * exports, and the project's results display settings. Figures and checks
  * are judged against the model the results were solved for.
  */
-import { runResultChecks, type CheckStatus } from '../../engine/result-checks';
+import { runResultChecks, type CheckStatus, type ResultCheckReport } from '../../engine/result-checks';
 import type { Editor } from '../../model/editor';
 import type { Results } from '../../model/editor-records';
 import type { ArrowDensityWord, ArrowScaleWord, ResultsDisplay } from '../../model/project';
 import { downloadCsv, RESULTS_CSV_NAME, resultsToCsv } from '../../io/results-csv';
 import { resultsSummaryText, rValueParts } from '../../io/results-summary';
 import { makeDiv, makeElement, makeInput, makePropRow, makeSelect, makeSpan, makeToggle } from '../elements';
-import { solvedModelOf } from '../run/solved-model';
+import { solvedModelOf, type SolvedModel } from '../run/solved-model';
 import { setStatusMessage } from '../status-bar';
 import { LANGUAGE_CHANGE_EVENT, translate, type TranslationKey } from '../translate';
 
@@ -245,8 +245,21 @@ export class ResultsPanel {
     return makeDiv('results-comparison-box', caption, table);
   }
 
-  renderCompliance(results: Results, model: ReturnType<typeof solvedModelOf>): HTMLDivElement {
+  /** The checks of a field are the same as long as it is judged against the same (immutable) model. */
+  private readonly reports = new WeakMap<Results, { model: SolvedModel; report: ResultCheckReport }>();
+
+  private checksOf(results: Results, model: SolvedModel): ResultCheckReport {
+    const kept = this.reports.get(results);
+    if (kept && kept.model.regions === model.regions && kept.model.boundaryConditions === model.boundaryConditions) {
+      return kept.report;
+    }
     const report = runResultChecks(results, model.regions, model.boundaryConditions);
+    this.reports.set(results, { model, report });
+    return report;
+  }
+
+  renderCompliance(results: Results, model: SolvedModel): HTMLDivElement {
+    const report = this.checksOf(results, model);
     const failed = report.checks.some((c) => c.status === 'fail');
     const [icon, key]: [string, TranslationKey] = report.overallPass
       ? ['✅', 'results.compliance.pass']
