@@ -24,6 +24,12 @@ const EXAMPLES = [
   ['9. Spacer (THMX)', 'examples/Spacer_CMA.thmx'],
 ];
 
+/** Chooses an example entry and waits until it has loaded. */
+async function loadExample(page, text) {
+  await example(page, text);
+  await waitForStatus(page, 'Loaded "');
+}
+
 async function withApp(body) {
   const context = await launchBrowser();
   try {
@@ -86,7 +92,7 @@ async function calculate(page) {
 
 test('Save downloads the project, Open reads it back through the file chooser after asking', async () => {
   await withApp(async ({ page, asked }) => {
-    await example(page, '1. Insulated Wall Section');
+    await loadExample(page, '1. Insulated Wall Section');
     assert.equal(await status(page), 'Loaded "Insulated Wall Section"');
     const saved = await download(page, () => menu(page, 'File', '#btn-save'));
     assert.equal(saved.name, 'model.korv.json');
@@ -126,7 +132,7 @@ test('Save downloads the project, Open reads it back through the file chooser af
 
 test('Open of a file that is no project says why and keeps the project', async () => {
   await withApp(async ({ page, asked }) => {
-    await example(page, '1. Insulated Wall Section');
+    await loadExample(page, '1. Insulated Wall Section');
     const bad = join(scratch, 'broken.korv.json');
     writeFileSync(bad, '{"regions": [');
     await chooseFile(page, () => menu(page, 'File', '#btn-load'), bad);
@@ -158,7 +164,7 @@ for (const [text, file] of EXAMPLES) {
 
 test('Import as Group places a Korv, a THMX and a DXF file right of the model, each with its counts', async () => {
   await withApp(async ({ page }) => {
-    await example(page, '1. Insulated Wall Section');
+    await loadExample(page, '1. Insulated Wall Section');
     const thmx = await download(page, () => menu(page, 'File', '#btn-export-thmx'));
     assert.equal(thmx.name, 'model.thmx');
     const wall = join(scratch, 'wall.korv.json');
@@ -228,7 +234,7 @@ async function pngPixels({ base64, points }) {
 
 test('Export PNG downloads what the canvas shows, the temperature map included', async () => {
   await withApp(async ({ page }) => {
-    await example(page, '1. Insulated Wall Section');
+    await loadExample(page, '1. Insulated Wall Section');
     assert.match(await calculate(page), /^✓ U = /);
     await page.click('#tab-bar .tab[data-tab="results"]');
     await page.waitForTimeout(500);
@@ -317,12 +323,20 @@ test('recovery: a reload before answering keeps the offer, Restore brings the wo
     await page.click('.recovery-dismiss');
     await reload(page);
     assert.equal(await bannerShown(page), 0);
+
+    // An edit that sends no change notification reaches the autosave too.
+    await menu(page, 'View', '#btn-toggle-grid');
+    await page.waitForTimeout(2600);
+    await reload(page);
+    assert.equal(await bannerShown(page), 1);
+    await page.click('.recovery-restore');
+    assert.equal(await page.evaluate(() => window.__korvelEditor.project.grid.visible), false);
   });
 });
 
 test('a group solved while the calculation runs gets its own results; its psi entries take only numbers of zero or more', async () => {
   await withApp(async ({ page }) => {
-    await example(page, '1. Insulated Wall Section');
+    await loadExample(page, '1. Insulated Wall Section');
     const wall = join(scratch, 'wall.korv.json');
     writeFileSync(wall, readFileSync(join(root, 'examples/wall-section.korv.json')));
     await chooseFile(page, () => menu(page, 'File', '#btn-import-group'), wall);
