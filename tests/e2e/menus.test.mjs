@@ -325,3 +325,46 @@ test('the validation dialog loads case 2 solved, asking first over a drawing', a
     assert.equal(await page.locator('.dialog-overlay').count(), 0);
   });
 });
+
+test('the File entries of the exchange formats and the PDF act: downloads, file choosers and the DWG message', async () => {
+  await withApp({}, async ({ page, asked }) => {
+    const { readFileSync } = await import('node:fs');
+    const { join, resolve } = await import('node:path');
+    const root = resolve(import.meta.dirname, '../..');
+    await menu(page, 'File', '.example-file-btn:text-is("1. Insulated Wall Section")', 'Example Files ▸');
+    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 3);
+
+    const download = async (entry) => {
+      const [file] = await Promise.all([page.waitForEvent('download'), menu(page, 'File', entry)]);
+      const path = await file.path();
+      return { name: file.suggestedFilename(), text: readFileSync(path, 'latin1') };
+    };
+    const dxf = await download('#btn-export-dxf');
+    assert.equal(dxf.name, 'korvel_export.dxf');
+    assert.match(dxf.text, /AC1021/);
+    const thmx = await download('#btn-export-thmx');
+    assert.equal(thmx.name, 'model.thmx');
+    assert.match(thmx.text, /<THERM-XML/);
+    await page.click('#tab-bar .tab[data-tab="sheets"]');
+    const pdf = await download('#btn-export-pdf');
+    assert.match(pdf.name, /^korvel_.*\.pdf$/);
+    assert.ok(pdf.text.startsWith('%PDF-'));
+    await page.click('#tab-bar .tab[data-tab="geometry"]');
+
+    const choose = async (entry, path) => {
+      const [chooser] = await Promise.all([page.waitForEvent('filechooser'), menu(page, 'File', entry)]);
+      await chooser.setFiles(path);
+    };
+    await choose('#btn-import-dxf', join(root, 'tests/fixtures/two-boxes.dxf'));
+    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 5);
+    await choose('#btn-import-thmx', join(root, 'examples/Spacer_CMA.thmx'));
+    await page.waitForFunction(() => window.__korvelEditor.project.regions.length !== 5);
+    assert.equal(asked.at(-1), 'Discard current project?');
+
+    const before = asked.length;
+    await menu(page, 'File', '#btn-import-dwg');
+    await page.waitForFunction((n) => n >= 0, before);
+    await page.waitForTimeout(300);
+    assert.equal(asked.length, before + 1, 'the browser road says DWG needs the desktop program');
+  });
+});
