@@ -431,6 +431,7 @@ test('psi of a wall corner, its leg U from the calculator, against a finer mesh'
     assert.equal(await thickness.inputValue(), '200');
     assert.equal(await page.textContent('.uvc-layer-r'), 'R=0.200');
     assert.equal(await page.textContent('.uvc-result'), 'U = 2.7027 W/(m²·K)');
+    await page.screenshot({ path: `${SHOTS}/u-value-calculator.png` });
     await page.click('.uvc-apply');
     assert.equal(await page.locator('.modal-overlay').count(), 0);
     assert.equal(await page.locator('.psi-u').nth(0).inputValue(), '2.7027');
