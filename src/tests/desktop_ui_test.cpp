@@ -3,6 +3,7 @@
 // user's mouse does, and the page is read back through its own document.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "process_runner.hpp"
 #include "shell_driver.hpp"
+#include "test_files.hpp"
 
 namespace korvel::host {
 namespace {
@@ -193,6 +195,78 @@ TEST(DesktopInterface, EveryTabClickedWithTheRealPointerShowsItsPanel) {
     EXPECT_GT(colours[static_cast<std::size_t>(i)], 8)
         << output_png("desktop_tab_" + std::to_string(i) + ".png");
   }
+}
+
+// Waits from the event loop (so the window keeps working) until `done` holds
+// or the time is up, then goes on.
+Step poll_until(std::function<bool()> done, std::chrono::seconds limit) {
+  return [done = std::move(done), limit](DesktopShell&, std::function<void()> next) {
+    struct Poll {
+      std::function<bool()> done;
+      std::function<void()> next;
+      std::chrono::steady_clock::time_point end;
+    };
+    auto* poll = new Poll{done, std::move(next), std::chrono::steady_clock::now() + limit};
+    g_timeout_add(
+        100,
+        [](gpointer data) -> gboolean {
+          auto* p = static_cast<Poll*>(data);
+          if (!p->done() && std::chrono::steady_clock::now() < p->end) return G_SOURCE_CONTINUE;
+          p->next();
+          delete p;
+          return G_SOURCE_REMOVE;
+        },
+        poll);
+  };
+}
+
+std::string window_named(const std::string& pattern) {
+  const auto found = run_process(xdotool(), {"search", "--onlyvisible", "--name", pattern});
+  return found.standard_output.substr(0, found.standard_output.find('\n'));
+}
+
+TEST(DesktopInterface, APageDownloadIsSavedWhereTheUserTypesItInTheNativeSaveDialog) {
+  if (!have_display()) GTEST_SKIP() << "needs a display (make test runs this under Xvfb)";
+  if (xdotool().empty()) GTEST_SKIP() << "needs xdotool (scripts/setup.sh installs it)";
+  testing::TempDir dir;
+  const fs::path target = dir / "typed-table.csv";
+  std::string started, failure, dialog;
+  const auto type_path = [&](DesktopShell&, std::function<void()> next) {
+    if (dialog.empty()) {
+      failure = "no save dialog appeared";
+      return next();
+    }
+    // The user's keys: select the suggested name, type the whole path, Return.
+    const std::vector<std::vector<std::string>> keys = {
+        {"windowfocus", "--sync", dialog, "sleep", "0.3", "key", "ctrl+a"},
+        {"type", "--delay", "15", target.string()},
+        {"sleep", "0.3", "key", "Return"},
+    };
+    for (const auto& arguments : keys) {
+      const auto typed = run_process(xdotool(), arguments);
+      if (!typed.exited || typed.exit_code != 0) failure = "xdotool failed: " + typed.standard_error;
+    }
+    next();
+  };
+  const auto outcome = drive({}, {
+                                     evaluate(R"(
+                      const a = document.createElement('a');
+                      a.href = URL.createObjectURL(new Blob(['x;y\n1;2\n'], { type: 'text/csv' }));
+                      a.download = 'table.csv';
+                      document.body.append(a);
+                      setTimeout(() => { a.click(); a.remove(); }, 200);
+                      return true;)",
+                                              &started),
+                                     poll_until([&] { return !(dialog = window_named("^Save$")).empty(); },
+                                                std::chrono::seconds(15)),
+                                     type_path,
+                                     poll_until([&] { return fs::exists(target); }, std::chrono::seconds(15)),
+                                     testing::close_window(),
+                                 });
+  ASSERT_TRUE(outcome.loaded) << outcome.load_error;
+  ASSERT_EQ(failure, "");
+  ASSERT_TRUE(fs::exists(target)) << "the typed path was not written";
+  EXPECT_EQ(testing::read_file(target), "x;y\n1;2\n");
 }
 
 }  // namespace
