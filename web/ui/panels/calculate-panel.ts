@@ -12,6 +12,7 @@ import type { SolverKind } from '../../model/project';
 import { getDesktopBridge } from '../desktop-bridge';
 import { askConfirm } from '../dialogs/message-box';
 import { makeDiv, makeElement, makeInput, makePropRow, makeSelect } from '../elements';
+import { trackOverlaps } from '../run/overlap-tracking';
 import { CalculationRun, type GpuSolve } from '../run/run-calculation';
 import { setStatusMessage } from '../status-bar';
 import { LANGUAGE_CHANGE_EVENT, translate, type TranslationKey } from '../translate';
@@ -138,6 +139,7 @@ export class CalculatePanel {
     this.calcRunBtn.addEventListener('click', () => void this.doCalculate());
 
     editor.onChange(() => this.showSettings());
+    trackOverlaps(editor);
     document.addEventListener(LANGUAGE_CHANGE_EVENT, () => this.relabel());
     this.relabel();
     this.showSettings();

@@ -19,6 +19,7 @@ import type { Results } from '../../model/editor-records';
 import { detectOverlaps } from '../../model/overlaps';
 import type { Project } from '../../model/project';
 import { calculationRegions, engineRecords, type EngineRecords } from './engine-records';
+import { remeasureOverlaps } from './overlap-tracking';
 import { psiValue } from './psi-value';
 import { recordSolvedModel } from './solved-model';
 import { solverErrorMessage } from './solver-error-message';
@@ -115,9 +116,10 @@ export class CalculationRun {
     if (!conditions.some((c) => c.edges.length > 0)) {
       return this.stop('⚠ Assign edges to boundary conditions first', 'boundary');
     }
-    // The marks follow the geometry as checked now: fixed overlaps disappear.
+    // The marks follow the geometry as it stands: pairs fixed since an
+    // earlier check disappear, pairs outside the calculation stay marked.
     const pairs = detectOverlaps(regions);
-    editor.overlaps = pairs;
+    editor.overlaps = pairs.length > 0 ? pairs : remeasureOverlaps(editor.overlaps, project.regions);
     if (pairs.length > 0) {
       const goOn = await this.host.confirm(overlapQuestion(project, pairs));
       if (!goOn) return this.stop(`⚠ ${pairs.length} overlapping region(s) — fix before calculating`, 'geometry');
