@@ -3,7 +3,13 @@
 import { describe, expect, it } from 'vitest';
 import { ConvergenceError } from './errors';
 import { AnalysisWorkerClient, type WorkerPort } from './worker-client';
-import { cgProgressText, createRequestHandler, type EngineMesh, type WorkerEngine } from './worker-requests';
+import {
+  cgProgressText,
+  createRequestHandler,
+  solverSettingsProblem,
+  type EngineMesh,
+  type WorkerEngine,
+} from './worker-requests';
 import type { CalcRegion, SolveRequest, WireMeshSettings, WorkerReply } from './worker-protocol';
 
 const square: CalcRegion[] = [
@@ -292,6 +298,38 @@ describe('the request handler', () => {
         errorType: 'unknown',
       },
     ]);
+  });
+
+  it('refuses unusable iterative settings before meshing, and lets the direct solve ignore them', async () => {
+    const { replies, post } = recorder();
+    const { engine, calls } = fakeEngine();
+    const handler = createRequestHandler(engine, post);
+    const request = solveRequest({}, 'cg');
+    await handler.handle({ ...request, solverSettings: { ...request.solverSettings, convergenceTolerance: 1e300 } });
+    expect(replies).toEqual([
+      {
+        type: 'error',
+        message: 'The convergence tolerance 1e+300 cannot be used: give a positive number below 1, such as 1e-10',
+        errorType: 'unknown',
+      },
+    ]);
+    expect(calls.generateMesh).toEqual([]);
+    await handler.handle({
+      ...request,
+      solverSettings: { maxIterations: -1, convergenceTolerance: Infinity, solver: 'cholesky' },
+    });
+    expect(replies.at(-1)!.type).toBe('solve-result');
+    expect(
+      [
+        [0, 0],
+        [5000, 1e-10],
+        [1, 0.5],
+        [-1, 1e-10],
+        [5000, -1],
+        [5000, Number.NaN],
+        [5000, 1],
+      ].map(([m, t]) => solverSettingsProblem(m, t) !== null),
+    ).toEqual([false, false, false, true, true, true, true]);
   });
 
   it('hands over the four arrays of the assembled system', async () => {

@@ -300,9 +300,15 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
     reply: (r: WorkerReply, transfer?: Transferable[]) => void,
   ): Promise<void> {
     const progress = (message: string) => reply({ type: 'solve-progress', message });
-    const { mesh, system } = await meshAndAssemble(request, progress);
     const solverSettings = request.solverSettings;
     const solver = solverSettings.solver ?? 'cg';
+    // Refused before the mesh is made, with the engine's own words.
+    const unusable =
+      solver === 'cholesky'
+        ? null
+        : solverSettingsProblem(solverSettings.maxIterations, solverSettings.convergenceTolerance);
+    if (unusable) throw new Error(unusable);
+    const { mesh, system } = await meshAndAssemble(request, progress);
     let temperatures: ArrayLike<number>;
     if (solver === 'cholesky') {
       progress('Solving (Cholesky direct)...');
@@ -470,4 +476,21 @@ export function failureText(error: unknown): string {
     return `The analysis could not read part of the model (${message}). Check the model's values, or reopen the project.`;
   }
   return message;
+}
+
+/**
+ * Why iterative-solver settings cannot be used, in the engine's words, or
+ * null: a tolerance that is neither 0 (the default) nor a positive number
+ * below 1 would accept the start vector x = 0 as the answer, and a negative
+ * iteration limit means nothing. For every road that runs the conjugate
+ * gradient (the GPU roads included), before any work.
+ */
+export function solverSettingsProblem(maxIterations: number | undefined, tolerance: number | undefined): string | null {
+  if (tolerance !== undefined && tolerance !== 0 && !(tolerance > 0 && tolerance < 1)) {
+    return `The convergence tolerance ${String(tolerance)} cannot be used: give a positive number below 1, such as 1e-10`;
+  }
+  if (maxIterations !== undefined && !(maxIterations >= 0)) {
+    return `The iteration limit ${String(maxIterations)} cannot be used: give a whole number of at least 1 (0 takes 2 × unknowns + 1000)`;
+  }
+  return null;
 }
