@@ -378,15 +378,15 @@ test('the folded right panel, its width and the expanded strip are remembered af
       true,
     );
     assert.equal(Math.round(await width()), 24);
-    const canvasFitsBox = () =>
-      page.evaluate(() => {
-        const canvas = document.getElementById('main-canvas');
-        return (
-          [canvas.width, canvas.height].join('x') ===
-          [canvas.parentElement.clientWidth, canvas.parentElement.clientHeight].join('x')
-        );
-      });
-    assert.equal(await canvasFitsBox(), true);
+    // The drawing buffer follows the remembered layout once start-up has
+    // applied it (a loaded machine may take longer than a fixed wait).
+    await page.waitForFunction(() => {
+      const canvas = document.getElementById('main-canvas');
+      return (
+        [canvas.width, canvas.height].join('x') ===
+        [canvas.parentElement.clientWidth, canvas.parentElement.clientHeight].join('x')
+      );
+    });
     await page.keyboard.press(']');
     // The drawing buffer follows its box once the width change has run.
     await page.waitForFunction(() => {
@@ -394,7 +394,10 @@ test('the folded right panel, its width and the expanded strip are remembered af
       return canvas.width === canvas.parentElement.clientWidth && canvas.width < 1280 - 140 - 300;
     });
     assert.equal(Math.round(await width()), 350);
-    assert.equal(await canvasFitsBox(), true);
+    await page.waitForFunction(() => {
+      const canvas = document.getElementById('main-canvas');
+      return canvas.height === canvas.parentElement.clientHeight;
+    });
     await page.screenshot({ path: `${SHOTS}/panels-layout-restored.png` });
   });
 });
