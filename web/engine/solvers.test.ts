@@ -110,6 +110,15 @@ describe('direct solve and its components', () => {
     expect(Array.from(cuthillMcKeeOrder(entries, 3))).toEqual([0, 2, 1]);
   });
 
+  it("answers a size no memory can hold with a sentence, not the library's bare word", () => {
+    const huge = 2 ** 31 - 1;
+    const empty = { rowOrder: [], rowStart: [0], cols: [], values: [] } as unknown as Parameters<
+      typeof solveCholesky
+    >[0];
+    for (const attempt of [() => cuthillMcKeeOrder([], huge), () => solveCholesky(empty, new Float64Array(0), huge)])
+      expect(attempt).toThrow("Out of memory: the model is too large for the engine's memory");
+  });
+
   it('ldltPrepare returns a solve function that can be called again', () => {
     // [[4, 1, 0], [1, 3, 1], [0, 1, 2]] by its upper triangle, under the permutation 2, 0, 1.
     const solve = ldltPrepare({ rows: [0, 0, 1, 1, 2], cols: [0, 1, 1, 2, 2], values: [4, 1, 3, 1, 2] }, 3, [2, 0, 1]);
