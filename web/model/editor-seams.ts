@@ -133,7 +133,7 @@ export type ModelCamera = Pick<Viewport, 'worldToScreen' | 'screenToWorld' | 'zo
 
 /** The grid and axes of the main canvas, held by the editor as `gridRenderer`. */
 export interface GridDrawer {
-  render(ctx: CanvasRenderingContext2D, camera: ModelCamera, gridSize: number, visible: boolean): void;
+  render(ctx: CanvasRenderingContext2D, camera: ModelCamera, gridSize: number, visible: boolean, axes?: boolean): void;
 }
 
 /**

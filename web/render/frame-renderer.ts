@@ -346,7 +346,9 @@ export class FrameRenderer implements RendererSwitches {
       });
     }
     // 3. Grid and axes.
-    if (F.grid) this.step(ctx, () => this.drawers.grid.render(ctx, vp, project.grid.size, project.grid.visible));
+    if (F.grid) {
+      this.step(ctx, () => this.drawers.grid.render(ctx, vp, project.grid.size, project.grid.visible, F.axes));
+    }
     // 4. The fRsi marker.
     if (map && R && F.frsiPoint) this.step(ctx, () => this.renderFrsiMarker(ctx, vp, R, S));
     // 5. The model.

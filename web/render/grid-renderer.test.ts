@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { Viewport } from '../model/viewport';
-import { gridPlan } from './grid-renderer';
+import { GridRenderer, gridPlan } from './grid-renderer';
+import { recordingContext } from './test-context';
 
 function camera(zoom: number, offsetX = 0): Viewport {
   const vp = new Viewport();
@@ -44,5 +45,18 @@ describe('gridPlan', () => {
       return Math.abs(mm - 80 * Math.round(mm / 80));
     });
     expect(Math.max(...offGrid)).toBeLessThanOrEqual(5);
+  });
+});
+
+describe('GridRenderer', () => {
+  const strokes = (axes: boolean) => {
+    const { ctx, calls } = recordingContext();
+    new GridRenderer().render(ctx, camera(1), 5, true, axes);
+    return calls.filter((call) => call.op === 'stroke').map((call) => call.strokeStyle);
+  };
+
+  it('draws the two axes over the grid only while the axes flag is on', () => {
+    expect(strokes(true)).toEqual(['rgba(255,255,255,0.06)', 'rgba(255, 80, 80, 0.4)', 'rgba(80, 180, 80, 0.4)']);
+    expect(strokes(false)).toEqual(['rgba(255,255,255,0.06)']);
   });
 });

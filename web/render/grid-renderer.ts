@@ -64,7 +64,8 @@ export function gridPlan(camera: ModelCamera, size: number, light: boolean): Gri
 }
 
 export class GridRenderer implements GridDrawer {
-  render(ctx: CanvasRenderingContext2D, camera: ModelCamera, gridSize: number, visible: boolean): void {
+  /** `axes` is the tab's view flag of that name: the axes go with the grid, and only while it is on. */
+  render(ctx: CanvasRenderingContext2D, camera: ModelCamera, gridSize: number, visible: boolean, axes = true): void {
     if (!visible) return;
     const plan = gridPlan(camera, gridSize, isLightScheme());
     if (!plan) return;
@@ -80,6 +81,7 @@ export class GridRenderer implements GridDrawer {
       ctx.lineTo(plan.right, y);
     }
     ctx.stroke();
+    if (!axes) return;
 
     const origin = camera.worldToScreen(0, 0);
     ctx.beginPath();
