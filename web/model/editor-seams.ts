@@ -35,6 +35,8 @@ export interface RendererSwitches {
   getProbeTemp(): number | null;
   /** The probe temperature at a model point; the input routing calls it on every pointer move. */
   updateProbeTemp?(point: { x: number; y: number }): void;
+  /** The pointer left the canvas: no probe until it comes back. */
+  clearProbe?(): void;
 }
 
 /** Switches held until a frame renderer takes their place. */

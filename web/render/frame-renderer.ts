@@ -151,6 +151,10 @@ export class FrameRenderer implements RendererSwitches {
         : null;
   }
 
+  clearProbe(): void {
+    this.probeTemp = null;
+  }
+
   getTabVisibility(): ViewFlags {
     return tabVisibility(this.host.project.viewSettings, this.host.activeTab);
   }

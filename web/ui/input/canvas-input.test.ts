@@ -242,3 +242,18 @@ it('pointer moves tell the listeners the raw model point and keep the last snap'
   expect(editor.currentSnap).toEqual({ point: { x: 100, y: 0 }, type: 'vertex' });
   expect(editor.mouseScreenPos).toEqual(screen(102, 3));
 });
+
+it('the pointer leaving the canvas takes the snap marker and the probe with it, but not in a press', () => {
+  editor.addRegion(rect(0, 0, 100, 50));
+  const clearProbe = vi.fn();
+  editor.renderer.clearProbe = clearProbe;
+  pointer('pointermove', 102, 3);
+  pointer('pointerdown', 102, 3);
+  pointer('pointerleave', 300, 3);
+  expect(editor.currentSnap).not.toBeNull();
+  pointer('pointerup', 300, 3);
+  pointer('pointermove', 102, 3);
+  pointer('pointerleave', 300, 3);
+  expect(editor.currentSnap).toBeNull();
+  expect(clearProbe).toHaveBeenCalledTimes(1);
+});

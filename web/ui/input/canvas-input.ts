@@ -58,6 +58,7 @@ export class CanvasInput implements KeyState {
     canvas.addEventListener('pointerup', (e) => this.onPointerUp(e));
     canvas.addEventListener('pointercancel', (e) => this.onPointerUp(e));
     canvas.addEventListener('lostpointercapture', (e) => this.onPointerUp(e));
+    canvas.addEventListener('pointerleave', () => this.onPointerLeave());
     // No text selection, no middle-button scrolling, no focus moved by the press.
     canvas.addEventListener('mousedown', (e) => e.preventDefault());
     canvas.addEventListener('wheel', (e) => this.onWheel(e), { passive: false });
@@ -138,6 +139,16 @@ export class CanvasInput implements KeyState {
     if (!this.press || e.pointerId !== this.press.pointerId) return;
     const context = e.type === 'pointerup' || !this.lastContext ? this.context(e) : this.lastContext;
     this.endPress(context);
+  }
+
+  /**
+   * The pointer left the canvas with no button held (a press keeps it
+   * captured): the snap marker and the probe belong to a place it no longer is.
+   */
+  private onPointerLeave(): void {
+    if (this.press) return;
+    this.editor.currentSnap = null;
+    this.editor.renderer.clearProbe?.();
   }
 
   /** Focus left the window: no key stays held, no gesture goes on without its release. */
