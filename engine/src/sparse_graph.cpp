@@ -81,6 +81,24 @@ SparseGraph renumbered(const SparseGraph& graph, std::span<const std::int32_t> o
   return g;
 }
 
+SparseGraph inducedSubgraph(const SparseGraph& graph, std::span<const std::int32_t> nodes,
+                            std::vector<std::int32_t>& localOf) {
+  for (std::size_t k = 0; k < nodes.size(); ++k)
+    localOf[static_cast<std::size_t>(nodes[k])] = static_cast<std::int32_t>(k);
+  SparseGraph g;
+  g.start.assign(nodes.size() + 1, 0);
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    for (std::int32_t m : graph.neighbours(nodes[k])) {
+      const std::int32_t local = localOf[static_cast<std::size_t>(m)];
+      if (local >= 0) g.adjacency.push_back(local);
+    }
+    std::sort(g.adjacency.begin() + g.start[k], g.adjacency.end());
+    g.start[k + 1] = static_cast<std::int32_t>(g.adjacency.size());
+  }
+  for (std::int32_t v : nodes) localOf[static_cast<std::size_t>(v)] = -1;
+  return g;
+}
+
 std::size_t breadthFirst(const SparseGraph& graph, std::int32_t root, std::vector<std::uint8_t>& mark,
                          std::vector<std::int32_t>& visit) {
   std::size_t head = visit.size();

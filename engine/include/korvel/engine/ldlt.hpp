@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "korvel/engine/cuthill_mckee.hpp"
 #include "korvel/engine/row_map.hpp"
+#include "korvel/engine/sparse_graph.hpp"
 
 namespace korvel::engine {
 

@@ -1,14 +1,14 @@
 // A fill-reducing elimination order for the direct solve: nested dissection
-// with level-set separators. On the meshes of building details it keeps the
-// factor far sparser than a Cuthill-McKee numbering, and the solution is the
-// same up to rounding.
+// with multilevel vertex separators, small pieces by minimum degree. On the
+// meshes of building details it keeps the factor far sparser than a
+// Cuthill-McKee numbering, and the solution is the same up to rounding.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "korvel/engine/cuthill_mckee.hpp"
+#include "korvel/engine/sparse_graph.hpp"
 
 namespace korvel::engine {
 

@@ -39,6 +39,11 @@ SparseGraph graphFromRows(std::span<const std::int32_t> rowPtr, std::span<const 
 // The same graph with node order[k] renamed k (order a permutation).
 SparseGraph renumbered(const SparseGraph& graph, std::span<const std::int32_t> order);
 
+// The graph the nodes span among themselves, node nodes[k] renamed k.
+// `localOf` is scratch of graph.size() entries, all -1, and left so.
+SparseGraph inducedSubgraph(const SparseGraph& graph, std::span<const std::int32_t> nodes,
+                            std::vector<std::int32_t>& localOf);
+
 // Appends to `visit` the nodes reached from `root` in breadth-first order
 // (neighbours in list order), marking each with mark[v] = 1; nodes already
 // marked are neither visited nor crossed. Returns the index in `visit` where

@@ -1,0 +1,22 @@
+// A small set of nodes whose removal splits a connected graph into two
+// sides of similar size: a breadth-first level from a node far out in the
+// graph, improved by Fiduccia-Mattheyses moves of separator nodes into a
+// side.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "korvel/engine/sparse_graph.hpp"
+
+namespace korvel::engine {
+
+enum class Side : std::uint8_t { First = 0, Second = 1, Separator = 2 };
+
+// side[v] for every node; no edge joins First and Second. Each side holds at
+// least about 30 % of the nodes, unless the graph is too small or too
+// tightly knit to be split, when every node is on the first side. Empty when
+// the graph is not connected (or has no node).
+std::vector<Side> vertexSeparator(const SparseGraph& graph);
+
+}  // namespace korvel::engine

@@ -1,0 +1,289 @@
+#include "korvel/engine/vertex_separator.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace korvel::engine {
+namespace {
+
+constexpr double kSmallestSide = 0.3;   // of all nodes, for the first cut
+constexpr double kLargestSide = 0.6;    // of all nodes, for moves
+constexpr int kPeripheralSearches = 2;  // restarts towards a node far out
+constexpr int kRefinementPasses = 3;    // while a pass improves
+// Moves without improvement before a pass ends: twice the separator, within bounds.
+constexpr std::int64_t kFewestFruitless = 20;
+constexpr std::int64_t kMostFruitless = 300;
+// Gains below this share the lowest bucket (they are almost never taken).
+constexpr std::int32_t kLowestGain = -30;
+
+std::size_t at(std::int32_t v) {
+  return static_cast<std::size_t>(v);
+}
+
+// Breadth-first levels from a node far out in the graph (a pseudo-peripheral
+// node: restarted from a least-connected node of the last level while the
+// depth grows); the separator is the smallest level that leaves at least
+// 30 % of the nodes on either side (else the middle one), thinned to the
+// nodes that touch the far side. From a corner the levels are arcs, so a
+// level short of the middle is often the shorter cut.
+std::vector<Side> levelSeparator(const SparseGraph& graph) {
+  const auto n = static_cast<std::size_t>(graph.size());
+  std::vector<std::int32_t> level(n, -1), visit;
+  visit.reserve(n);
+  const auto levels = [&](std::int32_t root) {
+    for (std::int32_t v : visit) level[at(v)] = -1;
+    visit.clear();
+    visit.push_back(root);
+    level[at(root)] = 0;
+    for (std::size_t head = 0; head < visit.size(); ++head) {
+      const std::int32_t v = visit[head];
+      for (std::int32_t m : graph.neighbours(v)) {
+        if (level[at(m)] < 0) level[at(m)] = level[at(v)] + 1, visit.push_back(m);
+      }
+    }
+    return level[at(visit.back())] + 1;
+  };
+  std::int32_t depth = levels(0);
+  if (visit.size() < n) return {};
+  for (int round = 0; round < kPeripheralSearches; ++round) {
+    std::int32_t best = visit.back();
+    for (auto it = visit.rbegin(); it != visit.rend() && level[at(*it)] == depth - 1; ++it) {
+      if (graph.neighbours(*it).size() < graph.neighbours(best).size()) best = *it;
+    }
+    const std::int32_t previousRoot = visit.front();
+    const std::int32_t newDepth = levels(best);
+    if (newDepth <= depth) {
+      if (newDepth < depth) levels(previousRoot);  // keep the deeper structure found before
+      break;
+    }
+    depth = newDepth;
+  }
+  std::vector<Side> side(n, Side::First);
+  if (depth < 3) return side;
+
+  std::vector<std::size_t> count(static_cast<std::size_t>(depth), 0);
+  for (std::int32_t v : visit) ++count[at(level[at(v)])];
+  std::size_t below = 0;
+  std::int32_t middle = -1, best = -1;
+  for (std::int32_t l = 0; l < depth; ++l) {
+    const std::size_t here = count[at(l)];
+    if (middle < 0 && below + here > n / 2) middle = l;
+    const std::size_t above = n - below - here;
+    if (l >= 1 && l <= depth - 2 &&
+        static_cast<double>(std::min(below, above)) >= kSmallestSide * static_cast<double>(n) &&
+        (best < 0 || here < count[at(best)])) {
+      best = l;
+    }
+    below += here;
+  }
+  middle = std::clamp(best >= 0 ? best : middle, 1, depth - 2);
+  for (std::int32_t v : visit) {
+    const std::int32_t l = level[at(v)];
+    if (l > middle) {
+      side[at(v)] = Side::Second;
+    } else if (l == middle) {
+      const auto near = graph.neighbours(v);
+      const bool touchesFar =
+          std::any_of(near.begin(), near.end(), [&](std::int32_t m) { return level[at(m)] == middle + 1; });
+      if (touchesFar) side[at(v)] = Side::Separator;
+    }
+  }
+  return side;
+}
+
+// Fiduccia-Mattheyses refinement of a vertex separator: a separator node
+// moved into one side pulls its neighbours of the other side into the
+// separator, so its gain is 1 less their number. Moves go on past a worse
+// state and the best state seen is kept. Candidates wait in buckets by gain
+// (entries whose gain changed are left behind and skipped when met).
+class SeparatorRefiner {
+ public:
+  SeparatorRefiner(const SparseGraph& g, std::vector<Side>& side)
+      : g_(g), side_(side), pulledFrom_(2 * side.size(), 0), lockedAt_(side.size(), 0) {
+    limit_ = static_cast<std::int64_t>(kLargestSide * static_cast<double>(side.size()));
+    for (std::int32_t v = 0; v < g_.size(); ++v) {
+      ++weight_[index(side_[at(v)])];
+      if (side_[at(v)] == Side::Separator) separator_.push_back(v);
+    }
+    for (auto& b : buckets_) b.resize(static_cast<std::size_t>(2 - kLowestGain));
+  }
+
+  void run() {
+    for (int pass = 0; pass < kRefinementPasses; ++pass) {
+      if (!improve()) break;
+    }
+  }
+
+ private:
+  static int index(Side s) { return static_cast<int>(s); }
+  // Neighbours of separator node v on side s, which moving v away from s pulls in.
+  std::int32_t& pulled(std::int32_t v, int s) { return pulledFrom_[2 * at(v) + static_cast<std::size_t>(s)]; }
+  std::int32_t gain(std::int32_t v, int to) { return 1 - pulled(v, 1 - to); }
+  std::size_t bucketOf(std::int32_t gain) const {
+    return static_cast<std::size_t>(std::max(gain, kLowestGain) - kLowestGain);
+  }
+  void offer(std::int32_t v, int to) {
+    if (lockedAt_[at(v)] == pass_) return;
+    const std::size_t b = bucketOf(gain(v, to));
+    buckets_[to][b].push_back(v);
+    top_[to] = std::max(top_[to], static_cast<std::int64_t>(b));
+  }
+
+  // The best movable node towards `to`, or -1; stale entries are dropped.
+  std::int32_t best(int to) {
+    auto& buckets = buckets_[to];
+    for (; top_[to] >= 0; --top_[to]) {
+      auto& bucket = buckets[static_cast<std::size_t>(top_[to])];
+      while (!bucket.empty()) {
+        const std::int32_t v = bucket.back();
+        if (side_[at(v)] != Side::Separator || lockedAt_[at(v)] == pass_ ||
+            bucketOf(gain(v, to)) != static_cast<std::size_t>(top_[to])) {
+          bucket.pop_back();
+          continue;
+        }
+        return weight_[to] + 1 <= limit_ ? v : -1;
+      }
+    }
+    return -1;
+  }
+
+  void move(std::int32_t v, int to) {
+    const int other = 1 - to;
+    side_[at(v)] = static_cast<Side>(to);
+    lockedAt_[at(v)] = pass_;
+    --weight_[2];
+    ++weight_[to];
+    journal_.push_back(v);
+    for (std::int32_t u : g_.neighbours(v)) {
+      if (side_[at(u)] == Side::Separator) {
+        ++pulled(u, to);
+        offer(u, other);
+      }
+    }
+    for (std::int32_t u : g_.neighbours(v)) {
+      if (index(side_[at(u)]) != other) continue;
+      side_[at(u)] = Side::Separator;
+      --weight_[other];
+      ++weight_[2];
+      journal_.push_back(~u);  // a node pulled from `other`, told apart by its sign
+      pulled(u, 0) = pulled(u, 1) = 0;
+      for (std::int32_t x : g_.neighbours(u)) {
+        const int s = index(side_[at(x)]);
+        if (s < 2) {
+          ++pulled(u, s);
+        } else {
+          --pulled(x, other);
+          offer(x, to);
+        }
+      }
+      offer(u, 0);
+      offer(u, 1);
+    }
+    moveSides_.push_back(static_cast<std::int8_t>(to));
+    moveEnds_.push_back(journal_.size());
+  }
+
+  void undoMovesPast(std::size_t kept) {
+    for (std::size_t m = moveEnds_.size(); m-- > kept;) {
+      const std::size_t from = m == 0 ? 0 : moveEnds_[m - 1];
+      const int to = moveSides_[m];
+      for (std::size_t k = moveEnds_[m]; k-- > from + 1;) {
+        side_[at(~journal_[k])] = static_cast<Side>(1 - to);
+        ++weight_[1 - to];
+        --weight_[2];
+      }
+      side_[at(journal_[from])] = Side::Separator;
+      --weight_[to];
+      ++weight_[2];
+    }
+  }
+
+  void keepIfSeparator(std::int32_t v, std::vector<std::int32_t>& into) {
+    if (side_[at(v)] != Side::Separator || lockedAt_[at(v)] == pass_) return;
+    lockedAt_[at(v)] = pass_;  // here a mark against listing v twice
+    into.push_back(v);
+  }
+
+  // One pass; true when it left a smaller (or better balanced) separator.
+  bool improve() {
+    ++pass_;
+    for (int to = 0; to < 2; ++to) {
+      for (auto& b : buckets_[to]) b.clear();
+      top_[to] = -1;
+    }
+    journal_.clear();
+    moveSides_.clear();
+    moveEnds_.clear();
+    for (std::int32_t v : separator_) {
+      pulled(v, 0) = pulled(v, 1) = 0;
+      for (std::int32_t u : g_.neighbours(v)) {
+        const int s = index(side_[at(u)]);
+        if (s < 2) ++pulled(v, s);
+      }
+      offer(v, 0);
+      offer(v, 1);
+    }
+    const std::int64_t startSeparator = weight_[2];
+    const std::int64_t startImbalance = std::abs(weight_[0] - weight_[1]);
+    std::int64_t bestSeparator = startSeparator, bestImbalance = startImbalance;
+    std::size_t bestMoves = 0;
+    std::int64_t fruitless = 0;
+    const auto fruitlessLimit =
+        std::clamp(2 * static_cast<std::int64_t>(separator_.size()), kFewestFruitless, kMostFruitless);
+    while (fruitless < fruitlessLimit) {
+      const std::int32_t a = best(0), b = best(1);
+      if (a < 0 && b < 0) break;
+      int to;
+      if (a < 0 || b < 0) {
+        to = a < 0 ? 1 : 0;
+      } else {
+        const std::int32_t ga = gain(a, 0), gb = gain(b, 1);
+        to = ga != gb ? (ga > gb ? 0 : 1) : (weight_[0] <= weight_[1] ? 0 : 1);
+      }
+      move(to == 0 ? a : b, to);
+      const std::int64_t imbalance = std::abs(weight_[0] - weight_[1]);
+      if (weight_[2] < bestSeparator || (weight_[2] == bestSeparator && imbalance < bestImbalance)) {
+        bestSeparator = weight_[2];
+        bestImbalance = imbalance;
+        bestMoves = moveEnds_.size();
+        fruitless = 0;
+      } else {
+        ++fruitless;
+      }
+    }
+    undoMovesPast(bestMoves);
+    // The separator now: the old one and every node a move touched, as they stand.
+    ++pass_;
+    std::vector<std::int32_t> now;
+    for (std::int32_t v : separator_) keepIfSeparator(v, now);
+    for (std::int32_t entry : journal_) keepIfSeparator(entry < 0 ? ~entry : entry, now);
+    separator_ = std::move(now);
+    return bestSeparator < startSeparator ||
+           (bestSeparator == startSeparator && bestImbalance < startImbalance);
+  }
+
+  const SparseGraph& g_;
+  std::vector<Side>& side_;
+  std::vector<std::int32_t> pulledFrom_;
+  std::vector<std::int32_t> lockedAt_;
+  std::int32_t pass_ = 0;
+  std::int64_t limit_ = 0;
+  std::int64_t weight_[3] = {0, 0, 0};
+  std::vector<std::vector<std::int32_t>> buckets_[2];
+  std::int64_t top_[2] = {-1, -1};
+  std::vector<std::int32_t> journal_;
+  std::vector<std::int8_t> moveSides_;
+  std::vector<std::size_t> moveEnds_;
+  std::vector<std::int32_t> separator_;
+};
+
+}  // namespace
+
+std::vector<Side> vertexSeparator(const SparseGraph& graph) {
+  if (graph.size() == 0) return {};
+  std::vector<Side> side = levelSeparator(graph);
+  if (std::find(side.begin(), side.end(), Side::Separator) != side.end()) SeparatorRefiner(graph, side).run();
+  return side;
+}
+
+}  // namespace korvel::engine

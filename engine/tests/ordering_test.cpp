@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "engine_failure_matchers.hpp"
+#include "korvel/engine/minimum_degree.hpp"
+#include "korvel/engine/ordering.hpp"
+#include "korvel/engine/sparse_graph.hpp"
+#include "korvel/engine/vertex_separator.hpp"
+
+namespace korvel::engine {
+namespace {
+
+// The graph of a triangulated w x h grid (each cell split by one diagonal),
+// nodes numbered at random as a mesher might number them.
+SparseGraph triangulatedGrid(std::int32_t w, std::int32_t h, unsigned seed) {
+  std::vector<std::int32_t> name(static_cast<std::size_t>(w * h));
+  for (std::size_t i = 0; i < name.size(); ++i) name[i] = static_cast<std::int32_t>(i);
+  std::shuffle(name.begin(), name.end(), std::mt19937(seed));
+  const auto at = [&](std::int32_t x, std::int32_t y) { return name[static_cast<std::size_t>(y * w + x)]; };
+  std::vector<IndexPair> edges;
+  for (std::int32_t y = 0; y < h; ++y) {
+    for (std::int32_t x = 0; x < w; ++x) {
+      if (x + 1 < w) edges.emplace_back(at(x, y), at(x + 1, y));
+      if (y + 1 < h) edges.emplace_back(at(x, y), at(x, y + 1));
+      if (x + 1 < w && y + 1 < h) edges.emplace_back(at(x, y), at(x + 1, y + 1));
+    }
+  }
+  return graphFromPairs(edges, w * h, PairDirection::BothWays);
+}
+
+bool isPermutation(std::vector<std::int32_t> order, std::size_t n) {
+  std::sort(order.begin(), order.end());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (order[k] != static_cast<std::int32_t>(k)) return false;
+  }
+  return order.size() == n;
+}
+
+TEST(VertexSeparator, SplitsAGridIntoTwoUnjoinedSidesAcrossItsShortWay) {
+  struct Case {
+    std::int32_t w, h;
+  };
+  for (const Case c : {Case{60, 60}, Case{200, 20}, Case{25, 300}}) {
+    const SparseGraph g = triangulatedGrid(c.w, c.h, 5);
+    const std::vector<Side> side = vertexSeparator(g);
+    ASSERT_EQ(side.size(), static_cast<std::size_t>(g.size()));
+    std::size_t count[3] = {0, 0, 0};
+    for (std::int32_t v = 0; v < g.size(); ++v) {
+      ++count[static_cast<int>(side[static_cast<std::size_t>(v)])];
+      if (side[static_cast<std::size_t>(v)] == Side::Separator) continue;
+      for (std::int32_t m : g.neighbours(v)) {
+        const Side s = side[static_cast<std::size_t>(m)];
+        EXPECT_TRUE(s == Side::Separator || s == side[static_cast<std::size_t>(v)]) << c.w << "x" << c.h;
+      }
+    }
+    const auto n = static_cast<std::size_t>(g.size());
+    EXPECT_GE(count[0], n * 3 / 10) << c.w << "x" << c.h;
+    EXPECT_GE(count[1], n * 3 / 10) << c.w << "x" << c.h;
+    // A cut across the short way holds about min(w, h) nodes.
+    EXPECT_LE(count[2], static_cast<std::size_t>(std::min(c.w, c.h)) * 13 / 10) << c.w << "x" << c.h;
+  }
+}
+
+TEST(VertexSeparator, LeavesAGraphInPiecesAlone) {
+  const SparseGraph g = graphFromPairs(std::vector<IndexPair>{{0, 1}, {2, 3}}, 4, PairDirection::BothWays);
+  EXPECT_TRUE(vertexSeparator(g).empty());
+}
+
+TEST(MinimumDegree, EliminatesLeavesBeforeTheirHubAndNeverTheBorder) {
+  // A star: hub 0 with leaves 1..4; node 5 is a border node joined to leaf 4.
+  const std::vector<IndexPair> edges = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {4, 5}};
+  const SparseGraph g = graphFromPairs(edges, 6, PairDirection::BothWays);
+  EXPECT_EQ(minimumDegreeOrder(g, 5), (std::vector<std::int32_t>{1, 2, 3, 0, 4}));
+  // Without the border, leaf 4 ties with the others and the lowest goes first.
+  EXPECT_EQ(minimumDegreeOrder(g, 6), (std::vector<std::int32_t>{1, 2, 3, 0, 4, 5}));
+  EXPECT_TRUE(testing::failureOf([&] { minimumDegreeOrder(g, 7); }));
+}
+
+TEST(FillReducingOrder, IsAPermutationOfGraphsInPiecesAndWithLoneNodes) {
+  // Two grids side by side in one numbering, plus nodes that touch nothing.
+  const SparseGraph a = triangulatedGrid(40, 30, 2);
+  std::vector<IndexPair> pairs;
+  for (std::int32_t v = 0; v < a.size(); ++v) {
+    for (std::int32_t m : a.neighbours(v)) {
+      pairs.emplace_back(v, m);
+      pairs.emplace_back(v + a.size(), m + a.size());
+    }
+  }
+  const std::int32_t n = 2 * a.size() + 7;
+  const auto order = fillReducingOrder(pairs, n);
+  EXPECT_TRUE(isPermutation(order, static_cast<std::size_t>(n)));
+  // The same input gives the same order (nothing depends on the run).
+  EXPECT_EQ(fillReducingOrder(pairs, n), order);
+  EXPECT_TRUE(fillReducingOrder({}, 0).empty());
+}
+
+TEST(SparseGraph, InducedSubgraphKeepsOnlyEdgesInsideAndRestoresItsScratch) {
+  const SparseGraph g = triangulatedGrid(5, 5, 9);
+  std::vector<std::int32_t> localOf(25, -1);
+  const std::vector<std::int32_t> nodes = {7, 3, 12, 20};
+  const SparseGraph sub = inducedSubgraph(g, nodes, localOf);
+  ASSERT_EQ(sub.size(), 4);
+  for (std::int32_t a = 0; a < 4; ++a) {
+    for (std::int32_t b = 0; b < 4; ++b) {
+      const auto n = g.neighbours(nodes[static_cast<std::size_t>(a)]);
+      const bool joined = std::find(n.begin(), n.end(), nodes[static_cast<std::size_t>(b)]) != n.end();
+      const auto s = sub.neighbours(a);
+      EXPECT_EQ(std::find(s.begin(), s.end(), b) != s.end(), joined) << a << " " << b;
+    }
+  }
+  EXPECT_TRUE(std::all_of(localOf.begin(), localOf.end(), [](std::int32_t v) { return v == -1; }));
+}
+
+}  // namespace
+}  // namespace korvel::engine
