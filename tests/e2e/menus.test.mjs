@@ -257,6 +257,19 @@ test('every key the shortcut help lists does what it says on the geometry tab', 
     });
     assert.notEqual(fitted.x, middle, 'double middle click fits');
 
+    // Tab cycles through the regions under the last click where two overlap.
+    await page.keyboard.press('Escape');
+    await drawRectangle(page, [500, 300], [600, 380]);
+    await drawRectangle(page, [560, 320], [660, 400]);
+    await page.mouse.click(box.x + 580, box.y + 350);
+    const selected = () => editorState(page, () => [...window.__korvelEditor.selection.getSelectedRegionIds()]);
+    const first = await selected();
+    await page.keyboard.press('Tab');
+    const second = await selected();
+    assert.equal(first.length, 1);
+    assert.equal(second.length, 1);
+    assert.notDeepEqual(second, first, 'Tab selects the other overlapping region');
+
     const rightPanel = () =>
       page.evaluate(() => document.getElementById('right-panel').classList.contains('collapsed'));
     await page.keyboard.press(']');
