@@ -602,3 +602,31 @@ describe('the result readers', () => {
     expect(parseGroupResults({ groupResults: { bad: 1 } })).toBeNull();
   });
 });
+
+describe('extremes of read results', () => {
+  it('count only the nodes a triangle holds, whatever an earlier file stored', () => {
+    // Node 3 lies in no triangle: never solved, it carries 0 °C.
+    const form = {
+      temperatures: [20, 10.5, 4, 0],
+      heat_fluxes: [[0, -2]],
+      u_factor: 0.3,
+      min_temp: 0,
+      max_temp: 20,
+      total_heat_flow: 6,
+      frsi: null,
+      frsi_point: null,
+      min_interior_surface_temp: null,
+      mesh: {
+        nodes: [
+          [0, 0],
+          [1, 0],
+          [0, 1],
+          [5, 5],
+        ],
+        triangles: [[0, 1, 2, 0]],
+      },
+    };
+    const results = parseResults({ results: form });
+    expect([results?.min_temp, results?.max_temp]).toEqual([4, 20]);
+  });
+});

@@ -3,6 +3,7 @@
 // never raise; a block that is malformed, or whose numbers would not let the
 // results be drawn (a missing temperature, a triangle naming a node that does
 // not exist), reads as no results.
+import { meshedTemperatureRange } from '../engine/meshed-temperature-range';
 import type { Results } from '../model/editor-records';
 import { has, isObject, isPrototypeKey, type JsonObject } from './file-values';
 
@@ -121,6 +122,13 @@ function resultsFromForm(block: unknown): Results | null {
     min_interior_surface_temp: minSurface,
     psi_value: psi,
   };
+  // A file from an earlier run may count the nodes no triangle holds (they
+  // carry 0 °C) in its extremes: the field itself decides them.
+  const range = meshedTemperatureRange(results);
+  if (range) {
+    results.min_temp = range.min;
+    results.max_temp = range.max;
+  }
   return results;
 }
 
