@@ -1,0 +1,129 @@
+// Hostile and careless input through the real page in Chromium: project
+// files the reader must refuse (duplicate ids, ids past the counters, deep
+// nesting) opened through the file chooser, a file with a byte-order mark,
+// and nonsense physics sent to the analysis by the Calculate button. Each
+// says what is given, what the program answers, and that the project stays.
+import { test } from 'node:test';
+/* global document, window -- page.evaluate bodies run in the browser */
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { launchBrowser, openPage } from './harness.mjs';
+
+const root = resolve(import.meta.dirname, '../..');
+const scratch = mkdtempSync(join(tmpdir(), 'korvel-hostile-'));
+const wall = readFileSync(join(root, 'examples/wall-section.korv.json'), 'utf8');
+
+function withWall(edit) {
+  const file = JSON.parse(wall);
+  edit(file);
+  return JSON.stringify(file);
+}
+
+async function withApp(body) {
+  const context = await launchBrowser();
+  try {
+    const opened = await openPage(context, '/');
+    await opened.page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
+    const asked = [];
+    opened.page.on('dialog', (dialog) => {
+      asked.push(dialog.message());
+      void dialog.accept();
+    });
+    await body({ ...opened, asked });
+  } finally {
+    await context.close();
+  }
+}
+
+async function menu(page, title, entry, submenu) {
+  await page.hover(`#menu-bar > .menu-dropdown:has(> .menu-trigger:text-is("${title}"))`);
+  if (submenu) await page.hover(`#menu-bar .submenu-trigger:text-is("${submenu}")`);
+  await page.click(entry);
+  await page.mouse.move(600, 500);
+}
+
+async function openFile(page, path) {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), menu(page, 'File', '#btn-load')]);
+  await chooser.setFiles(path);
+}
+
+const regionIds = (page) => page.evaluate(() => window.__korvelEditor.project.regions.map((r) => r.id));
+const waitFor = (page, check, arg) => page.waitForFunction(check, arg, { timeout: 60000 });
+
+async function loadWall(page) {
+  await menu(page, 'File', '.example-file-btn:text-is("1. Insulated Wall Section")', 'Example Files ▸');
+  await waitFor(page, () => document.getElementById('status-message').textContent.startsWith('Loaded "'));
+}
+
+const refusedFiles = [
+  [
+    'two regions with one id',
+    withWall((f) => (f.regions[1].id = f.regions[0].id)),
+    /^Open failed: Invalid project file: two regions have the id "r1"; every region needs an id of its own/,
+  ],
+  [
+    'a region id past what the counters can count',
+    withWall((f) => (f.regions[0].id = 'r9007199254740992')),
+    /^Open failed: Invalid project file: region "r9007199254740992" has the id "r9007199254740992", too large a number/,
+  ],
+  [
+    'nesting 100,000 levels deep',
+    withWall(
+      (f) => (f.sheets = [{ id: 'sheet_1', viewports: [], annotations: [{ id: 'ann_1', deep: 'DEEP' }] }]),
+    ).replace('"DEEP"', '['.repeat(100000) + ']'.repeat(100000)),
+    /^Open failed: Invalid project file: it nests lists and records more than 100 levels deep/,
+  ],
+];
+
+test('project files the reader refuses say why through Open, and the project stays', async () => {
+  await withApp(async ({ page, asked }) => {
+    await loadWall(page);
+    const before = await regionIds(page);
+    for (const [what, text, answer] of refusedFiles) {
+      const path = join(scratch, `${what.replaceAll(' ', '-')}.korv.json`);
+      writeFileSync(path, text);
+      const count = asked.length;
+      await openFile(page, path);
+      for (let i = 0; i < 100 && asked.length === count; i++) await page.waitForTimeout(100);
+      assert.match(asked.at(-1) ?? '', answer, what);
+      assert.deepEqual(await regionIds(page), before, `${what}: the project stays`);
+    }
+  });
+});
+
+test('a project file that starts with a byte-order mark opens as the same project', async () => {
+  await withApp(async ({ page }) => {
+    const path = join(scratch, 'marked.korv.json');
+    writeFileSync(path, '\uFEFF' + wall);
+    await openFile(page, path);
+    await waitFor(page, () => window.__korvelEditor.project.regions.length === 3);
+    assert.deepEqual(
+      await regionIds(page),
+      JSON.parse(wall).regions.map((r) => r.id),
+    );
+  });
+});
+
+// The worker's reply names the material (worker-engine.test.ts reads it);
+// the page shows its sentence for an assembly failure, and makes no results.
+test('Calculate with a negative conductivity is refused, never answered with a U', async () => {
+  await withApp(async ({ page }) => {
+    await loadWall(page);
+    // The fixture: a material turned negative, as a careless file or edit leaves it.
+    await page.evaluate(() => {
+      const editor = window.__korvelEditor;
+      const used = editor.project.regions[0].materialId;
+      editor.updateProject((draft) => {
+        const record = draft.materials.find((m) => m.id === used);
+        record.conductivity = -record.conductivity;
+      });
+    });
+    await page.click('#tab-bar .tab[data-tab="calculate"]');
+    await page.click('.calc-run-btn');
+    await waitFor(page, () => document.getElementById('status-message').textContent.startsWith('⚠'));
+    assert.match(await page.locator('#status-message').textContent(), /^⚠ Assembly failed\./);
+    assert.equal(await page.evaluate(() => window.__korvelEditor.results ?? null), null, 'no results were made');
+  });
+});
