@@ -12,6 +12,8 @@ namespace {
 constexpr std::size_t kIndexedRingSize = 24;
 constexpr std::uint32_t kMaxBands = 1u << 16;
 constexpr std::uint32_t kMaxGridSide = 256;
+constexpr std::size_t kMaxIndexEntries = std::size_t{1} << 22;  // region entries over all grid cells
+constexpr std::size_t kEntriesPerEdge = 16;                     // band entries per ring edge, on average
 
 // The crossing test's x may land a few units in the last place beyond the
 // ring's own x range; a box widened by far more than that never excludes a
@@ -71,15 +73,25 @@ RegionLocator::RegionLocator(std::span<const InputRegion> regions) : regions_(re
       continue;
     RingIndex& index = rings_[r];
     const auto n = ring.size();
-    index.bands.count = static_cast<std::uint32_t>(std::min<std::size_t>(n / 2, kMaxBands));
-    index.bands.low = box.minY;
-    index.bands.scale = index.bands.count / (box.maxY - box.minY);
-    index.start.assign(index.bands.count + 1, 0);
     const auto span = [&](std::size_t i) {
       const Point& a = ring[i];
       const Point& b = ring[i == 0 ? n - 1 : i - 1];
       return std::pair{index.bands.of(std::min(a.y, b.y)), index.bands.of(std::max(a.y, b.y))};
     };
+    // Edges that each span most of the height (a comb) would fill every
+    // band: fewer bands keep the lists within a bound of the ring's size.
+    index.bands.low = box.minY;
+    for (auto count = static_cast<std::uint32_t>(std::min<std::size_t>(n / 2, kMaxBands));; count /= 2) {
+      index.bands.count = count;
+      index.bands.scale = count / (box.maxY - box.minY);
+      std::size_t entries = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto [first, last] = span(i);
+        entries += last - first + 1;
+      }
+      if (entries <= kEntriesPerEdge * n || count == 1) break;
+    }
+    index.start.assign(index.bands.count + 1, 0);
     for (std::size_t i = 0; i < n; ++i) {
       if (ring[i].y == ring[i == 0 ? n - 1 : i - 1].y) continue;  // a level edge crosses no horizontal
       const auto [first, last] = span(i);
@@ -97,9 +109,7 @@ RegionLocator::RegionLocator(std::span<const InputRegion> regions) : regions_(re
   }
 
   if (regions.empty() || !(all_.maxX >= all_.minX) || !(all_.maxY >= all_.minY)) return;
-  const auto side = static_cast<std::uint32_t>(
-      std::clamp<double>(std::ceil(std::sqrt(static_cast<double>(regions.size()))), 1, kMaxGridSide));
-  const auto bandsOver = [side](double low, double high) {
+  const auto bandsOver = [](double low, double high, std::uint32_t side) {
     Bands bands{low, 0, side};
     const double extent = high - low;
     if (extent > 0 && std::isfinite(extent))
@@ -108,9 +118,6 @@ RegionLocator::RegionLocator(std::span<const InputRegion> regions) : regions_(re
       bands.count = 1;
     return bands;
   };
-  columns_ = bandsOver(all_.minX, all_.maxX);
-  rows_ = bandsOver(all_.minY, all_.maxY);
-  cellStart_.assign(static_cast<std::size_t>(columns_.count) * rows_.count + 1, 0);
   const auto eachCell = [&](const Box& box, auto visit) {
     const std::uint32_t c0 = columns_.of(box.minX), c1 = columns_.of(box.maxX);
     const std::uint32_t r0 = rows_.of(box.minY), r1 = rows_.of(box.maxY);
@@ -119,6 +126,23 @@ RegionLocator::RegionLocator(std::span<const InputRegion> regions) : regions_(re
         visit(static_cast<std::size_t>(row) * columns_.count + column);
     }
   };
+  // Regions that all cover much of the plane (stacked layers) would fill
+  // every cell: a coarser grid keeps the lists within a bound, down to one
+  // cell, which is the plain scan again.
+  const std::size_t budget = std::max<std::size_t>(kMaxIndexEntries, regions.size());
+  auto side = static_cast<std::uint32_t>(
+      std::clamp<double>(std::ceil(std::sqrt(static_cast<double>(regions.size()))), 1, kMaxGridSide));
+  for (;; side /= 2) {
+    columns_ = bandsOver(all_.minX, all_.maxX, side);
+    rows_ = bandsOver(all_.minY, all_.maxY, side);
+    std::size_t entries = 0;
+    for (const Box& box : boxes_) {
+      entries += static_cast<std::size_t>(columns_.of(box.maxX) - columns_.of(box.minX) + 1) *
+                 (rows_.of(box.maxY) - rows_.of(box.minY) + 1);
+    }
+    if (entries <= budget || side == 1) break;
+  }
+  cellStart_.assign(static_cast<std::size_t>(columns_.count) * rows_.count + 1, 0);
   for (std::size_t r = 0; r < regions.size(); ++r) {
     if (regions[r].vertices.empty()) continue;
     eachCell(boxes_[r], [&](std::size_t cell) { ++cellStart_[cell + 1]; });

@@ -67,6 +67,33 @@ TEST(RegionLocator, GivesTheOwnerThePlainScanGives) {
   }
 }
 
+// Outlines that defeat an index (every region covering the whole plane, a
+// comb whose teeth span the full height) still give the scan's answer.
+TEST(RegionLocator, StackedRegionsAndCombsGiveTheScansAnswer) {
+  std::vector<InputRegion> regions;
+  for (int i = 0; i < 2000; ++i) {
+    const double d = i * 1e-3;
+    regions.push_back(InputRegion{{{-d, -d}, {100 + d, -d}, {100 + d, 100 + d}, {-d, 100 + d}}});
+  }
+  InputRegion comb;
+  for (int tooth = 0; tooth < 3000; ++tooth) {
+    const double x = tooth * 0.03;
+    comb.vertices.push_back({x, 0});
+    comb.vertices.push_back({x + 0.01, 100});
+    comb.vertices.push_back({x + 0.02, 0});
+  }
+  comb.vertices.push_back({90, -1});
+  comb.vertices.push_back({0, -1});
+  regions.push_back(comb);
+  const RegionLocator locator(regions);
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> coordinate(-5, 105);
+  for (int i = 0; i < 20000; ++i) {
+    const double x = coordinate(random), y = coordinate(random);
+    ASSERT_EQ(locator.owner(x, y), scanOwner(regions, x, y)) << x << ", " << y;
+  }
+}
+
 TEST(RegionLocator, AnswersNoRegionOutsideEveryOutlineAndForNoNumber) {
   const std::vector<InputRegion> regions{InputRegion{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}};
   const RegionLocator locator(regions);
