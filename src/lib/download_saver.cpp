@@ -1,6 +1,8 @@
 #include "download_saver.hpp"
 
 #include <cstdlib>
+#include <exception>
+#include <memory>
 #include <system_error>
 
 #include "safe_open.hpp"
@@ -111,7 +113,13 @@ void DownloadSaver::on_failed(WebKitDownload* download, GError* error, gpointer 
 }
 
 void DownloadSaver::on_finished(WebKitDownload* download, gpointer data) {
-  static_cast<DownloadSaver*>(data)->finish(download);
+  // Nothing may leave a toolkit callback: a failure is said, not thrown.
+  auto* self = static_cast<DownloadSaver*>(data);
+  try {
+    self->finish(download);
+  } catch (const std::exception& error) {
+    self->dialogs_.message(kSaveFailedTitle, std::string("failed to save the download: ") + error.what());
+  }
 }
 
 void DownloadSaver::finish(WebKitDownload* download) {
@@ -121,6 +129,9 @@ void DownloadSaver::finish(WebKitDownload* download) {
   pending_.erase(it);
   g_signal_handlers_disconnect_by_data(download, this);
   g_object_unref(download);
+  // The private folder goes whatever happens below.
+  const std::unique_ptr<const fs::path, void (*)(const fs::path*)> cleanup(
+      &pending.folder, [](const fs::path* folder) { remove_private_folder(*folder); });
 
   if (!pending.failed && !pending.picked.empty()) {
     OpenedFile received = open_regular_for_reading(pending.folder / "download", pending.picked);
@@ -136,7 +147,6 @@ void DownloadSaver::finish(WebKitDownload* download) {
     }
     if (!error.empty()) dialogs_.message(kSaveFailedTitle, error);
   }
-  remove_private_folder(pending.folder);
 }
 
 }  // namespace korvel::host
