@@ -92,7 +92,6 @@ SparseGraph inducedSubgraph(const SparseGraph& graph, std::span<const std::int32
       const std::int32_t local = localOf[static_cast<std::size_t>(m)];
       if (local >= 0) g.adjacency.push_back(local);
     }
-    std::sort(g.adjacency.begin() + g.start[k], g.adjacency.end());
     g.start[k + 1] = static_cast<std::int32_t>(g.adjacency.size());
   }
   for (std::int32_t v : nodes) localOf[static_cast<std::size_t>(v)] = -1;

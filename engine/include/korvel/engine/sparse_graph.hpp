@@ -39,7 +39,8 @@ SparseGraph graphFromRows(std::span<const std::int32_t> rowPtr, std::span<const 
 // The same graph with node order[k] renamed k (order a permutation).
 SparseGraph renumbered(const SparseGraph& graph, std::span<const std::int32_t> order);
 
-// The graph the nodes span among themselves, node nodes[k] renamed k.
+// The graph the nodes span among themselves, node nodes[k] renamed k (the
+// lists ascend when the nodes do).
 // `localOf` is scratch of graph.size() entries, all -1, and left so.
 SparseGraph inducedSubgraph(const SparseGraph& graph, std::span<const std::int32_t> nodes,
                             std::vector<std::int32_t>& localOf);
