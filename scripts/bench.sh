@@ -12,6 +12,8 @@ run node --expose-gc scripts/bench-model.mjs
 run node scripts/bench-canvas-input.mjs
 # The analysis engine in WebAssembly on the native benchmark's details.
 run node scripts/bench-wasm-analysis.mjs
+# The direct solve in WebAssembly, first call and warm, on the 100k details.
+run node scripts/bench-wasm-ldlt.mjs
 # The mesher in WebAssembly on the native mesh benchmark's wall detail.
 run node scripts/bench-wasm-mesh.mjs
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-worker.mjs
