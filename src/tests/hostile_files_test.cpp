@@ -191,6 +191,26 @@ TEST(HostileFiles, AnyNameTheFolderAllowsCanBeSavedAndTheModeIsKept) {
   EXPECT_EQ(entries_in(dir.path()), 1u);
 }
 
+TEST(HostileFiles, ASaveKeepsTheFilesOwnerWhereTheSystemAllowsIt) {
+  // Only a privileged process may give a file to another user; elsewhere
+  // the save keeps what it can (the group of a member) and is ours.
+  if (::geteuid() != 0) GTEST_SKIP() << "keeping another user's ownership needs a privileged test run";
+  TempDir dir;
+  const fs::path target = dir / "shared.korv.json";
+  write_file(target, "old");
+  ASSERT_EQ(::chown(target.c_str(), 4242, 4343), 0);
+  ::chmod(target.c_str(), 0640);
+  FileService files;
+  files.allow_write(target);
+  ASSERT_TRUE(files.write_file(target.string(), "new").ok);
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 4242u);
+  EXPECT_EQ(info.st_gid, 4343u);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(read_file(target), "new");
+}
+
 // A bridge whose command backend fails the way memory runs out.
 class ThrowingBridge : public ::testing::Test {
  protected:
