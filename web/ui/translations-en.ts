@@ -36,7 +36,8 @@ export const en = {
   // Sheets: renaming and PDF export
   'sheet.name': 'Name',
   'sheet.exporting': '⏳ Exporting PDF…',
-  'sheet.rasterReduced': '⚠ Exported PDF; {0} viewport(s) too large for one image were drawn at a lower resolution ({1} dpi)',
+  'sheet.rasterReduced':
+    '⚠ Exported PDF; {0} viewport(s) too large for one image were drawn at a lower resolution ({1} dpi)',
   'sheet.exportFailed': '⚠ PDF export failed: {0}',
 
   // Menus

@@ -38,7 +38,8 @@ export const pl: Readonly<Record<TranslationKey, string>> = {
   // Sheets: renaming and PDF export
   'sheet.name': 'Nazwa',
   'sheet.exporting': '⏳ Eksportowanie PDF…',
-  'sheet.rasterReduced': '⚠ Wyeksportowano PDF; {0} rzutni zbyt dużych na jeden obraz narysowano w niższej rozdzielczości ({1} dpi)',
+  'sheet.rasterReduced':
+    '⚠ Wyeksportowano PDF; {0} rzutni zbyt dużych na jeden obraz narysowano w niższej rozdzielczości ({1} dpi)',
   'sheet.exportFailed': '⚠ Eksport PDF nie powiódł się: {0}',
 
   // Menus
@@ -382,7 +383,8 @@ export const pl: Readonly<Record<TranslationKey, string>> = {
   'menus.overlapsDetected': '⚠ Wykryto nakładające się pary regionów: {0}',
   'group.invalidNumber': 'Wpisz liczbę równą zero lub większą.',
   // Mesh preview, results panel and calculation
-  'mesh.budgetReached': 'Siatka wygenerowana, ale zagęszczanie zatrzymało się na limicie węzłów: siatka jest rzadsza niż zadano',
+  'mesh.budgetReached':
+    'Siatka wygenerowana, ale zagęszczanie zatrzymało się na limicie węzłów: siatka jest rzadsza niż zadano',
   'results.clipboardFailed': 'Odmówiono kopiowania do schowka',
   'results.summaryCopied': 'Podsumowanie skopiowane do schowka',
   'results.invalidColorRange': 'Temperatura minimalna musi być niższa od maksymalnej',
