@@ -28,9 +28,12 @@ std::size_t at(std::int32_t v) {
 // level short of the middle is often the shorter cut.
 std::vector<Side> levelSeparator(const SparseGraph& graph) {
   const auto n = static_cast<std::size_t>(graph.size());
-  std::vector<std::int32_t> level(n, -1), visit;
-  visit.reserve(n);
+  // The structure in use and the one before it, so that a restart that
+  // found no deeper structure can be undone without walking again.
+  std::vector<std::int32_t> level(n, -1), visit, previousLevel(n, -1), previousVisit;
   const auto levels = [&](std::int32_t root) {
+    std::swap(level, previousLevel);
+    std::swap(visit, previousVisit);
     for (std::int32_t v : visit) level[at(v)] = -1;
     visit.clear();
     visit.push_back(root);
@@ -50,10 +53,12 @@ std::vector<Side> levelSeparator(const SparseGraph& graph) {
     for (auto it = visit.rbegin(); it != visit.rend() && level[at(*it)] == depth - 1; ++it) {
       if (graph.neighbours(*it).size() < graph.neighbours(best).size()) best = *it;
     }
-    const std::int32_t previousRoot = visit.front();
     const std::int32_t newDepth = levels(best);
     if (newDepth <= depth) {
-      if (newDepth < depth) levels(previousRoot);  // keep the deeper structure found before
+      if (newDepth < depth) {  // keep the deeper structure found before
+        std::swap(level, previousLevel);
+        std::swap(visit, previousVisit);
+      }
       break;
     }
     depth = newDepth;
