@@ -9,7 +9,8 @@ import { projectSaveText, readProjectText, parseProjectJson, type LoadedProject 
 import { parseProject } from '../../io/project-reader';
 import type { Editor } from '../../model/editor';
 import type { Results } from '../../model/editor-records';
-import { createDefaultProject, type Project } from '../../model/project';
+import type { Project } from '../../model/project';
+import { freshProject } from '../panels/default-conditions';
 import { bridgeErrorText } from '../desktop-bridge';
 import { askConfirm, showMessage } from '../dialogs/message-box';
 import { setStatusMessage } from '../status-bar';
@@ -80,7 +81,7 @@ export class FileFlows {
 
   async newProject(): Promise<void> {
     if (!(await this.mayDiscard())) return;
-    adoptProject(this.editor, createDefaultProject());
+    adoptProject(this.editor, freshProject());
     this.autosave.markClean(this.editor.project);
     setStatusMessage(translate('status.newProject'));
   }

@@ -5,7 +5,7 @@
  */
 import { nextBcId } from '../../model/ids';
 import { bcPresets } from '../../model/material-library';
-import type { BoundaryCondition } from '../../model/project';
+import { createDefaultProject, type BoundaryCondition, type Project } from '../../model/project';
 import { readSetting } from '../local-setting';
 import { conditionFromPreset } from './bc-changes';
 
@@ -33,4 +33,10 @@ export function defaultConditions(
     if (preset) result.push(conditionFromPreset(preset, makeId()));
   }
   return result;
+}
+
+/** A new project as the user starts one: the defaults, with the default conditions chosen. */
+export function freshProject(read: (key: string) => string | null = readSetting): Project {
+  const project = createDefaultProject();
+  return { ...project, boundaryConditions: [...project.boundaryConditions, ...defaultConditions(read)] };
 }

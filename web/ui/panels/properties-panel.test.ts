@@ -5,7 +5,7 @@ import { createDefaultProject } from '../../model/project';
 import { rect } from '../../model/test-shapes';
 import { UNITS_DISPLAY_EVENT } from '../length-units';
 import { setLanguage } from '../translate';
-import { defaultConditions } from './default-conditions';
+import { defaultConditions, freshProject } from './default-conditions';
 import { PropertiesPanel } from './properties-panel';
 
 function setUp() {
@@ -84,5 +84,11 @@ describe('defaultConditions', () => {
       ['bc2', 'NFRC Exterior', 0],
     ]);
     expect(defaultConditions((key) => (key === 'korvel-defaultIntBC' ? '' : 'toString'))).toEqual([]);
+  });
+
+  it('are what New Project starts with', () => {
+    const fresh = freshProject((key) => (key === 'korvel-defaultExtBC' ? 'cen-ext' : null));
+    expect(fresh.boundaryConditions.map((bc) => bc.name)).toEqual(['CEN Exterior']);
+    expect(fresh.regions).toEqual([]);
   });
 });
