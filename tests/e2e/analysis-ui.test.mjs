@@ -320,7 +320,13 @@ test('engine errors reach the user as one sentence in each language (real engine
           await page.press('.calc-tolerance', 'Enter');
         }
         const text = await calculate(page, change.solver);
-        assert.equal(text, `⚠ ${tables[lang][key]}`, `${what} in ${lang}`);
+        if (key === 'error.assembly') {
+          // The sentence, then the engine's refusal naming what is at fault.
+          assert.ok(text.startsWith(`⚠ ${tables[lang][key]} `), `${what} in ${lang}: ${text}`);
+          assert.match(text, /no-such-material/, `${what} in ${lang}`);
+        } else {
+          assert.equal(text, `⚠ ${tables[lang][key]}`, `${what} in ${lang}`);
+        }
       }
     }
   });
@@ -366,7 +372,8 @@ test('every error type and message pattern maps to its sentence in each language
           editor.notifyChange();
         }, `case|${errorType}|${message}`);
         const text = await calculate(page, 'cholesky');
-        const sentence = key ? tables[lang][key] : `${tables[lang]['error.solverPrefix']}${message}`;
+        const detail = errorType === 'AssemblyError' ? ` ${message}` : '';
+        const sentence = key ? tables[lang][key] + detail : `${tables[lang]['error.solverPrefix']}${message}`;
         assert.equal(text, `⚠ ${sentence}`, `${errorType} "${message}" in ${lang}`);
       }
     }

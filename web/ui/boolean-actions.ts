@@ -4,6 +4,7 @@
  * overlaps it.
  */
 import { polygonsOverlap } from '../model/polygon';
+import { PolygonBooleanError } from '../model/polygon-boolean';
 import type { Project, Region } from '../model/project';
 import { reachableRegions } from './tools/reachable-regions';
 import { translate } from './translate';
@@ -40,9 +41,16 @@ export function runBooleanAction(editor: BooleanActionHost, action: BooleanActio
   if (!selected) return alert(translate('alert.selectRegionFirst'));
   const partner = findOverlapPartner(reachableRegions(editor.project), selected);
   if (!partner) return alert(translate('alert.noOverlap'));
-  if (action === 'union') editor.mergeRegions(selected.id, partner.id);
-  else if (action === 'subtract') editor.subtractRegions(selected.id, partner.id);
-  else editor.splitRegions(selected.id, partner.id);
+  try {
+    if (action === 'union') editor.mergeRegions(selected.id, partner.id);
+    else if (action === 'subtract') editor.subtractRegions(selected.id, partner.id);
+    else editor.splitRegions(selected.id, partner.id);
+  } catch (error) {
+    // A refused operation (a self-crossing outline, a hole it cannot make)
+    // changed nothing: the user is told why, as for the refusals above.
+    if (error instanceof PolygonBooleanError) return alert(error.message);
+    throw error;
+  }
 }
 
 export function runUnmerge(editor: BooleanActionHost, alert: Alert = windowAlert): void {

@@ -170,6 +170,26 @@ describe('Boolean actions', () => {
     expect(editor.project).toBe(before);
   });
 
+  it('tells why when the operation itself refuses, and changes nothing', () => {
+    const editor = editorWith(1, true);
+    // A small square wholly inside the first: cutting it out would leave a hole.
+    editor.updateProject((draft) => {
+      draft.regions.push({
+        id: 'r9',
+        name: 'Core',
+        materialId: 'wood',
+        vertices: rect(2, 2, 3, 3),
+        layerId: 'layer-1',
+      });
+    });
+    editor.selectRegion('r1');
+    const alert = vi.fn();
+    const before = editor.project;
+    runBooleanAction(editor, 'subtract', alert);
+    expect(alert).toHaveBeenCalledWith(expect.stringMatching(/wholly inside/));
+    expect(editor.project).toBe(before);
+  });
+
   it('takes no partner from a hidden layer', () => {
     const editor = editorWith(2, true);
     editor.updateProject((draft) => {

@@ -22,7 +22,9 @@ describe('solverErrorMessage', () => {
   it.each(['en', 'pl'] as Language[])('gives each failure its sentence in %s', (lang) => {
     setLanguage(lang);
     for (const [message, errorType, key] of CASES) {
-      expect(solverErrorMessage(message, errorType)).toBe(translate(key));
+      // An assembly refusal keeps the engine's own words after the sentence.
+      const detail = errorType === 'AssemblyError' ? ` ${message}` : '';
+      expect(solverErrorMessage(message, errorType)).toBe(translate(key) + detail);
     }
     expect(solverErrorMessage('disk on fire', 'unknown')).toBe(translate('error.solverPrefix') + 'disk on fire');
   });

@@ -21,7 +21,10 @@ const BY_MESSAGE: readonly (readonly [readonly string[], string])[] = [
 /** The sentence in the current language; `errorType` may be absent. */
 export function solverErrorMessage(message: string, errorType?: string): string {
   if (errorType !== undefined && Object.hasOwn(BY_ERROR_TYPE, errorType)) {
-    return translate(BY_ERROR_TYPE[errorType]!);
+    const sentence = translate(BY_ERROR_TYPE[errorType]!);
+    // The engine's refusal names the region, material or condition at fault:
+    // without it the user could not tell which of them to mend.
+    return errorType === 'AssemblyError' && message.trim() !== '' ? `${sentence} ${message.trim()}` : sentence;
   }
   const lower = message.toLowerCase();
   for (const [patterns, key] of BY_MESSAGE) {
