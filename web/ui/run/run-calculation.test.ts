@@ -150,6 +150,20 @@ describe('a calculation', () => {
     expect(worst).toBeLessThan(1e-6);
   });
 
+  it('refuses settings no CG can use on the GPU road too, before any solve', async () => {
+    const project = slabProject('cg-webgpu');
+    const unusable = { ...project, solverSettings: { ...project.solverSettings, convergenceTolerance: Infinity } };
+    let solves = 0;
+    const { editor, statuses, done } = run(unusable, () => {
+      solves += 1;
+      return Promise.resolve(new Float64Array(0));
+    });
+    await done;
+    expect(solves).toBe(0);
+    expect(statuses.at(-1)).toMatch(/^⚠ .*convergence tolerance Infinity cannot be used/);
+    expect(editor.results).toBeNull();
+  });
+
   it('reports a failing processor road as its sentence and keeps earlier results', async () => {
     const project = slabProject('cholesky');
     const broken = { ...project, regions: project.regions.map((r) => ({ ...r, materialId: 'gone' })) };

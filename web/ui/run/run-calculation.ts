@@ -8,6 +8,7 @@ import { solveNativeGPU } from '../../engine/gpu/native-gpu';
 import { solveWebGPU, type GpuProgress } from '../../engine/gpu/webgpu-solver';
 import { resultsFromReply } from '../../engine/results-from-reply';
 import type { AnalysisWorkerClient } from '../../engine/worker-client';
+import { solverSettingsProblem } from '../../engine/worker-requests';
 import type {
   ErrorReply,
   PackedSolveResultReply,
@@ -154,6 +155,11 @@ export class CalculationRun {
   }
 
   async doCalculateWebGPU(records: EngineRecords, project: Project): Promise<void> {
+    // Settings no CG can use are refused as the processor road refuses them:
+    // a fall-back would only meet the same refusal after a wasted assembly.
+    const { maxIterations, convergenceTolerance } = project.solverSettings;
+    const unusable = solverSettingsProblem(maxIterations, convergenceTolerance);
+    if (unusable) return this.host.setStatus(`⚠ ${solverErrorMessage(unusable)}`);
     const worker = this.host.getWorker();
     const assembled = await worker.request(
       { type: 'mesh-and-assemble', ...records, meshSettings: project.meshSettings },
