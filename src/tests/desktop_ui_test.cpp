@@ -269,5 +269,48 @@ TEST(DesktopInterface, APageDownloadIsSavedWhereTheUserTypesItInTheNativeSaveDia
   EXPECT_EQ(testing::read_file(target), "x;y\n1;2\n");
 }
 
+TEST(DesktopInterface, TheGpuSolverChoiceSolvesOnTheNativeGpuThroughTheBridge) {
+  if (!have_display()) GTEST_SKIP() << "needs a display (make test runs this under Xvfb)";
+  std::string layout_text, solved;
+  const auto outcome = drive({}, {
+                                     evaluate(kLayout, &layout_text),
+                                     evaluate(R"(
+                const seen = [];
+                const line = document.getElementById('status-message');
+                new MutationObserver(() => seen.push(line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });
+                const until = async (test, what, limit = 60000) => {
+                  const started = Date.now();
+                  while (!test()) {
+                    if (Date.now() - started > limit) throw new Error('waited for ' + what + '; status: ' + line.textContent);
+                    await new Promise((r) => setTimeout(r, 100));
+                  }
+                };
+                document.querySelector('.example-file-btn[data-file="examples/wall-section.korv.json"]').click();
+                await until(() => line.textContent.includes('Insulated Wall Section'), 'the example');
+                document.querySelector('#tab-bar .tab[data-tab="calculate"]').click();
+                const solver = document.querySelector('.calc-solver');
+                // The GPU entry becomes usable once the page has asked the host for an adapter.
+                await until(() => !solver.options[2].disabled, 'the GPU probe', 20000);
+                solver.value = 'cg-webgpu';
+                solver.dispatchEvent(new Event('change'));
+                document.querySelector('.calc-run-btn').click();
+                await until(() => line.textContent.startsWith('✓ U'), 'the calculation', 120000);
+                return { seen, status: line.textContent,
+                         info: document.querySelector('.calc-solver-info').textContent,
+                         stored: document.getElementById('val-u-factor').textContent };)",
+                                              &solved),
+                                     testing::close_window(),
+                                 });
+  ASSERT_TRUE(outcome.loaded) << outcome.load_error;
+  const json state = parsed(solved);
+  ASSERT_TRUE(state.contains("status")) << solved;
+  // No fall-back to the processor was needed: lavapipe answered the solve.
+  for (const auto& text : state["seen"])
+    EXPECT_EQ(text.get<std::string>().find("falling back"), std::string::npos) << text;
+  EXPECT_NE(state["info"].get<std::string>().find("llvmpipe"), std::string::npos) << solved;
+  // The layered wall's U, as the processor solvers give it.
+  EXPECT_NE(state["status"].get<std::string>().find("U = 0.34"), std::string::npos) << solved;
+}
+
 }  // namespace
 }  // namespace korvel::host
