@@ -15,16 +15,11 @@ namespace korvel::gpu {
 namespace {
 
 GpuSolveResult failure(std::string text) {
-  GpuSolveResult result;
-  result.error = std::move(text);
-  return result;
+  return GpuSolveResult::failure(std::move(text));
 }
 
 GpuSolveResult success(std::vector<double> solution) {
-  GpuSolveResult result;
-  result.ok = true;
-  result.solution = std::move(solution);
-  return result;
+  return GpuSolveResult::success(std::move(solution));
 }
 
 GpuSolveResult solveChecked(const SolveRequest& request, const SolveOptions& options, SolveTrace& trace) {
@@ -117,7 +112,7 @@ GpuProbeResult check_gpu() {
       return result;
     }
     result.ok = true;
-    result.name = adapter->description();
+    result.value = adapter->description();
   } catch (const std::bad_alloc&) {
     result.error = kNoAdapterError;
   }

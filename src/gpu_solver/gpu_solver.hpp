@@ -13,21 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "korvel/result.hpp"
+
 namespace korvel::gpu {
 
 // The solution (exactly n values) or, when `ok` is false, the error text.
-struct GpuSolveResult {
-  bool ok = false;
-  std::vector<double> solution;
-  std::string error;
-};
+using GpuSolveResult = Result<std::vector<double>>;
 
 // The adapter's description, "<device name> (Vulkan)", or the error text.
-struct GpuProbeResult {
-  bool ok = false;
-  std::string name;
-  std::string error;
-};
+using GpuProbeResult = Result<std::string>;
 
 // Solves A·x = rhs for the symmetric positive-definite CSR matrix A of n rows.
 // maxIter 0 means 2·n + 1000; a tolerance that is not above 0 (or NaN) means

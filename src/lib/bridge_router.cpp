@@ -1,6 +1,8 @@
 #include "bridge_router.hpp"
 
+#include <array>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "app_config.hpp"
@@ -53,6 +55,100 @@ bool same_key(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
   return diff == 0;
 }
+
+// ---- the shell operations the page may call -----------------------------------
+
+std::string path_arg(const json& args) {
+  return string_field(args, "path");
+}
+
+json size_json(std::pair<int, int> size) {
+  return json{{"width", size.first}, {"height", size.second}};
+}
+
+void dialog_open(PluginContext& context, const PluginCall& call) {
+  OpenDialogRequest request{string_field(call.args, "title"), filters_from(call.args)};
+  context.dialogs.open(request,
+                       [&files = context.files, reply = call.reply](std::optional<std::string> picked) {
+                         if (picked) files.allow_read(*picked);
+                         reply(reply_value(picked ? json(*picked) : json(nullptr)));
+                       });
+}
+
+void dialog_save(PluginContext& context, const PluginCall& call) {
+  SaveDialogRequest request{string_field(call.args, "title"), string_field(call.args, "defaultPath"),
+                            filters_from(call.args)};
+  context.dialogs.save(request,
+                       [&files = context.files, reply = call.reply](std::optional<std::string> picked) {
+                         if (picked) files.allow_write(*picked);
+                         reply(reply_value(picked ? json(*picked) : json(nullptr)));
+                       });
+}
+
+void dialog_message(PluginContext& context, const PluginCall& call) {
+  context.dialogs.message(string_field(call.args, "title"), string_field(call.args, "message"));
+  call.reply(reply_value(nullptr));
+}
+
+// "confirm" answers OK/Cancel, "ask" Yes/No.
+template <bool kYesNo>
+void dialog_confirm(PluginContext& context, const PluginCall& call) {
+  context.dialogs.confirm(string_field(call.args, "title"), string_field(call.args, "message"), kYesNo,
+                          [reply = call.reply](bool yes) { reply(reply_value(yes)); });
+}
+
+void fs_read(PluginContext& context, const PluginCall& call) {
+  const FileResult result = context.files.read_file(path_arg(call.args));
+  call.reply(result.ok ? reply_value(base64_encode(result.value)) : reply_error(result.error));
+}
+
+void fs_write(PluginContext& context, const PluginCall& call) {
+  const auto bytes = base64_decode(string_field(call.args, "data"));
+  if (!bytes) {
+    call.reply(reply_error(call.key + ": the data is not base64 text"));
+    return;
+  }
+  const FileResult result = context.files.write_file(path_arg(call.args), *bytes);
+  call.reply(result.ok ? reply_value(nullptr) : reply_error(result.error));
+}
+
+void fs_exists(PluginContext& context, const PluginCall& call) {
+  std::string error;
+  const bool found = context.files.exists(path_arg(call.args), error);
+  call.reply(error.empty() ? reply_value(found) : reply_error(error));
+}
+
+// An operation that only reports a value.
+template <auto kProduce>
+void answer(PluginContext& context, const PluginCall& call) {
+  call.reply(reply_value(kProduce(context)));
+}
+
+// The operations this shell provides, keyed like the grants; a granted key
+// missing here is refused as not provided.
+constexpr auto kPluginOperations = std::to_array<PluginOperation>({
+    {"dialog", "open", dialog_open},
+    {"dialog", "save", dialog_save},
+    {"dialog", "message", dialog_message},
+    {"dialog", "confirm", dialog_confirm<false>},
+    {"dialog", "ask", dialog_confirm<true>},
+    {"fs", "read_text_file", fs_read},
+    {"fs", "read_file", fs_read},
+    {"fs", "write_text_file", fs_write},
+    {"fs", "write_file", fs_write},
+    {"fs", "exists", fs_exists},
+    {"app", "version", answer<[](PluginContext&) { return std::string(app_config().version); }>},
+    {"app", "name", answer<[](PluginContext&) { return std::string(app_config().product_name); }>},
+    {"app", "identifier", answer<[](PluginContext&) { return std::string(app_config().identifier); }>},
+    {"app", "shell_version", answer<[](PluginContext& c) { return c.queries.shell_version; }>},
+    {"window", "title", answer<[](PluginContext& c) { return c.queries.window_title(); }>},
+    {"window", "inner_size", answer<[](PluginContext& c) { return size_json(c.queries.inner_size()); }>},
+    {"window", "outer_size", answer<[](PluginContext& c) { return size_json(c.queries.outer_size()); }>},
+    {"window", "is_focused", answer<[](PluginContext& c) { return c.queries.is_focused(); }>},
+    {"window", "is_maximized", answer<[](PluginContext& c) { return c.queries.is_maximized(); }>},
+    {"window", "is_visible", answer<[](PluginContext& c) { return c.queries.is_visible(); }>},
+    {"window", "scale_factor", answer<[](PluginContext& c) { return c.queries.scale_factor(); }>},
+});
 
 }  // namespace
 
@@ -172,81 +268,19 @@ void BridgeRouter::route(std::string_view message, const MessageOrigin& origin, 
 }
 
 void BridgeRouter::plugin_call(const std::string& key, const json& args, ReplySink reply) {
-  const auto path_arg = [&]() { return string_field(args, "path"); };
-
-  if (key == "plugin:dialog|open") {
-    OpenDialogRequest request{string_field(args, "title"), filters_from(args)};
-    dialogs_.open(request, [this, reply](std::optional<std::string> picked) {
-      if (picked) files_.allow_read(*picked);
-      reply(reply_value(picked ? json(*picked) : json(nullptr)));
-    });
+  static const std::unordered_map<std::string, PluginHandler> kHandlers = [] {
+    std::unordered_map<std::string, PluginHandler> table;
+    for (const PluginOperation& op : kPluginOperations)
+      table.emplace(grant_key(op.service, op.operation), op.handler);
+    return table;
+  }();
+  const auto found = kHandlers.find(key);
+  if (found == kHandlers.end()) {
+    reply(reply_error(key + " is granted but not provided by this desktop shell"));
     return;
   }
-  if (key == "plugin:dialog|save") {
-    SaveDialogRequest request{string_field(args, "title"), string_field(args, "defaultPath"),
-                              filters_from(args)};
-    dialogs_.save(request, [this, reply](std::optional<std::string> picked) {
-      if (picked) files_.allow_write(*picked);
-      reply(reply_value(picked ? json(*picked) : json(nullptr)));
-    });
-    return;
-  }
-  if (key == "plugin:dialog|message") {
-    dialogs_.message(string_field(args, "title"), string_field(args, "message"));
-    reply(reply_value(nullptr));
-    return;
-  }
-  if (key == "plugin:dialog|confirm" || key == "plugin:dialog|ask") {
-    const bool yes_no = key == "plugin:dialog|ask";
-    dialogs_.confirm(string_field(args, "title"), string_field(args, "message"), yes_no,
-                     [reply](bool yes) { reply(reply_value(yes)); });
-    return;
-  }
-  if (key == "plugin:fs|read_text_file" || key == "plugin:fs|read_file") {
-    const FileResult result = files_.read_file(path_arg());
-    reply(result.ok ? reply_value(base64_encode(result.data)) : reply_error(result.error));
-    return;
-  }
-  if (key == "plugin:fs|write_text_file" || key == "plugin:fs|write_file") {
-    const auto bytes = base64_decode(string_field(args, "data"));
-    if (!bytes) {
-      reply(reply_error(key + ": the data is not base64 text"));
-      return;
-    }
-    const FileResult result = files_.write_file(path_arg(), *bytes);
-    reply(result.ok ? reply_value(nullptr) : reply_error(result.error));
-    return;
-  }
-  if (key == "plugin:fs|exists") {
-    std::string error;
-    const bool found = files_.exists(path_arg(), error);
-    reply(error.empty() ? reply_value(found) : reply_error(error));
-    return;
-  }
-
-  const auto& config = app_config();
-  const auto answer_if = [&](const char* k, auto produce) {
-    if (key != k) return false;
-    reply(reply_value(produce()));
-    return true;
-  };
-  const auto size_json = [](std::pair<int, int> size) {
-    return json{{"width", size.first}, {"height", size.second}};
-  };
-  if (answer_if("plugin:app|version", [&] { return std::string(config.version); }) ||
-      answer_if("plugin:app|name", [&] { return std::string(config.product_name); }) ||
-      answer_if("plugin:app|identifier", [&] { return std::string(config.identifier); }) ||
-      answer_if("plugin:app|shell_version", [&] { return queries_.shell_version; }) ||
-      answer_if("plugin:window|title", [&] { return queries_.window_title(); }) ||
-      answer_if("plugin:window|inner_size", [&] { return size_json(queries_.inner_size()); }) ||
-      answer_if("plugin:window|outer_size", [&] { return size_json(queries_.outer_size()); }) ||
-      answer_if("plugin:window|is_focused", [&] { return queries_.is_focused(); }) ||
-      answer_if("plugin:window|is_maximized", [&] { return queries_.is_maximized(); }) ||
-      answer_if("plugin:window|is_visible", [&] { return queries_.is_visible(); }) ||
-      answer_if("plugin:window|scale_factor", [&] { return queries_.scale_factor(); })) {
-    return;
-  }
-  reply(reply_error(key + " is granted but not provided by this desktop shell"));
+  PluginContext context{files_, dialogs_, queries_};
+  found->second(context, PluginCall{key, args, reply});
 }
 
 }  // namespace korvel::host

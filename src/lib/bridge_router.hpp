@@ -53,6 +53,28 @@ struct ShellQueries {
 // The answer handed back to the page: {"ok":true,"value":...} or {"ok":false,"error":"..."}.
 using ReplySink = std::function<void(std::string reply_json)>;
 
+// What a shell operation works with, and the call it answers.
+struct PluginContext {
+  FileService& files;
+  DialogService& dialogs;
+  const ShellQueries& queries;
+};
+
+struct PluginCall {
+  const std::string& key;  // the grant key, e.g. "plugin:dialog|open"
+  const nlohmann::json& args;
+  const ReplySink& reply;  // called exactly once, now or from a dialog's callback (copy it to keep it)
+};
+
+using PluginHandler = void (*)(PluginContext& context, const PluginCall& call);
+
+// One operation of a service, named as its grant is (see grants.hpp).
+struct PluginOperation {
+  std::string_view service;
+  std::string_view operation;
+  PluginHandler handler;
+};
+
 class BridgeRouter {
  public:
   BridgeRouter(std::string run_key, const GrantTable& grants, FileService& files, DialogService& dialogs,

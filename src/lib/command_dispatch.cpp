@@ -155,7 +155,7 @@ std::optional<CommandReply> CommandDispatcher::invoke_handler(std::string_view n
   if (name == "check_gpu") {
     const GpuProbe probe = backends_.check_gpu();
     if (!probe.ok) return fail(probe.error);
-    return CommandReply{true, probe.name, {}};
+    return CommandReply{true, probe.value, {}};
   }
   if (name == "solve_gpu") {
     ArgReader reader(name, args);
@@ -174,7 +174,7 @@ std::optional<CommandReply> CommandDispatcher::invoke_handler(std::string_view n
     row_ptr.reset();
     rhs.reset();
     if (!result.ok) return fail(result.error);
-    return CommandReply{true, solution_json(result.solution), {}};
+    return CommandReply{true, solution_json(result.value), {}};
   }
   if (name == "convert_dwg_to_dxf") {
     ArgReader reader(name, args);
@@ -182,7 +182,7 @@ std::optional<CommandReply> CommandDispatcher::invoke_handler(std::string_view n
     if (reader.error()) return fail(*reader.error());
     ConversionResult result = backends_.convert_dwg_to_dxf(*path);
     if (!result.ok) return fail(result.error);
-    return CommandReply{true, std::move(result.dxf_text), {}};
+    return CommandReply{true, std::move(result.value), {}};
   }
   return std::nullopt;
 }

@@ -14,26 +14,15 @@
 #include <nlohmann/json.hpp>
 
 #include "dwg_conversion.hpp"
+#include "korvel/result.hpp"
 
 namespace korvel::host {
 
-struct CommandReply {
-  bool ok = false;
-  nlohmann::json value;  // on success
-  std::string error;     // otherwise: the page's promise rejects with this text
-};
-
-struct GpuProbe {
-  bool ok = false;
-  std::string name;
-  std::string error;
-};
-
-struct GpuSolution {
-  bool ok = false;
-  std::vector<double> solution;
-  std::string error;
-};
+// On failure the page's promise rejects with the error text.
+using CommandReply = Result<nlohmann::json>;
+// The adapter's description.
+using GpuProbe = Result<std::string>;
+using GpuSolution = Result<std::vector<double>>;
 
 // What the commands run; production binds the native GPU solver and the DWG
 // conversion, tests bind stand-ins.

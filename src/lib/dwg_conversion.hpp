@@ -8,13 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "korvel/result.hpp"
+
 namespace korvel::host {
 
-struct ConversionResult {
-  bool ok = false;
-  std::string dxf_text;  // on success
-  std::string error;     // otherwise
-};
+// The DXF text on success.
+using ConversionResult = Result<std::string>;
 
 // Whether the user picked this (canonical) path in an open dialog of this run.
 using PickedCheck = std::function<bool(std::string_view path)>;

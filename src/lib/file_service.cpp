@@ -64,7 +64,7 @@ FileResult FileService::read_file(std::string_view path) const {
   if (!opened.fd) return {false, {}, std::move(opened.error)};
   FileResult result{true, {}, {}};
   std::string error;
-  if (!read_whole(opened.fd.get(), static_cast<std::size_t>(opened.info.st_size), result.data, error)) {
+  if (!read_whole(opened.fd.get(), static_cast<std::size_t>(opened.info.st_size), result.value, error)) {
     return {false, {}, "failed to read " + std::string(path) + ": " + error};
   }
   return result;

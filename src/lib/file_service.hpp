@@ -12,13 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "korvel/result.hpp"
+
 namespace korvel::host {
 
-struct FileResult {
-  bool ok = false;
-  std::string data;   // the bytes read, on success of a read
-  std::string error;  // the refusal or failure text otherwise
-};
+// The bytes read on success of a read; the refusal or failure text otherwise.
+using FileResult = Result<std::string>;
 
 class FileService {
  public:

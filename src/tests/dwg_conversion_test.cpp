@@ -53,7 +53,7 @@ printf '0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n' > "${1%.dwg}.dxf"
 echo converted)");
   const auto result = convert(dwg);
   ASSERT_TRUE(result.ok) << result.error;
-  EXPECT_EQ(result.dxf_text, "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
+  EXPECT_EQ(result.value, "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
   EXPECT_FALSE(fs::exists(dir / "plans" / "floor.dxf"));
 }
 
@@ -71,7 +71,7 @@ TEST_F(DwgConversion, NothingBesideTheDrawingIsWrittenOrRemoved) {
   for (const fs::path& drawing : {dwg, linked}) {
     const auto result = convert(drawing);
     ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.dxf_text, "fresh");
+    EXPECT_EQ(result.value, "fresh");
     // The converter was handed a copy, not the picked path.
     EXPECT_NE(testing::read_file(dir / "argument"), drawing.string() + "\n");
   }
@@ -89,7 +89,7 @@ TEST_F(DwgConversion, AConvertedDxfThatIsALinkIsNotFollowed) {
   const auto result = convert(dwg);
   EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.error.starts_with("Failed to read converted DXF: refused:")) << result.error;
-  EXPECT_EQ(result.dxf_text.find("never picked"), std::string::npos);
+  EXPECT_EQ(result.value.find("never picked"), std::string::npos);
 }
 
 TEST_F(DwgConversion, AStaleDxfNotRewrittenIsNotTheAnswer) {
@@ -140,7 +140,7 @@ TEST_F(DwgConversion, TenMegabytesOnBothPipesDoNotStall) {
       "printf '0\\nEOF\\n' > \"${1%.dwg}.dxf\"");
   const auto ok = convert(dwg);
   ASSERT_TRUE(ok.ok) << ok.error.substr(0, 200);
-  EXPECT_EQ(ok.dxf_text, "0\nEOF\n");
+  EXPECT_EQ(ok.value, "0\nEOF\n");
 }
 
 TEST_F(DwgConversion, WithoutAConverterOnPathTheInstallTextIsAnswered) {

@@ -38,7 +38,7 @@ TEST(FileService, OpenGrantsReadingAndSaveGrantsWriting) {
 
   const auto read = files.read_file((dir / "opened.korv.json").string());
   ASSERT_TRUE(read.ok) << read.error;
-  EXPECT_EQ(read.data, "{\"a\":1}");
+  EXPECT_EQ(read.value, "{\"a\":1}");
   // An opened file is not writable, a saved one not readable.
   EXPECT_FALSE(files.write_file((dir / "opened.korv.json").string(), "x").ok);
   EXPECT_EQ(read_file(dir / "opened.korv.json"), "{\"a\":1}");

@@ -77,7 +77,7 @@ TEST(HostileFiles, APickedFileSwappedForALinkNeverReadsTheLinkedFile) {
       },
       [&] {
         const FileResult result = files.read_file(target.string());
-        if (result.ok && result.data != "picked") ++leaked;
+        if (result.ok && result.value != "picked") ++leaked;
         if (!result.ok) ++refused;
       });
   EXPECT_EQ(leaked, 0u) << "of " << attempts << " reads";
@@ -148,7 +148,7 @@ TEST(HostileFiles, WhatIsNotARegularFileOrIsHugeIsRefusedAtOnce) {
     const FileResult result = pending.get();
     EXPECT_FALSE(result.ok) << c.given;
     EXPECT_TRUE(result.error.starts_with(c.answer)) << result.error;
-    EXPECT_TRUE(result.data.empty());
+    EXPECT_TRUE(result.value.empty());
   }
 }
 

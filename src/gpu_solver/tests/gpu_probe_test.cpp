@@ -8,8 +8,8 @@ namespace {
 TEST(CheckGpu, NamesTheVulkanDevice) {
   const GpuProbeResult probe = check_gpu();
   ASSERT_TRUE(probe.ok) << probe.error;
-  EXPECT_TRUE(probe.name.ends_with(" (Vulkan)")) << probe.name;
-  EXPECT_GT(probe.name.size(), std::string(" (Vulkan)").size());
+  EXPECT_TRUE(probe.value.ends_with(" (Vulkan)")) << probe.value;
+  EXPECT_GT(probe.value.size(), std::string(" (Vulkan)").size());
 }
 
 }  // namespace

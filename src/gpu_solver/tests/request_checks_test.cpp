@@ -105,7 +105,7 @@ TEST(AcceptedRequests, ValidSystemIsSolved) {
   const CsrSystem system = validSystem();
   const GpuSolveResult result = gpu_solve(system.values, system.colIdx, system.rowPtr, system.rhs, 3, 0, 0);
   ASSERT_TRUE(result.ok) << result.error;
-  for (double x : result.solution) EXPECT_NEAR(x, 1.0, 1e-12);
+  for (double x : result.value) EXPECT_NEAR(x, 1.0, 1e-12);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(GpuSolveEarlyAnswers, NoUnknownsGiveAnEmptyListWithoutTouchingTheGpu) {
   const CsrSystem empty{{}, {}, {0}, {}};
   const auto solved = solveTraced(empty, 0, 0, &tally);
   ASSERT_TRUE(solved.result.ok) << solved.result.error;
-  EXPECT_TRUE(solved.result.solution.empty());
+  EXPECT_TRUE(solved.result.value.empty());
   EXPECT_EQ(tally.createdObjects(), 0);
 }
 
@@ -39,7 +39,7 @@ TEST(GpuSolveEarlyAnswers, ZeroOrTinyRightHandSidesGiveZerosWithoutTouchingTheGp
     ResourceTally tally;
     const auto solved = solveTraced(diagonal({2, 3, 4}, {c.rhsValue, 0, 0}), 0, c.tolerance, &tally);
     ASSERT_TRUE(solved.result.ok) << solved.result.error;
-    EXPECT_EQ(solved.result.solution, std::vector<double>(3, 0.0)) << c.rhsValue << " / " << c.tolerance;
+    EXPECT_EQ(solved.result.value, std::vector<double>(3, 0.0)) << c.rhsValue << " / " << c.tolerance;
     EXPECT_EQ(tally.createdObjects(), 0) << "no instance for " << c.rhsValue << " / " << c.tolerance;
   }
 }
@@ -47,7 +47,7 @@ TEST(GpuSolveEarlyAnswers, ZeroOrTinyRightHandSidesGiveZerosWithoutTouchingTheGp
 TEST(GpuSolveEarlyAnswers, TinyRightHandSideAboveAnExplicitToleranceIsSolved) {
   const auto solved = solveTraced(diagonal({2, 4}, {5e-11, 0}), 0, 1e-14);
   ASSERT_TRUE(solved.result.ok) << solved.result.error;
-  EXPECT_NEAR(solved.result.solution[0], 2.5e-11, 1e-20);
+  EXPECT_NEAR(solved.result.value[0], 2.5e-11, 1e-20);
 }
 
 TEST(GpuSolveWithoutDriver, AnswersNoAdapterButStillGivesTheEarlyAnswers) {
@@ -64,7 +64,7 @@ TEST(GpuSolveWithoutDriver, AnswersNoAdapterButStillGivesTheEarlyAnswers) {
   const CsrSystem zeros = diagonal({2, 3}, {0, 0});
   const GpuSolveResult early = gpu_solve(zeros.values, zeros.colIdx, zeros.rowPtr, zeros.rhs, 2, 0, 0);
   ASSERT_TRUE(early.ok) << early.error;
-  EXPECT_EQ(early.solution, std::vector<double>(2, 0.0));
+  EXPECT_EQ(early.value, std::vector<double>(2, 0.0));
   const GpuSolveResult none = gpu_solve({}, {}, std::vector<std::uint32_t>{0}, {}, 0, 0, 0);
   EXPECT_TRUE(none.ok);
 }
@@ -86,10 +86,10 @@ TEST(GpuSolveBatches, RunUpToFiveHundredIterationsEachUntilTheCap) {
     ASSERT_TRUE(solved.result.ok) << solved.result.error;
     EXPECT_FALSE(solved.trace.converged);
     EXPECT_EQ(solved.trace.batches, c.batches) << "maxIter " << c.maxIter;
-    ASSERT_EQ(solved.result.solution.size(), c.unknowns);
+    ASSERT_EQ(solved.result.value.size(), c.unknowns);
     if (c.maxIter >= c.unknowns) {
       for (std::uint64_t i = 0; i < c.unknowns; ++i)
-        EXPECT_NEAR(solved.result.solution[i], rhs[i] / entries[i], 1e-12);
+        EXPECT_NEAR(solved.result.value[i], rhs[i] / entries[i], 1e-12);
     }
   }
 }
@@ -101,7 +101,7 @@ TEST(GpuSolveConvergence, StandsStillAfterConvergingInsideABatch) {
   ASSERT_TRUE(solved.result.ok) << solved.result.error;
   EXPECT_TRUE(solved.trace.converged);
   EXPECT_EQ(solved.trace.batches, std::vector<std::uint64_t>{500});
-  EXPECT_EQ(solved.result.solution, (std::vector<double>{1, 2, 3, 4}));
+  EXPECT_EQ(solved.result.value, (std::vector<double>{1, 2, 3, 4}));
 }
 
 TEST(GpuSolveConvergence, NodeWithAnEmptyRowAndZeroLoadStaysZero) {
@@ -109,16 +109,16 @@ TEST(GpuSolveConvergence, NodeWithAnEmptyRowAndZeroLoadStaysZero) {
   CsrSystem system{{4, -1, -1, 4}, {0, 2, 0, 2}, {0, 2, 2, 4}, {3, 0, 3}};
   const auto solved = solveTraced(system, 0, 0);
   ASSERT_TRUE(solved.result.ok) << solved.result.error;
-  EXPECT_EQ(solved.result.solution[1], 0.0);
-  EXPECT_NEAR(solved.result.solution[0], 1.0, 1e-12);
-  EXPECT_NEAR(solved.result.solution[2], 1.0, 1e-12);
+  EXPECT_EQ(solved.result.value[1], 0.0);
+  EXPECT_NEAR(solved.result.value[0], 1.0, 1e-12);
+  EXPECT_NEAR(solved.result.value[2], 1.0, 1e-12);
 }
 
 TEST(GpuSolveFailures, IndefiniteMatrixBreaksDown) {
   const auto solved = solveTraced(diagonal({1, -1}, {1, 1}), 0, 0);
   EXPECT_FALSE(solved.result.ok);
   EXPECT_EQ(solved.result.error, kBreakdownError);
-  EXPECT_TRUE(solved.result.solution.empty());
+  EXPECT_TRUE(solved.result.value.empty());
 }
 
 // Squares of 1e-30 are below the float range: the GPU cannot see the

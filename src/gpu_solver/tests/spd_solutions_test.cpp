@@ -34,9 +34,9 @@ TEST_P(SpdSolutions, AgreeWithTheDirectSolveTo1e8) {
   const double tolerance = GetParam().relativeTolerance * norm(system.rhs);
   const testing::SolvedCase solved = testing::solveTraced(system, GetParam().maxIter, tolerance);
   ASSERT_TRUE(solved.result.ok) << solved.result.error;
-  ASSERT_EQ(solved.result.solution.size(), system.n());
+  ASSERT_EQ(solved.result.value.size(), system.n());
   EXPECT_TRUE(solved.trace.converged);
-  EXPECT_LT(testing::relativeDifference(solved.result.solution, reference), 1e-8);
+  EXPECT_LT(testing::relativeDifference(solved.result.value, reference), 1e-8);
 }
 
 INSTANTIATE_TEST_SUITE_P(
