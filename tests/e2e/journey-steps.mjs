@@ -1,0 +1,242 @@
+// The steps the journeys share: a fresh page, the menus found by their entry
+// (so they work in every language), the wall drawn from nothing by typed
+// sizes, a calculation, downloads and file choosers, and the screenshot
+// pixels a journey checks. Only real input acts; the editor is read to assert.
+/* global document, window, Image, getComputedStyle -- page.evaluate bodies run in the browser */
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { launchBrowser, openPage } from './harness.mjs';
+
+export const SHOTS = 'build/e2e-shots/journeys';
+mkdirSync(SHOTS, { recursive: true });
+const scratch = mkdtempSync(join(tmpdir(), 'korvel-journeys-'));
+
+/** A fresh browser and page, every confirmation accepted and recorded. */
+export async function withApp(options, body) {
+  const context = await launchBrowser(options);
+  try {
+    const opened = await openPage(context, '/');
+    const { page } = opened;
+    await page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
+    await page.waitForFunction(
+      () => document.getElementById('canvas-container')?.firstElementChild?.classList.contains('gpu-mesh-layer'),
+      null,
+      { timeout: 60000 },
+    );
+    const asked = [];
+    page.on('dialog', (dialog) => {
+      asked.push(dialog.message());
+      void dialog.accept();
+    });
+    await body({ ...opened, asked, context });
+  } finally {
+    await context.close();
+  }
+}
+
+/** Opens the menu that holds the entry (by id or selector), then clicks it. */
+export async function menu(page, entry, submenu) {
+  const selector = entry.startsWith('#') || entry.startsWith('.') ? entry : `#${entry}`;
+  await page.hover(`#menu-bar > .menu-dropdown:has(${selector})`);
+  if (submenu) await page.hover(`#menu-bar .submenu-trigger:has-text("${submenu}")`);
+  await page.click(selector);
+  await page.mouse.move(640, 790);
+}
+
+export const status = (page) => page.locator('#status-message').textContent();
+export const tab = (page, id) => page.click(`#tab-bar .tab[data-tab="${id}"]`);
+
+/** The page's own string tables, for the texts a journey expects to read. */
+export const stringTables = (page) =>
+  page.evaluate(async () => {
+    const { en } = await import('/ui/translations-en.ts');
+    const { pl } = await import('/ui/translations-pl.ts');
+    return { en, pl };
+  });
+
+/** Window point of a model point (mm), through the page's camera. */
+export function toClient(page, x, y) {
+  return page.evaluate(
+    ([mx, my]) => {
+      const editor = window.__korvelEditor;
+      const rect = editor.canvas.getBoundingClientRect();
+      const p = editor.viewport.worldToScreen(mx, my);
+      return { x: rect.left + p.x, y: rect.top + p.y };
+    },
+    [x, y],
+  );
+}
+
+export async function clickModel(page, x, y) {
+  const p = await toClient(page, x, y);
+  await page.mouse.move(p.x, p.y);
+  await page.mouse.down();
+  await page.mouse.up();
+}
+
+/** Two quick middle clicks on the canvas fit the model into the view. */
+export async function fitView(page) {
+  const box = await page.locator('#main-canvas').boundingBox();
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  await page.mouse.click(x, y, { button: 'middle' });
+  await page.mouse.click(x, y, { button: 'middle' });
+}
+
+/** A click on an empty corner of the canvas: takes the focus from any field. */
+export const blurToCanvas = (page) => page.click('#main-canvas', { position: { x: 5, y: 5 } });
+
+export async function download(page, click) {
+  const [file] = await Promise.all([page.waitForEvent('download'), click()]);
+  const path = join(mkdtempSync(join(scratch, 'download-')), file.suggestedFilename());
+  await file.saveAs(path);
+  return { name: file.suggestedFilename(), path };
+}
+
+export async function chooseFile(page, click, path) {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), click()]);
+  await chooser.setFiles(path);
+}
+
+/** Clicks Calculate (with a solver chosen first, if given) and waits for the run's final status. */
+export async function calculate(page, solver, timeout = 120000) {
+  await tab(page, 'calculate');
+  if (solver) await page.selectOption('.calc-solver', solver);
+  await page.click('.calc-run-btn');
+  await page.waitForFunction(
+    () => {
+      const text = document.getElementById('status-message')?.textContent ?? '';
+      const button = document.querySelector('.calc-run-btn');
+      return button && !button.disabled && (text.startsWith('✓') || text.startsWith('⚠'));
+    },
+    null,
+    { timeout },
+  );
+  return status(page);
+}
+
+/** The U, Q and temperatures the status line reads after a run. */
+export function parseRunStatus(text) {
+  const m = /^✓ U = (-?[\d.]+) W\/m²K {2}\| {2}T: (-?[\d.]+)°C → (-?[\d.]+)°C {2}\| {2}Q = (-?[\d.]+) W\/m$/.exec(text);
+  assert.ok(m, `not a run status: ${text}`);
+  return { u: Number(m[1]), tMin: Number(m[2]), tMax: Number(m[3]), q: Number(m[4]) };
+}
+
+/**
+ * Saves a screenshot and reads the colours at the given model points from the
+ * picture itself (decoded by the page), so a check sees what the user sees.
+ */
+export async function shotColours(page, name, modelPoints = []) {
+  const png = await page.screenshot({ path: `${SHOTS}/${name}.png` });
+  const points = [];
+  for (const [x, y] of modelPoints) points.push(await toClient(page, x, y));
+  return page.evaluate(
+    async ({ data, points }) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${data}`;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.naturalWidth;
+      canvas.height = image.naturalHeight;
+      const ctx = canvas.getContext('2d');
+      ctx.drawImage(image, 0, 0);
+      return points.map((p) => [...ctx.getImageData(Math.round(p.x), Math.round(p.y), 1, 1).data.slice(0, 3)]);
+    },
+    { data: png.toString('base64'), points },
+  );
+}
+
+/** Every visible text and tooltip in the window that looks like a translation key. */
+export function rawKeysShown(page) {
+  return page.evaluate(() => {
+    const key = /^[a-z]+(\.[a-zA-Z0-9]+)+$/;
+    const found = [];
+    for (const element of document.querySelectorAll('body *')) {
+      if (element.closest('[hidden]') || getComputedStyle(element).display === 'none') continue;
+      if (element.tagName === 'SCRIPT' || element.tagName === 'STYLE') continue;
+      const title = element.getAttribute('title');
+      if (title && key.test(title.replace(/ \([A-Z]\)$/, ''))) found.push(`title: ${title}`);
+      const placeholder = element.getAttribute('placeholder');
+      if (placeholder && key.test(placeholder)) found.push(`placeholder: ${placeholder}`);
+      for (const node of element.childNodes) {
+        const text = node.nodeType === 3 ? node.textContent.trim() : '';
+        if (text && key.test(text)) found.push(text);
+      }
+    }
+    return found;
+  });
+}
+
+/** The wall: 300 mm of masonry and 100 mm of insulation, 500 mm high; interior left, exterior right. */
+export const WALL = {
+  masonry: { layer: 'layer-1', material: 'solid-brick', x0: 0, width: 300 },
+  insulation: { layer: 'layer-3', material: 'mineral-wool', x0: 300, width: 100 },
+  height: 500,
+};
+
+/** What undo and redo must bring back: the model's parts the user changed, one step at a time. */
+export const modelState = (page) =>
+  page.evaluate(() => {
+    const p = window.__korvelEditor.project;
+    return structuredClone({
+      layers: p.layers,
+      regions: p.regions,
+      materials: p.materials,
+      boundaryConditions: p.boundaryConditions,
+    });
+  });
+
+/**
+ * Builds the wall from an empty project by real input. `onStep` is called
+ * after each user step with a name, so a journey can keep what it showed.
+ */
+export async function drawWall(page, onStep = async () => {}) {
+  for (const part of [WALL.masonry, WALL.insulation]) {
+    await tab(page, 'geometry');
+    const row = `.layer-row[data-layer-id="${part.layer}"]`;
+    await page.click(`${row} .layer-name`);
+    await page.selectOption(`${row} .layer-material-select`, part.material);
+    await onStep(`${part.material} on ${part.layer}`);
+    await blurToCanvas(page);
+    await page.keyboard.press('r');
+    await clickModel(page, part.x0, 0);
+    await page.waitForSelector('#dim-w:focus');
+    await page.keyboard.type(String(part.width));
+    await page.keyboard.press('Tab');
+    await page.keyboard.type(String(WALL.height));
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('v');
+    await onStep(`${part.material} rectangle`);
+  }
+  await fitView(page);
+  await blurToCanvas(page);
+  await tab(page, 'boundary');
+  // Edge 3 of the masonry is its left side, edge 1 of the insulation its right side.
+  for (const [preset, x] of [
+    ['2', WALL.masonry.x0],
+    ['3', WALL.insulation.x0 + WALL.insulation.width],
+  ]) {
+    await page.selectOption('#bc-preset-select', preset);
+    await onStep(`preset ${preset}`);
+    await blurToCanvas(page);
+    await clickModel(page, x, WALL.height / 2);
+    await onStep(`edge at x = ${x}`);
+  }
+}
+
+/** The exact U of the wall: 1 / (Rsi + Σ d/λ + Rse) with the library's materials and the CEN presets. */
+export async function exactWallU(page) {
+  return page.evaluate(
+    async ({ wall }) => {
+      const { builtInMaterials } = await import('/model/material-library.ts');
+      const { bcPresets } = await import('/model/bc-presets.ts');
+      const lambda = (id) => builtInMaterials.find((m) => m.id === id).conductivity;
+      const h = (name) => bcPresets.find((p) => p.name === name).filmCoefficient;
+      const layers = [wall.masonry, wall.insulation].reduce((r, m) => r + m.width / 1000 / lambda(m.material), 0);
+      return 1 / (1 / h('CEN Interior') + layers + 1 / h('CEN Exterior'));
+    },
+    { wall: WALL },
+  );
+}
