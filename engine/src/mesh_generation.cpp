@@ -2,20 +2,15 @@
 #include "korvel/engine/mesh_generation.hpp"
 
 #include <cmath>
+#include <iterator>
 
 #include "korvel/engine/triangulate.hpp"
 
 namespace korvel::engine {
 
 double refinementLevelToEdge(int level) {
-  switch (level) {
-    case 1: return 20;
-    case 2: return 10;
-    case 3: return 5;
-    case 4: return 2.5;
-    case 5: return 1;
-    default: return 5;
-  }
+  constexpr int levels = static_cast<int>(std::size(kRefinementEdgeByLevel));
+  return level >= 1 && level <= levels ? kRefinementEdgeByLevel[level - 1] : kDefaultRefinementEdge;
 }
 
 double meshAreaBound(double maxEdgeLength, double maxArea) {

@@ -6,6 +6,8 @@
 
 namespace korvel::engine {
 
+static_assert(kCoordinateKeyDecimals == 8, "the coordinate key is written by fixed8NumberText");
+
 std::string coordinateKey(double x, double y) {
   return fixed8NumberText(x) + "," + fixed8NumberText(y);
 }

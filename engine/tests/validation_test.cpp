@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,81 @@ TEST_P(ValidationWithSolver, CaseA2MatchesTheNineReferenceTemperatures) {
   }
   // The standard's own figure for the total heat flow of case A.2.
   EXPECT_NEAR(run.results.total_heat_flow, 9.5, 0.1);
+}
+
+// The analytical figures are stored with the model; they are the
+// one-dimensional series of resistances of the slab.
+TEST(ValidationCases, StoredFiguresOfCaseA1AreItsSeriesOfResistances) {
+  const ValidationCaseModel model = buildCase1();
+  ASSERT_EQ(model.bcs.size(), 2u);
+  const double Rsi = 1 / model.bcs[0].filmCoefficient, Rse = 1 / model.bcs[1].filmCoefficient;
+  EXPECT_EQ(Rsi, 0.25);
+  EXPECT_EQ(Rse, 0.125);
+  const double q = 20 / (Rsi + 0.2 / model.materials.at(0).conductivity + Rse);
+  const double Tsi = 20 - Rsi * q;
+  const AnalyticCase1 a = analyticCase1();
+  EXPECT_EQ(a.L2D, q * 0.4 / 20);
+  EXPECT_EQ(a.temperatures.at(0).T, Tsi);
+  EXPECT_EQ(a.temperatures.at(1).T, Tsi - 0.1 * q);
+  EXPECT_EQ(a.temperatures.at(2).T, 0 + Rse * q);
+}
+
+// Region ids name what each box is made of.
+TEST(ValidationCases, RegionIdsOfCaseA2NameTheirMaterials) {
+  const ValidationCaseModel model = buildCase2();
+  const std::pair<const char*, const char*> words[] = {
+      {"insul", "case2-mat-cork"},
+      {"concrete", "case2-mat-concrete"},
+      {"aluminum", "case2-mat-aluminum"},
+      {"wood", "case2-mat-wood"},
+  };
+  for (const CalcRegion& region : model.regions) {
+    int named = 0;
+    for (const auto& [word, material] : words) {
+      if (region.id.find(word) != std::string::npos) {
+        ++named;
+        EXPECT_EQ(region.materialId, material) << region.id;
+      }
+    }
+    EXPECT_EQ(named, 1) << region.id;
+  }
+}
+
+// Why three boxes hold other materials than an earlier table of this case:
+// that table put aluminium in the top left corner (between points A and C)
+// and concrete in the two small boxes beside the left strip. The corner then
+// conducts so well that A and C come out alike, where the standard's differ
+// by 0.8 K.
+TEST(ValidationCases, TheEarlierMaterialTableCannotGiveTheStandardsCorner) {
+  ValidationCaseModel earlier = buildCase2();
+  const std::pair<const char*, const char*> earlierMaterials[] = {
+      {"case2-insul-left", "case2-mat-concrete"},
+      {"case2-aluminum-leg", "case2-mat-concrete"},
+      {"case2-concrete-corner", "case2-mat-aluminum"},
+  };
+  for (const auto& [id, material] : earlierMaterials) {
+    auto region = std::find_if(earlier.regions.begin(), earlier.regions.end(),
+                               [&](const CalcRegion& r) { return r.id == id; });
+    ASSERT_NE(region, earlier.regions.end()) << id;
+    region->materialId = material;
+  }
+  const auto pointAt = [](const ValidationCaseModel& model, const char* label) {
+    const auto run = runPipeline(model, Solver::Cholesky);
+    std::vector<double> out;
+    for (const ReferenceTemperature& p : model.referenceTemperatures) {
+      if (p.label == label) out.push_back(*nodeTemperatureAt(run.mesh, run.results.temperatures, p.x, p.y));
+    }
+    return out.at(0);
+  };
+  const ValidationCaseModel standard = buildCase2();
+  const auto reference = [&](const char* label) {
+    return std::find_if(standard.referenceTemperatures.begin(), standard.referenceTemperatures.end(),
+                        [&](const ReferenceTemperature& p) { return p.label == label; })
+        ->reference;
+  };
+  EXPECT_NEAR(reference("C") - reference("A"), 0.8, 1e-9);
+  EXPECT_LT(std::fabs(pointAt(earlier, "C") - pointAt(earlier, "A")), 0.01);
+  EXPECT_NEAR(pointAt(standard, "C") - pointAt(standard, "A"), 0.8, 0.2);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothProcessorSolvers, ValidationWithSolver,

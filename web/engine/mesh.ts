@@ -6,9 +6,9 @@ import { loadedEngine } from './loaded-engine';
 import { unwrapEngineResult } from './errors';
 import { triangulate, type OutputPoint, type OutputTriangle } from '../triangulation/triangulate';
 import type { MeshQuality, Point } from './worker-protocol';
+import { COORDINATE_KEY_DECIMALS, REFINEMENT_VERTEX_BUDGET } from './mesh-settings';
 
-/** Vertex budget of every refinement. */
-export const REFINEMENT_VERTEX_BUDGET = 100000;
+export { REFINEMENT_VERTEX_BUDGET, refinementLevelToEdge } from './mesh-settings';
 
 export const MESHING_UNAVAILABLE = 'Meshing unavailable: triangulation WASM failed to load';
 
@@ -34,16 +34,9 @@ export async function ensureTriangleReady(): Promise<void> {
   }
 }
 
-const EDGE_BY_LEVEL: Readonly<Record<number, number>> = { 1: 20, 2: 10, 3: 5, 4: 2.5, 5: 1 };
-
-/** Maximum edge length (mm) of a refinement level; 5 mm for anything but 1 to 5. */
-export function refinementLevelToEdge(level: number | undefined): number {
-  return (level !== undefined && Object.hasOwn(EDGE_BY_LEVEL, level) ? EDGE_BY_LEVEL[level] : undefined) ?? 5;
-}
-
 /** toFixed rounds the exact binary value, halves away from zero, as the key requires. */
 export function coordinateKey(x: number, y: number): string {
-  return `${x.toFixed(8)},${y.toFixed(8)}`;
+  return `${x.toFixed(COORDINATE_KEY_DECIMALS)},${y.toFixed(COORDINATE_KEY_DECIMALS)}`;
 }
 
 /**

@@ -6,7 +6,8 @@ import { loadEngineModule } from '../engine/engine-module';
 import { ensureTriangleReady, generateMesh } from '../engine/mesh';
 import { computePostProcess } from '../engine/postprocess';
 import { solveCG, solveCholesky } from '../engine/solvers';
-import type { CalcBoundaryCondition, CalcMaterial, CalcRegion, Point } from '../engine/worker-protocol';
+import storedCases from '../../engine/data/validation_cases.json';
+import type { CalcBoundaryCondition, CalcMaterial, CalcRegion, EdgeRef, Point } from '../engine/worker-protocol';
 
 export interface ReferencePoint {
   label: string;
@@ -80,37 +81,61 @@ export const NO_GPU: ValidationGpu = {
   solveWebGPU: () => Promise.reject(new Error('No WebGPU adapter available')),
 };
 
-const rect = (x1: number, x2: number, y1: number, y2: number): Point[] => [
-  { x: x1, y: y1 },
-  { x: x2, y: y1 },
-  { x: x2, y: y2 },
-  { x: x1, y: y2 },
-];
+// The models and the analytical figures are kept once, in
+// engine/data/validation_cases.json, which the engine's build reads as well.
+interface StoredCase {
+  /** Rings of [x, y] pairs in mm. */
+  regions: { id: string; materialId: string; vertices: number[][] }[];
+  materials: CalcMaterial[];
+  conditions: {
+    id: string;
+    type: string;
+    temperature: number;
+    /** m² K/W; the film coefficient is its inverse. */
+    surfaceResistance: number;
+    tag: string;
+    edges: EdgeRef[];
+  }[];
+  referenceTemperatures?: ReferencePoint[];
+}
+
+interface StoredCases {
+  case1: StoredCase & { analytic: AnalyticCase1 };
+  case2: StoredCase;
+}
+
+export interface AnalyticCase1 {
+  L2D: number;
+  temperatures: { label: string; y: number; T: number }[];
+}
+
+const stored = storedCases as StoredCases;
+
+/** A fresh model each call, so that a caller may change it. */
+function caseModel(c: StoredCase): CaseModel {
+  const model: CaseModel = {
+    regions: c.regions.map((r) => ({
+      id: r.id,
+      materialId: r.materialId,
+      vertices: r.vertices.map((p) => ({ x: p[0]!, y: p[1]! })),
+    })),
+    materials: c.materials.map((m) => ({ id: m.id, conductivity: m.conductivity })),
+    bcs: c.conditions.map((b) => ({
+      id: b.id,
+      type: b.type,
+      temperature: b.temperature,
+      filmCoefficient: 1 / b.surfaceResistance,
+      tag: b.tag,
+      edges: b.edges.map((e) => ({ regionId: e.regionId, edgeIndex: e.edgeIndex })),
+    })),
+  };
+  if (c.referenceTemperatures) model.referenceTemperatures = c.referenceTemperatures.map((p) => ({ ...p }));
+  return model;
+}
 
 /** A.1: a 400 x 200 mm slab, k = 1, interior 20 °C / h 4 below, exterior 0 °C / h 8 above. */
 export function buildCase1(): CaseModel {
-  return {
-    regions: [{ id: 'case1-r1', materialId: 'case1-mat', vertices: rect(0, 400, 0, 200) }],
-    materials: [{ id: 'case1-mat', conductivity: 1 }],
-    bcs: [
-      {
-        id: 'case1-bc-int',
-        type: 'convective',
-        temperature: 20,
-        filmCoefficient: 4,
-        tag: 'interior',
-        edges: [{ regionId: 'case1-r1', edgeIndex: 0 }],
-      },
-      {
-        id: 'case1-bc-ext',
-        type: 'convective',
-        temperature: 0,
-        filmCoefficient: 8,
-        tag: 'exterior',
-        edges: [{ regionId: 'case1-r1', edgeIndex: 2 }],
-      },
-    ],
-  };
+  return caseModel(stored.case1);
 }
 
 /**
@@ -120,89 +145,13 @@ export function buildCase1(): CaseModel {
  * ids are labels only; the material column decides.
  */
 export function buildCase2(): CaseModel {
-  const box = (id: string, materialId: string, x1: number, x2: number, y1: number, y2: number): CalcRegion => ({
-    id,
-    materialId,
-    vertices: rect(x1, x2, y1, y2),
-  });
-  const point = (label: string, x: number, y: number, reference: number): ReferencePoint => ({
-    label,
-    x,
-    y,
-    reference,
-    tolerance: 0.1,
-  });
-  return {
-    regions: [
-      box('case2-insul-body1', 'case2-mat-cork', 15, 500, 1.5, 35),
-      box('case2-insul-body2', 'case2-mat-cork', 15, 500, 35, 36.5),
-      box('case2-insul-body3', 'case2-mat-cork', 15, 500, 36.5, 41.5),
-      box('case2-concrete-slab', 'case2-mat-concrete', 15, 500, 41.5, 47.5),
-      box('case2-air-left', 'case2-mat-aluminum', 0, 1.5, 0, 36.5),
-      box('case2-bottom-strip', 'case2-mat-aluminum', 1.5, 500, 0, 1.5),
-      box('case2-concrete-left', 'case2-mat-cork', 1.5, 15, 1.5, 35),
-      box('case2-cork-gap', 'case2-mat-aluminum', 1.5, 15, 35, 36.5),
-      box('case2-wood', 'case2-mat-wood', 0, 15, 36.5, 41.5),
-      box('case2-aluminum', 'case2-mat-concrete', 0, 15, 41.5, 47.5),
-    ],
-    materials: [
-      { id: 'case2-mat-concrete', conductivity: 1.15 },
-      { id: 'case2-mat-cork', conductivity: 0.029 },
-      { id: 'case2-mat-wood', conductivity: 0.12 },
-      { id: 'case2-mat-aluminum', conductivity: 230 },
-    ],
-    bcs: [
-      {
-        id: 'case2-bc-int',
-        type: 'convective',
-        temperature: 20,
-        filmCoefficient: 1 / 0.11,
-        tag: 'interior',
-        edges: [
-          { regionId: 'case2-air-left', edgeIndex: 0 },
-          { regionId: 'case2-bottom-strip', edgeIndex: 0 },
-        ],
-      },
-      {
-        id: 'case2-bc-ext',
-        type: 'convective',
-        temperature: 0,
-        filmCoefficient: 1 / 0.06,
-        tag: 'exterior',
-        edges: [
-          { regionId: 'case2-concrete-slab', edgeIndex: 2 },
-          { regionId: 'case2-aluminum', edgeIndex: 2 },
-        ],
-      },
-    ],
-    referenceTemperatures: [
-      point('A', 0, 47.5, 7.1),
-      point('B', 500, 47.5, 0.8),
-      point('C', 0, 41.5, 7.9),
-      point('D', 15, 41.5, 6.3),
-      point('E', 500, 41.5, 0.8),
-      point('F', 0, 36.5, 16.4),
-      point('G', 15, 36.5, 16.3),
-      point('H', 0, 0, 16.8),
-      point('I', 500, 0, 18.3),
-    ],
-  };
+  return caseModel(stored.case2);
 }
 
 /** The one-dimensional solution of A.1: L2D and the temperatures at x = 200 mm. */
-export function analyticCase1(): { L2D: number; temperatures: { label: string; y: number; T: number }[] } {
-  const Rsi = 0.25;
-  const Rse = 0.125;
-  const q = 20 / (Rsi + 0.2 / 1 + Rse);
-  const Tsi = 20 - Rsi * q;
-  return {
-    L2D: (q * 0.4) / 20,
-    temperatures: [
-      { label: 'T_si (y=0)', y: 0, T: Tsi },
-      { label: 'T_mid (y=100)', y: 100, T: Tsi - 0.1 * q },
-      { label: 'T_se (y=200)', y: 200, T: 0 + Rse * q },
-    ],
-  };
+export function analyticCase1(): AnalyticCase1 {
+  const { L2D, temperatures } = stored.case1.analytic;
+  return { L2D, temperatures: temperatures.map((t) => ({ label: t.label, y: t.y, T: t.T })) };
 }
 
 /** The temperature of the node nearest to (x, y), or null when none lies within 1 mm. */

@@ -4,6 +4,7 @@
  * from the analysis worker with its quality figures. The controls show what
  * the project holds after every change notification.
  */
+import { refinementLevelToEdge } from '../../engine/mesh-settings';
 import { previewFromReply } from '../../engine/results-from-reply';
 import { getAnalysisClient, type AnalysisWorkerClient } from '../../engine/worker-client';
 import type { Editor } from '../../model/editor';
@@ -18,16 +19,11 @@ const SHORTEST_EDGE = 0.5;
 const LONGEST_EDGE = 50;
 const ORANGE = '#ff9800';
 
+export { refinementLevelToEdge };
+
 /** The page's one analysis worker, created on first use and shared by every panel. */
 export function getWorker(): AnalysisWorkerClient {
   return getAnalysisClient();
-}
-
-const EDGE_BY_LEVEL: Readonly<Record<number, number>> = { 1: 20, 2: 10, 3: 5, 4: 2.5, 5: 1 };
-
-/** The longest edge (mm) of a refinement level; 5 mm for anything but 1 to 5. */
-export function refinementLevelToEdge(level: number | undefined): number {
-  return (level !== undefined && Object.hasOwn(EDGE_BY_LEVEL, level) ? EDGE_BY_LEVEL[level] : undefined) ?? 5;
 }
 
 /** Rounds to a multiple of `step`, an exact half upwards. */

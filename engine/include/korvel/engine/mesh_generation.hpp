@@ -8,13 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "korvel/engine/mesh_constants.hpp"
 #include "korvel/engine/mesh_types.hpp"
 
 namespace korvel::engine {
 
-inline constexpr std::uint32_t kRefinementVertexBudget = 100000;
-
-// Maximum edge length (mm) of a refinement level 1..5; 5 mm for any other level.
+// Maximum edge length (mm) of a refinement level by kRefinementEdgeByLevel;
+// kDefaultRefinementEdge for a level outside it.
 double refinementLevelToEdge(int level);
 
 // maxArea when positive, else the area of an equilateral triangle of side maxEdgeLength.
@@ -23,7 +23,7 @@ double meshAreaBound(double maxEdgeLength, double maxArea);
 Mesh generateMesh(std::span<const InputRegion> regions, double maxEdgeLength, double minAngle = 20,
                   double maxArea = 0);
 
-// "x,y" with exactly 8 decimals each, halves rounded away from zero.
+// "x,y" with exactly kCoordinateKeyDecimals decimals each, halves rounded away from zero.
 std::string coordinateKey(double x, double y);
 
 // The mesh's node lookup by coordinate key; a later node with the same key

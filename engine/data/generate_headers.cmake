@@ -1,0 +1,194 @@
+# The facts the engine shares with the page live once, as JSON in this folder;
+# the page imports the files, and these functions turn them into C++ headers
+# at configure time. A change to a file re-runs the configure step.
+
+function(korvel_json_text out_var text)
+  # Ids and labels go into C++ string literals as they stand.
+  if(text MATCHES "[\"\\\\]" OR text MATCHES "\n")
+    message(FATAL_ERROR "A text in the shared engine data holds a quote, a backslash or a line break: ${text}")
+  endif()
+  set(${out_var} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+# `points` is a JSON array of [x, y] pairs; the result is a braced list of Points.
+function(korvel_json_points out_var json)
+  string(JSON count LENGTH "${json}")
+  set(items "")
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      string(JSON x GET "${json}" ${i} 0)
+      string(JSON y GET "${json}" ${i} 1)
+      list(APPEND items "{${x}, ${y}}")
+    endforeach()
+  endif()
+  list(JOIN items ", " joined)
+  set(${out_var} "{${joined}}" PARENT_SCOPE)
+endfunction()
+
+function(korvel_generate_mesh_constants json_file header)
+  file(READ "${json_file}" json)
+  string(JSON levels GET "${json}" refinementEdgeByLevel)
+  string(JSON count LENGTH "${levels}")
+  set(edges "")
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON key MEMBER "${levels}" ${i})
+    math(EXPR level "${i} + 1")
+    if(NOT key STREQUAL "${level}")
+      message(FATAL_ERROR "${json_file}: the refinement levels must run 1, 2, 3 ... in order (found ${key})")
+    endif()
+    string(JSON edge GET "${levels}" "${key}")
+    list(APPEND edges "${edge}")
+  endforeach()
+  list(JOIN edges ", " edge_list)
+  string(JSON default_edge GET "${json}" defaultRefinementEdge)
+  string(JSON budget GET "${json}" refinementVertexBudget)
+  string(JSON decimals GET "${json}" coordinateKeyDecimals)
+  file(CONFIGURE OUTPUT "${header}" CONTENT "// Made by CMake from engine/data/mesh_constants.json; edit that file.
+#pragma once
+
+#include <cstdint>
+
+namespace korvel::engine {
+
+// Maximum edge length (mm) of refinement levels 1, 2, ...; any other level
+// takes kDefaultRefinementEdge.
+inline constexpr double kRefinementEdgeByLevel[] = {${edge_list}};
+inline constexpr double kDefaultRefinementEdge = ${default_edge};
+// Vertices every refinement may add at most.
+inline constexpr std::uint32_t kRefinementVertexBudget = ${budget};
+// Decimals of each coordinate in the text key that finds a node.
+inline constexpr int kCoordinateKeyDecimals = ${decimals};
+
+}  // namespace korvel::engine
+" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${json_file}")
+endfunction()
+
+# One case of validation_cases.json as the body of a function returning a
+# ValidationCaseModel named `m`.
+function(korvel_validation_case_body out_var json)
+  set(body "")
+  string(JSON count LENGTH "${json}" regions)
+  math(EXPR last "${count} - 1")
+  set(items "")
+  foreach(i RANGE ${last})
+    string(JSON id GET "${json}" regions ${i} id)
+    string(JSON material GET "${json}" regions ${i} materialId)
+    string(JSON ring GET "${json}" regions ${i} vertices)
+    korvel_json_text(id "${id}")
+    korvel_json_text(material "${material}")
+    korvel_json_points(points "${ring}")
+    list(APPEND items "      CalcRegion{${id}, ${material}, ${points}}")
+  endforeach()
+  list(JOIN items ",\n" joined)
+  string(APPEND body "  m.regions = {\n${joined}};\n")
+
+  string(JSON count LENGTH "${json}" materials)
+  math(EXPR last "${count} - 1")
+  set(items "")
+  foreach(i RANGE ${last})
+    string(JSON id GET "${json}" materials ${i} id)
+    string(JSON k GET "${json}" materials ${i} conductivity)
+    korvel_json_text(id "${id}")
+    list(APPEND items "      CalcMaterial{${id}, ${k}}")
+  endforeach()
+  list(JOIN items ",\n" joined)
+  string(APPEND body "  m.materials = {\n${joined}};\n")
+
+  string(JSON count LENGTH "${json}" conditions)
+  math(EXPR last "${count} - 1")
+  set(items "")
+  foreach(i RANGE ${last})
+    string(JSON id GET "${json}" conditions ${i} id)
+    string(JSON type GET "${json}" conditions ${i} type)
+    string(JSON temperature GET "${json}" conditions ${i} temperature)
+    string(JSON resistance GET "${json}" conditions ${i} surfaceResistance)
+    string(JSON tag GET "${json}" conditions ${i} tag)
+    korvel_json_text(id "${id}")
+    korvel_json_text(type "${type}")
+    korvel_json_text(tag "${tag}")
+    string(JSON edge_count LENGTH "${json}" conditions ${i} edges)
+    math(EXPR edge_last "${edge_count} - 1")
+    set(edges "")
+    foreach(e RANGE ${edge_last})
+      string(JSON region GET "${json}" conditions ${i} edges ${e} regionId)
+      string(JSON edge GET "${json}" conditions ${i} edges ${e} edgeIndex)
+      korvel_json_text(region "${region}")
+      list(APPEND edges "{${region}, ${edge}}")
+    endforeach()
+    list(JOIN edges ", " edge_list)
+    # The film coefficient is the inverse of the surface resistance, as the
+    # page computes it, so both hold the same number.
+    list(APPEND items "      CalcBoundaryCondition{${id}, ${type}, ${temperature}, 1 / ${resistance}, ${tag}, {${edge_list}}}")
+  endforeach()
+  list(JOIN items ",\n" joined)
+  string(APPEND body "  m.bcs = {\n${joined}};\n")
+
+  string(JSON points ERROR_VARIABLE missing GET "${json}" referenceTemperatures)
+  if(NOT missing)
+    string(JSON count LENGTH "${points}")
+    math(EXPR last "${count} - 1")
+    set(items "")
+    foreach(i RANGE ${last})
+      string(JSON label GET "${points}" ${i} label)
+      string(JSON x GET "${points}" ${i} x)
+      string(JSON y GET "${points}" ${i} y)
+      string(JSON reference GET "${points}" ${i} reference)
+      string(JSON tolerance GET "${points}" ${i} tolerance)
+      korvel_json_text(label "${label}")
+      list(APPEND items "      ReferenceTemperature{${label}, ${x}, ${y}, ${reference}, ${tolerance}}")
+    endforeach()
+    list(JOIN items ",\n" joined)
+    string(APPEND body "  m.referenceTemperatures = {\n${joined}};\n")
+  endif()
+  set(${out_var} "${body}" PARENT_SCOPE)
+endfunction()
+
+function(korvel_generate_validation_cases json_file header)
+  file(READ "${json_file}" json)
+  string(JSON case1 GET "${json}" case1)
+  string(JSON case2 GET "${json}" case2)
+  korvel_validation_case_body(case1_body "${case1}")
+  korvel_validation_case_body(case2_body "${case2}")
+
+  string(JSON l2d GET "${case1}" analytic L2D)
+  string(JSON count LENGTH "${case1}" analytic temperatures)
+  math(EXPR last "${count} - 1")
+  set(items "")
+  foreach(i RANGE ${last})
+    string(JSON label GET "${case1}" analytic temperatures ${i} label)
+    string(JSON y GET "${case1}" analytic temperatures ${i} y)
+    string(JSON t GET "${case1}" analytic temperatures ${i} T)
+    korvel_json_text(label "${label}")
+    list(APPEND items "      AnalyticTemperature{${label}, ${y}, ${t}}")
+  endforeach()
+  list(JOIN items ",\n" analytic_points)
+
+  file(CONFIGURE OUTPUT "${header}" CONTENT "// Made by CMake from engine/data/validation_cases.json; edit that file.
+#pragma once
+
+#include \"korvel/engine/validation_cases.hpp\"
+
+namespace korvel::engine::validation_data {
+
+inline ValidationCaseModel case1() {
+  ValidationCaseModel m;
+@case1_body@  return m;
+}
+
+inline ValidationCaseModel case2() {
+  ValidationCaseModel m;
+@case2_body@  return m;
+}
+
+inline AnalyticCase1 analyticCase1() {
+  return AnalyticCase1{${l2d}, {
+@analytic_points@}};
+}
+
+}  // namespace korvel::engine::validation_data
+" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${json_file}")
+endfunction()
