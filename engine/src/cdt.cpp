@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "korvel/engine/predicates.hpp"
 
@@ -17,7 +18,7 @@ constexpr int prev(int i) {
   return i == 0 ? 2 : i - 1;
 }
 
-int cornerOf(const CdtTriangle& t, std::int32_t v) {
+int cornerOf(const CdtTriangle& t, VertexIndex v) {
   if (t.v[0] == v) return 0;
   if (t.v[1] == v) return 1;
   if (t.v[2] == v) return 2;
@@ -29,23 +30,23 @@ int ghostCorner(const CdtTriangle& t) {
 }
 
 // Index of the edge from->to (opposite the third corner) in t, or -1.
-int edgeIndex(const CdtTriangle& t, std::int32_t from, std::int32_t to) {
+EdgeSlot edgeIndex(const CdtTriangle& t, VertexIndex from, VertexIndex to) {
   for (int i = 0; i < 3; ++i) {
     if (t.v[next(i)] == from && t.v[prev(i)] == to) return i;
   }
   return -1;
 }
 
-[[noreturn]] void fault(std::string_view text);
+[[noreturn]] void fault(TriangulationFaultKind kind);
 
 // The same, for an edge that must be there.
-int edgeIn(const CdtTriangle& t, std::int32_t from, std::int32_t to) {
-  const int i = edgeIndex(t, from, to);
-  if (i < 0) fault(kPrecisionText);
+EdgeSlot edgeIn(const CdtTriangle& t, VertexIndex from, VertexIndex to) {
+  const EdgeSlot i = edgeIndex(t, from, to);
+  if (i < 0) fault(TriangulationFaultKind::BrokenAdjacency);
   return i;
 }
 
-std::uint64_t edgeKey(std::int32_t from, std::int32_t to) {
+std::uint64_t edgeKey(VertexIndex from, VertexIndex to) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(from)) << 32) |
          static_cast<std::uint32_t>(to);
 }
@@ -68,8 +69,8 @@ double dot(Point a, Point b, Point c) {
   return (b.x - a.x) * (c.x - a.x) + (b.y - a.y) * (c.y - a.y);
 }
 
-[[noreturn]] void fault(std::string_view text) {
-  throw TriangulationFault(std::string(text));
+[[noreturn]] void fault(TriangulationFaultKind kind) {
+  throw TriangulationFault(kind);
 }
 
 }  // namespace
@@ -81,13 +82,21 @@ void ConstrainedDelaunay::validateCoordinate(double value) {
   if (magnitude > kLargestCoordinate) throw CoordinateError(CoordinateFault::TooLarge);
 }
 
-std::int32_t ConstrainedDelaunay::addVertex(Point p, VertexKind kind, std::int32_t segment) {
-  if (vertices_.size() >= static_cast<std::size_t>(INT32_MAX)) fault(kPrecisionText);
+VertexIndex ConstrainedDelaunay::addVertex(Point p, VertexKind kind, SegmentIndex segment) {
+  if (vertices_.size() >= static_cast<std::size_t>(std::numeric_limits<VertexIndex>::max()))
+    fault(TriangulationFaultKind::CapacityExceeded);
   vertices_.push_back(p);
   kinds_.push_back(kind);
   vertexSegment_.push_back(segment);
-  vertexTriangle_.push_back(-1);
-  return static_cast<std::int32_t>(vertices_.size() - 1);
+  vertexTriangle_.push_back(kNoTriangle);
+  return static_cast<VertexIndex>(vertices_.size() - 1);
+}
+
+TriangleIndex ConstrainedDelaunay::addTriangle(const CdtTriangle& t) {
+  if (triangles_.size() >= static_cast<std::size_t>(std::numeric_limits<TriangleIndex>::max()))
+    fault(TriangulationFaultKind::CapacityExceeded);
+  triangles_.push_back(t);
+  return static_cast<TriangleIndex>(triangles_.size() - 1);
 }
 
 std::uint32_t ConstrainedDelaunay::nextRandom() {
@@ -97,29 +106,29 @@ std::uint32_t ConstrainedDelaunay::nextRandom() {
   return random_;
 }
 
-void ConstrainedDelaunay::touch(std::int32_t t) {
+void ConstrainedDelaunay::touch(TriangleIndex t) {
   const CdtTriangle& tri = triangle(t);
   if (isGhost(tri)) return;
-  for (std::int32_t v : tri.v) vertexTriangle_[static_cast<std::size_t>(v)] = t;
+  for (VertexIndex v : tri.v) vertexTriangle_[static_cast<std::size_t>(v)] = t;
 }
 
-std::int32_t ConstrainedDelaunay::startTriangle() const {
+TriangleIndex ConstrainedDelaunay::startTriangle() const {
   if (lastVertex_ >= 0 && triangleOf(lastVertex_) >= 0) return triangleOf(lastVertex_);
   for (std::size_t t = 0; t < triangles_.size(); ++t) {
-    if (!isGhost(triangles_[t])) return static_cast<std::int32_t>(t);
+    if (!isGhost(triangles_[t])) return static_cast<TriangleIndex>(t);
   }
   return 0;
 }
 
-std::int32_t ConstrainedDelaunay::insertPoint(Point p) {
+VertexIndex ConstrainedDelaunay::insertPoint(Point p) {
   validateCoordinate(p.x);
   validateCoordinate(p.y);
   if (!triangulated()) {
-    std::vector<std::int32_t>& same = pendingPoints_[exactPointKey(p)];
-    for (std::int32_t v : same) {
+    std::vector<VertexIndex>& same = pendingPoints_[exactPointKey(p)];
+    for (VertexIndex v : same) {
       if (samePoint(point(v), p)) return v;
     }
-    const std::int32_t v = addVertex(p, VertexKind::Input, kNoSegment);
+    const VertexIndex v = addVertex(p, VertexKind::Input, kNoSegment);
     same.push_back(v);
     lastVertex_ = v;
     if (vertices_.size() >= 3 && orient2d(point(0), point(1), p) != 0)
@@ -129,7 +138,7 @@ std::int32_t ConstrainedDelaunay::insertPoint(Point p) {
   const Location where = locate(p, startTriangle(), false);
   if (where.kind == Location::Kind::OnVertex)
     return triangle(where.triangle).v[static_cast<std::size_t>(where.index)];
-  const std::int32_t v = addVertex(p, VertexKind::Input, kNoSegment);
+  const VertexIndex v = addVertex(p, VertexKind::Input, kNoSegment);
   placeVertex(v, where);
   lastVertex_ = v;
   return v;
@@ -138,19 +147,21 @@ std::int32_t ConstrainedDelaunay::insertPoint(Point p) {
 // The first three non-collinear points make the first triangle; the points
 // collected before (all on one line) and the constraints between them follow.
 void ConstrainedDelaunay::buildFirstTriangle(std::size_t offLine) {
-  std::int32_t a = 0, b = 1;
-  const auto c = static_cast<std::int32_t>(offLine);
+  VertexIndex a = 0, b = 1;
+  const auto c = static_cast<VertexIndex>(offLine);
   if (orient2d(point(a), point(b), point(c)) < 0) std::swap(a, b);
-  triangles_.push_back({{a, b, c}, {-1, -1, -1}, {kNoSegment, kNoSegment, kNoSegment}});
-  triangles_.push_back({{c, b, kGhost}, {-1, -1, -1}, {kNoSegment, kNoSegment, kNoSegment}});
-  triangles_.push_back({{a, c, kGhost}, {-1, -1, -1}, {kNoSegment, kNoSegment, kNoSegment}});
-  triangles_.push_back({{b, a, kGhost}, {-1, -1, -1}, {kNoSegment, kNoSegment, kNoSegment}});
+  constexpr std::array<TriangleIndex, 3> kUnlinked{kNoTriangle, kNoTriangle, kNoTriangle};
+  constexpr std::array<SegmentIndex, 3> kFree{kNoSegment, kNoSegment, kNoSegment};
+  addTriangle({{a, b, c}, kUnlinked, kFree});
+  addTriangle({{c, b, kGhost}, kUnlinked, kFree});
+  addTriangle({{a, c, kGhost}, kUnlinked, kFree});
+  addTriangle({{b, a, kGhost}, kUnlinked, kFree});
   linkNew({0, 1, 2, 3}, {});
   touch(0);
   for (std::size_t v = 2; v < offLine; ++v) {
-    const Location where = locate(point(static_cast<std::int32_t>(v)), startTriangle(), false);
-    placeVertex(static_cast<std::int32_t>(v), where);
-    lastVertex_ = static_cast<std::int32_t>(v);
+    const Location where = locate(point(static_cast<VertexIndex>(v)), startTriangle(), false);
+    placeVertex(static_cast<VertexIndex>(v), where);
+    lastVertex_ = static_cast<VertexIndex>(v);
   }
   lastVertex_ = c;
   pendingPoints_.clear();
@@ -159,8 +170,8 @@ void ConstrainedDelaunay::buildFirstTriangle(std::size_t offLine) {
   for (const auto& [from, to] : pending) insertConstraint(from, to);
 }
 
-Location ConstrainedDelaunay::locate(Point p, std::int32_t start, bool stopAtSegments) {
-  std::int32_t t = start;
+Location ConstrainedDelaunay::locate(Point p, TriangleIndex start, bool stopAtSegments) {
+  TriangleIndex t = start;
   if (t < 0 || static_cast<std::size_t>(t) >= triangles_.size()) t = startTriangle();
   if (isGhost(triangle(t))) {
     const CdtTriangle& ghost = triangle(t);
@@ -197,7 +208,7 @@ Location ConstrainedDelaunay::locate(Point p, std::int32_t start, bool stopAtSeg
     int side[3];
     for (int e = 0; e < 3; ++e) side[e] = orient2d(point(tri.v[next(e)]), point(tri.v[prev(e)]), p);
     if (side[0] < 0 || side[1] < 0 || side[2] < 0) continue;
-    const auto t2 = static_cast<std::int32_t>(i);
+    const auto t2 = static_cast<TriangleIndex>(i);
     const int zeros = (side[0] == 0) + (side[1] == 0) + (side[2] == 0);
     if (zeros == 0) return {Location::Kind::Inside, t2, 0};
     if (zeros == 1) return {Location::Kind::OnEdge, t2, side[0] == 0 ? 0 : (side[1] == 0 ? 1 : 2)};
@@ -208,9 +219,9 @@ Location ConstrainedDelaunay::locate(Point p, std::int32_t start, bool stopAtSeg
     if (!isGhost(tri)) continue;
     const int g = ghostCorner(tri);
     if (orient2d(point(tri.v[next(g)]), point(tri.v[prev(g)]), p) > 0)
-      return {Location::Kind::Outside, static_cast<std::int32_t>(i), g};
+      return {Location::Kind::Outside, static_cast<TriangleIndex>(i), g};
   }
-  fault(kPrecisionText);
+  fault(TriangulationFaultKind::LostPrecision);
 }
 
 std::vector<ConstrainedDelaunay::BoundaryEdge> ConstrainedDelaunay::boundaryOf(const Location& where) const {
@@ -218,10 +229,10 @@ std::vector<ConstrainedDelaunay::BoundaryEdge> ConstrainedDelaunay::boundaryOf(c
   std::vector<BoundaryEdge> boundary;
   if (where.kind == Location::Kind::OnEdge) {
     const int i = where.index;
-    const std::int32_t a = t.v[i], b = t.v[next(i)], c = t.v[prev(i)];
+    const VertexIndex a = t.v[i], b = t.v[next(i)], c = t.v[prev(i)];
     const CdtTriangle& u = triangle(t.n[i]);
-    const int j = edgeIn(u, c, b);
-    const std::int32_t d = u.v[j];
+    const EdgeSlot j = edgeIn(u, c, b);
+    const VertexIndex d = u.v[j];
     boundary.push_back({a, b, t.n[prev(i)], t.seg[prev(i)]});
     boundary.push_back({b, d, u.n[next(j)], u.seg[next(j)]});
     boundary.push_back({d, c, u.n[prev(j)], u.seg[prev(j)]});
@@ -235,9 +246,10 @@ std::vector<ConstrainedDelaunay::BoundaryEdge> ConstrainedDelaunay::boundaryOf(c
   return boundary;
 }
 
-void ConstrainedDelaunay::placeVertex(std::int32_t v, const Location& where) {
-  std::vector<std::int32_t> reuse{where.triangle};
-  std::int32_t splitA = -1, splitB = -1, splitSegment = kNoSegment;
+void ConstrainedDelaunay::placeVertex(VertexIndex v, const Location& where) {
+  std::vector<TriangleIndex> reuse{where.triangle};
+  VertexIndex splitA = kGhost, splitB = kGhost;
+  SegmentIndex splitSegment = kNoSegment;
   switch (where.kind) {
     case Location::Kind::Inside:
     case Location::Kind::Outside: break;
@@ -250,33 +262,33 @@ void ConstrainedDelaunay::placeVertex(std::int32_t v, const Location& where) {
       break;
     }
     case Location::Kind::OnVertex:
-    case Location::Kind::BlockedBySegment: fault(kPrecisionText);
+    case Location::Kind::BlockedBySegment: fault(TriangulationFaultKind::LostPrecision);
   }
   const std::vector<BoundaryEdge> boundary = boundaryOf(where);
   fanInsert(v, boundary, reuse, splitA, splitB, splitSegment, where.kind == Location::Kind::Outside);
 }
 
-std::int32_t ConstrainedDelaunay::insertAt(Point p, const Location& where, VertexKind kind,
-                                           std::int32_t segment) {
+VertexIndex ConstrainedDelaunay::insertAt(Point p, const Location& where, VertexKind kind,
+                                          SegmentIndex segment) {
   if (where.kind == Location::Kind::OnVertex || where.kind == Location::Kind::BlockedBySegment)
-    fault(kPrecisionText);
-  const std::int32_t v = addVertex(p, kind, segment);
+    fault(TriangulationFaultKind::LostPrecision);
+  const VertexIndex v = addVertex(p, kind, segment);
   placeVertex(v, where);
   return v;
 }
 
-std::int32_t ConstrainedDelaunay::splitEdgeAt(std::int32_t t, int index, Point p, VertexKind kind) {
+VertexIndex ConstrainedDelaunay::splitEdgeAt(TriangleIndex t, EdgeSlot index, Point p, VertexKind kind) {
   const Location where{Location::Kind::OnEdge, t, index};
   const std::vector<BoundaryEdge> boundary = boundaryOf(where);
   for (const BoundaryEdge& edge : boundary) {
     if (edge.from == kGhost || edge.to == kGhost) continue;
-    if (orient2d(p, point(edge.from), point(edge.to)) <= 0) fault(kPrecisionText);
+    if (orient2d(p, point(edge.from), point(edge.to)) <= 0) fault(TriangulationFaultKind::LostPrecision);
   }
   const CdtTriangle& tri = triangle(t);
-  const std::int32_t segment = tri.seg[index];
-  const std::int32_t a = tri.v[next(index)], b = tri.v[prev(index)];
-  const std::vector<std::int32_t> reuse{t, tri.n[index]};
-  const std::int32_t v = addVertex(p, kind, segment);
+  const SegmentIndex segment = tri.seg[index];
+  const VertexIndex a = tri.v[next(index)], b = tri.v[prev(index)];
+  const std::vector<TriangleIndex> reuse{t, tri.n[index]};
+  const VertexIndex v = addVertex(p, kind, segment);
   fanInsert(v, boundary, reuse, a, b, segment, false);
   restoreDelaunayAround(v);
   return v;
@@ -285,9 +297,9 @@ std::int32_t ConstrainedDelaunay::splitEdgeAt(std::int32_t t, int index, Point p
 // A point placed on an edge it misses by a rounding error can leave edges at
 // the point itself non-Delaunay, which flips away from it cannot see; flip
 // every non-Delaunay edge of the neighbourhood until none is left.
-void ConstrainedDelaunay::restoreDelaunayAround(std::int32_t v) {
-  std::vector<std::pair<std::int32_t, int>> stack;
-  forEachTriangleAround(v, [&](std::int32_t t) {
+void ConstrainedDelaunay::restoreDelaunayAround(VertexIndex v) {
+  std::vector<std::pair<TriangleIndex, EdgeSlot>> stack;
+  forEachTriangleAround(v, [&](TriangleIndex t) {
     for (int i = 0; i < 3; ++i) stack.emplace_back(t, i);
   });
   while (!stack.empty()) {
@@ -297,11 +309,11 @@ void ConstrainedDelaunay::restoreDelaunayAround(std::int32_t v) {
     if (tri.seg[i] != kNoSegment || isGhost(tri)) continue;
     const CdtTriangle& nb = triangle(tri.n[i]);
     if (isGhost(nb)) continue;
-    const std::int32_t x = tri.v[i], u = tri.v[next(i)], w = tri.v[prev(i)];
-    const std::int32_t d = nb.v[edgeIn(nb, w, u)];
+    const VertexIndex x = tri.v[i], u = tri.v[next(i)], w = tri.v[prev(i)];
+    const VertexIndex d = nb.v[edgeIn(nb, w, u)];
     if (incircle(point(x), point(u), point(w), point(d)) <= 0) continue;
     if (orient2d(point(x), point(u), point(d)) <= 0 || orient2d(point(x), point(d), point(w)) <= 0) continue;
-    const std::int32_t nbId = tri.n[i];
+    const TriangleIndex nbId = tri.n[i];
     flip(t, i);
     stack.emplace_back(t, 0);
     stack.emplace_back(t, 2);
@@ -310,25 +322,22 @@ void ConstrainedDelaunay::restoreDelaunayAround(std::int32_t v) {
   }
 }
 
-void ConstrainedDelaunay::setNeighbourBack(std::int32_t outside, std::int32_t from, std::int32_t to,
-                                           std::int32_t t) {
+void ConstrainedDelaunay::setNeighbourBack(TriangleIndex outside, VertexIndex from, VertexIndex to,
+                                           TriangleIndex t) {
   CdtTriangle& o = triangles_[static_cast<std::size_t>(outside)];
-  const int i = edgeIndex(o, to, from);
-  if (i < 0) fault(kPrecisionText);
+  const EdgeSlot i = edgeIndex(o, to, from);
+  if (i < 0) fault(TriangulationFaultKind::BrokenAdjacency);
   o.n[i] = t;
 }
 
 // Replaces the cavity (whose outline is `boundary`, counter-clockwise) by a fan
 // of triangles around the new vertex p, then restores the Delaunay property.
-void ConstrainedDelaunay::fanInsert(std::int32_t p, const std::vector<BoundaryEdge>& boundary,
-                                    const std::vector<std::int32_t>& reuse, std::int32_t splitA,
-                                    std::int32_t splitB, std::int32_t splitSegment, bool growsHull) {
+void ConstrainedDelaunay::fanInsert(VertexIndex p, const std::vector<BoundaryEdge>& boundary,
+                                    const std::vector<TriangleIndex>& reuse, VertexIndex splitA,
+                                    VertexIndex splitB, SegmentIndex splitSegment, bool growsHull) {
   const std::size_t k = boundary.size();
-  std::vector<std::int32_t> ids(reuse);
-  while (ids.size() < k) {
-    ids.push_back(static_cast<std::int32_t>(triangles_.size()));
-    triangles_.push_back({});
-  }
+  std::vector<TriangleIndex> ids(reuse);
+  while (ids.size() < k) ids.push_back(addTriangle({}));
   for (std::size_t j = 0; j < k; ++j) {
     const BoundaryEdge& e = boundary[j];
     CdtTriangle& t = triangles_[static_cast<std::size_t>(ids[j])];
@@ -353,13 +362,13 @@ void ConstrainedDelaunay::fanInsert(std::int32_t p, const std::vector<BoundaryEd
   legalize(p, ids, growsHull);
 }
 
-bool ConstrainedDelaunay::shouldFlip(std::int32_t t, int i, bool growsHull) const {
+bool ConstrainedDelaunay::shouldFlip(TriangleIndex t, int i, bool growsHull) const {
   const CdtTriangle& tri = triangle(t);
   if (tri.seg[i] != kNoSegment) return false;
-  const std::int32_t p = tri.v[i], u = tri.v[next(i)], w = tri.v[prev(i)];
+  const VertexIndex p = tri.v[i], u = tri.v[next(i)], w = tri.v[prev(i)];
   const CdtTriangle& nb = triangle(tri.n[i]);
-  const int j = edgeIn(nb, w, u);
-  const std::int32_t d = nb.v[j];
+  const EdgeSlot j = edgeIn(nb, w, u);
+  const VertexIndex d = nb.v[j];
   if (d == kGhost) return false;  // a hull edge seen from inside stays
   // An edge to the vertex at infinity goes when the hull is not convex there,
   // which only a point outside the hull can cause. A point placed on a hull
@@ -378,17 +387,18 @@ bool ConstrainedDelaunay::shouldFlip(std::int32_t t, int i, bool growsHull) cons
 
 // Flips the edge opposite corner i (the new vertex p) of t: (p,u,w)+(w,u,d)
 // become (p,u,d)+(p,d,w).
-void ConstrainedDelaunay::flip(std::int32_t t, int i) {
+void ConstrainedDelaunay::flip(TriangleIndex t, int i) {
   const CdtTriangle old = triangle(t);
-  const std::int32_t nbId = old.n[i];
+  const TriangleIndex nbId = old.n[i];
   const CdtTriangle oldNb = triangle(nbId);
-  const std::int32_t p = old.v[i], u = old.v[next(i)], w = old.v[prev(i)];
-  const int j = edgeIn(oldNb, w, u);
-  const std::int32_t d = oldNb.v[j];
-  const std::int32_t a = old.n[next(i)], aSeg = old.seg[next(i)];      // edge w-p
-  const std::int32_t b = old.n[prev(i)], bSeg = old.seg[prev(i)];      // edge p-u
-  const std::int32_t c = oldNb.n[next(j)], cSeg = oldNb.seg[next(j)];  // edge u-d
-  const std::int32_t e = oldNb.n[prev(j)], eSeg = oldNb.seg[prev(j)];  // edge d-w
+  const VertexIndex p = old.v[i], u = old.v[next(i)], w = old.v[prev(i)];
+  const EdgeSlot j = edgeIn(oldNb, w, u);
+  const VertexIndex d = oldNb.v[j];
+  // The four outer edges: neighbour and segment of each.
+  const TriangleIndex a = old.n[next(i)], b = old.n[prev(i)];      // edges w-p, p-u
+  const TriangleIndex c = oldNb.n[next(j)], e = oldNb.n[prev(j)];  // edges u-d, d-w
+  const SegmentIndex aSeg = old.seg[next(i)], bSeg = old.seg[prev(i)];
+  const SegmentIndex cSeg = oldNb.seg[next(j)], eSeg = oldNb.seg[prev(j)];
   CdtTriangle& nt = triangles_[static_cast<std::size_t>(t)];
   nt.v = {p, u, d};
   nt.n = {c, nbId, b};
@@ -403,20 +413,20 @@ void ConstrainedDelaunay::flip(std::int32_t t, int i) {
   touch(nbId);
 }
 
-void ConstrainedDelaunay::legalize(std::int32_t p, std::vector<std::int32_t>& stack, bool growsHull) {
+void ConstrainedDelaunay::legalize(VertexIndex p, std::vector<TriangleIndex>& stack, bool growsHull) {
   while (!stack.empty()) {
-    const std::int32_t t = stack.back();
+    const TriangleIndex t = stack.back();
     stack.pop_back();
     const int i = cornerOf(triangle(t), p);
     if (i < 0 || !shouldFlip(t, i, growsHull)) continue;
-    const std::int32_t nb = triangle(t).n[i];
+    const TriangleIndex nb = triangle(t).n[i];
     flip(t, i);
     stack.push_back(t);
     stack.push_back(nb);
   }
 }
 
-void ConstrainedDelaunay::markSegment(std::int32_t t, int i, std::int32_t seg) {
+void ConstrainedDelaunay::markSegment(TriangleIndex t, EdgeSlot i, SegmentIndex seg) {
   CdtTriangle& tri = triangles_[static_cast<std::size_t>(t)];
   if (tri.seg[i] != kNoSegment) return;  // an overlapping constraint keeps the first segment's identity
   tri.seg[i] = seg;
@@ -424,10 +434,10 @@ void ConstrainedDelaunay::markSegment(std::int32_t t, int i, std::int32_t seg) {
   nb.seg[edgeIn(nb, tri.v[prev(i)], tri.v[next(i)])] = seg;
 }
 
-std::pair<std::int32_t, int> ConstrainedDelaunay::findEdge(std::int32_t a, std::int32_t b) const {
-  std::pair<std::int32_t, int> found{-1, 0};
+std::pair<TriangleIndex, EdgeSlot> ConstrainedDelaunay::findEdge(VertexIndex a, VertexIndex b) const {
+  std::pair<TriangleIndex, EdgeSlot> found{kNoTriangle, 0};
   if (a < 0 || triangleOf(a) < 0) return found;
-  forEachTriangleAround(a, [&](std::int32_t t) {
+  forEachTriangleAround(a, [&](TriangleIndex t) {
     const CdtTriangle& tri = triangle(t);
     const int k = cornerOf(tri, a);
     if (tri.v[next(k)] == b) found = {t, prev(k)};
@@ -435,14 +445,14 @@ std::pair<std::int32_t, int> ConstrainedDelaunay::findEdge(std::int32_t a, std::
   return found;
 }
 
-void ConstrainedDelaunay::insertConstraint(std::int32_t a, std::int32_t b) {
+void ConstrainedDelaunay::insertConstraint(VertexIndex a, VertexIndex b) {
   if (a == b) return;
   if (!triangulated()) {
     pendingConstraints_.emplace_back(a, b);
     return;
   }
   segments_.emplace_back(a, b);
-  insertConstraintTriangulated(a, b, static_cast<std::int32_t>(segments_.size() - 1));
+  insertConstraintTriangulated(a, b, static_cast<SegmentIndex>(segments_.size() - 1));
 }
 
 void ConstrainedDelaunay::constrainHull() {
@@ -452,18 +462,18 @@ void ConstrainedDelaunay::constrainHull() {
     const int g = ghostCorner(tri);
     if (tri.seg[g] != kNoSegment) continue;
     segments_.emplace_back(tri.v[next(g)], tri.v[prev(g)]);
-    markSegment(static_cast<std::int32_t>(i), g, static_cast<std::int32_t>(segments_.size() - 1));
+    markSegment(static_cast<TriangleIndex>(i), g, static_cast<SegmentIndex>(segments_.size() - 1));
   }
 }
 
 // Re-triangulates the pseudo-polygon on one side of the new constraint: base
 // p->q with `chain` the outline from p to q on the left of p->q. Each step takes
 // the chain vertex whose circle through p and q holds no other chain vertex.
-static void triangulatePseudoPolygon(const ConstrainedDelaunay& cdt, std::int32_t p, std::int32_t q,
-                                     const std::vector<std::int32_t>& chain,
-                                     std::vector<std::array<std::int32_t, 3>>& out) {
+static void triangulatePseudoPolygon(const ConstrainedDelaunay& cdt, VertexIndex p, VertexIndex q,
+                                     const std::vector<VertexIndex>& chain,
+                                     std::vector<std::array<VertexIndex, 3>>& out) {
   struct Task {
-    std::int32_t p, q;
+    VertexIndex p, q;
     std::size_t lo, hi;
   };
   std::vector<Task> tasks{{p, q, 0, chain.size()}};
@@ -481,16 +491,16 @@ static void triangulatePseudoPolygon(const ConstrainedDelaunay& cdt, std::int32_
   }
 }
 
-void ConstrainedDelaunay::linkNew(const std::vector<std::int32_t>& tris,
+void ConstrainedDelaunay::linkNew(const std::vector<TriangleIndex>& tris,
                                   const std::vector<BoundaryEdge>& boundary) {
   struct HalfEdge {
     std::uint64_t key;
-    std::int32_t tri;
-    int index;
+    TriangleIndex tri;
+    EdgeSlot index;
   };
   std::vector<HalfEdge> halves;
   halves.reserve(3 * tris.size());
-  for (std::int32_t t : tris) {
+  for (TriangleIndex t : tris) {
     const CdtTriangle& tri = triangle(t);
     for (int i = 0; i < 3; ++i) halves.push_back({edgeKey(tri.v[next(i)], tri.v[prev(i)]), t, i});
   }
@@ -502,35 +512,35 @@ void ConstrainedDelaunay::linkNew(const std::vector<std::int32_t>& tris,
   };
   for (const HalfEdge& h : halves) {
     CdtTriangle& tri = triangles_[static_cast<std::size_t>(h.tri)];
-    const std::int32_t from = tri.v[next(h.index)], to = tri.v[prev(h.index)];
+    const VertexIndex from = tri.v[next(h.index)], to = tri.v[prev(h.index)];
     if (const HalfEdge* twin = findHalf(edgeKey(to, from))) {
       tri.n[h.index] = twin->tri;
       continue;
     }
     const auto outer = std::find_if(boundary.begin(), boundary.end(),
                                     [&](const BoundaryEdge& e) { return e.from == from && e.to == to; });
-    if (outer == boundary.end()) fault(kPrecisionText);
+    if (outer == boundary.end()) fault(TriangulationFaultKind::BrokenAdjacency);
     tri.n[h.index] = outer->outside;
     tri.seg[h.index] = outer->seg;
     setNeighbourBack(outer->outside, from, to, h.tri);
   }
 }
 
-void ConstrainedDelaunay::insertConstraintTriangulated(std::int32_t a, std::int32_t b, std::int32_t seg) {
+void ConstrainedDelaunay::insertConstraintTriangulated(VertexIndex a, VertexIndex b, SegmentIndex seg) {
   const Point pb = point(b);
   while (a != b) {
     const Point pa = point(a);
     // Look around a for the edge a-b, a vertex on the way to b, or the
     // triangle through which the edge leaves a.
-    std::int32_t exitTriangle = -1, nextVertex = -1;
-    std::int32_t markTri = -1;
-    int markIndex = 0;
-    const std::int32_t first = triangleOf(a);
-    std::int32_t t = first;
+    TriangleIndex exitTriangle = kNoTriangle, markTri = kNoTriangle;
+    VertexIndex nextVertex = kGhost;
+    EdgeSlot markIndex = 0;
+    const TriangleIndex first = triangleOf(a);
+    TriangleIndex t = first;
     do {
       const CdtTriangle& tri = triangle(t);
       const int k = cornerOf(tri, a);
-      const std::int32_t u = tri.v[next(k)], w = tri.v[prev(k)];
+      const VertexIndex u = tri.v[next(k)], w = tri.v[prev(k)];
       if (u == b || (u != kGhost && orient2d(pa, pb, point(u)) == 0 && dot(pa, point(u), pb) > 0)) {
         nextVertex = u, markTri = t, markIndex = prev(k);
         break;
@@ -551,38 +561,38 @@ void ConstrainedDelaunay::insertConstraintTriangulated(std::int32_t a, std::int3
       a = nextVertex;
       continue;
     }
-    if (exitTriangle < 0) fault(kPrecisionText);
+    if (exitTriangle < 0) fault(TriangulationFaultKind::LostPrecision);
 
     // Walk along a->b through the triangles it crosses, up to the first
     // vertex on the line (b, or a vertex the constraint runs through).
-    std::vector<std::int32_t> crossed{exitTriangle};
-    std::vector<std::int32_t> left, right;
+    std::vector<TriangleIndex> crossed{exitTriangle};
+    std::vector<VertexIndex> left, right;
     const CdtTriangle& start = triangle(exitTriangle);
     const int k = cornerOf(start, a);
-    std::int32_t u = start.v[next(k)], w = start.v[prev(k)];
-    if (start.seg[k] != kNoSegment) fault(kCrossingConstraintsText);
+    VertexIndex u = start.v[next(k)], w = start.v[prev(k)];
+    if (start.seg[k] != kNoSegment) fault(TriangulationFaultKind::CrossingConstraints);
     right.push_back(u);
     left.push_back(w);
-    std::int32_t current = exitTriangle;
-    std::int32_t end = -1;
+    TriangleIndex current = exitTriangle;
+    VertexIndex end = kGhost;
     while (end < 0) {
       const CdtTriangle& cur = triangle(current);
-      const std::int32_t nbId = cur.n[edgeIn(cur, u, w)];
+      const TriangleIndex nbId = cur.n[edgeIn(cur, u, w)];
       const CdtTriangle& nb = triangle(nbId);
-      if (isGhost(nb)) fault(kPrecisionText);
-      const int j = edgeIn(nb, w, u);
-      const std::int32_t x = nb.v[j];
+      if (isGhost(nb)) fault(TriangulationFaultKind::LostPrecision);
+      const EdgeSlot j = edgeIn(nb, w, u);
+      const VertexIndex x = nb.v[j];
       crossed.push_back(nbId);
       const int side = orient2d(pa, pb, point(x));
       if (side == 0) {
-        if (dot(pa, point(x), pb) <= 0) fault(kPrecisionText);
+        if (dot(pa, point(x), pb) <= 0) fault(TriangulationFaultKind::LostPrecision);
         end = x;
       } else if (side > 0) {
-        if (nb.seg[next(j)] != kNoSegment) fault(kCrossingConstraintsText);  // edge u-x
+        if (nb.seg[next(j)] != kNoSegment) fault(TriangulationFaultKind::CrossingConstraints);  // edge u-x
         left.push_back(x);
         w = x;
       } else {
-        if (nb.seg[prev(j)] != kNoSegment) fault(kCrossingConstraintsText);  // edge x-w
+        if (nb.seg[prev(j)] != kNoSegment) fault(TriangulationFaultKind::CrossingConstraints);  // edge x-w
         right.push_back(x);
         u = x;
       }
@@ -590,28 +600,28 @@ void ConstrainedDelaunay::insertConstraintTriangulated(std::int32_t a, std::int3
     }
 
     std::vector<BoundaryEdge> boundary;
-    for (std::int32_t c : crossed) {
+    for (TriangleIndex c : crossed) {
       const CdtTriangle& tri = triangle(c);
       for (int i = 0; i < 3; ++i) {
         if (std::find(crossed.begin(), crossed.end(), tri.n[i]) != crossed.end()) continue;
         boundary.push_back({tri.v[next(i)], tri.v[prev(i)], tri.n[i], tri.seg[i]});
       }
     }
-    std::vector<std::array<std::int32_t, 3>> made;
+    std::vector<std::array<VertexIndex, 3>> made;
     triangulatePseudoPolygon(*this, a, end, left, made);
     std::reverse(right.begin(), right.end());
     triangulatePseudoPolygon(*this, end, a, right, made);
-    if (made.size() != crossed.size()) fault(kPrecisionText);
+    if (made.size() != crossed.size()) fault(TriangulationFaultKind::LostPrecision);
     for (std::size_t i = 0; i < made.size(); ++i) {
       CdtTriangle& tri = triangles_[static_cast<std::size_t>(crossed[i])];
       tri.v = made[i];
-      tri.n = {-1, -1, -1};
+      tri.n = {kNoTriangle, kNoTriangle, kNoTriangle};
       tri.seg = {kNoSegment, kNoSegment, kNoSegment};
     }
     linkNew(crossed, boundary);
-    for (std::int32_t c : crossed) touch(c);
+    for (TriangleIndex c : crossed) touch(c);
     const auto [edgeTri, edgeIdx] = findEdge(a, end);
-    if (edgeTri < 0) fault(kPrecisionText);
+    if (edgeTri < 0) fault(TriangulationFaultKind::BrokenAdjacency);
     markSegment(edgeTri, edgeIdx, seg);
     a = end;
   }

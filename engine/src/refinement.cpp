@@ -173,7 +173,8 @@ class Refiner {
   void splitTriangle(std::int32_t t) {
     const CdtTriangle& tri = cdt_.triangle(t);
     const Point c = circumcentre(cdt_.point(tri.v[0]), cdt_.point(tri.v[1]), cdt_.point(tri.v[2]));
-    if (!std::isfinite(c.x) || !std::isfinite(c.y)) throw TriangulationFault(std::string(kPrecisionText));
+    if (!std::isfinite(c.x) || !std::isfinite(c.y))
+      throw TriangulationFault(TriangulationFaultKind::LostPrecision);
     const Location where = cdt_.locate(c, t, true);
     switch (where.kind) {
       case Location::Kind::BlockedBySegment: {
@@ -190,7 +191,7 @@ class Refiner {
         break;
       case Location::Kind::Inside: break;
       case Location::Kind::OnVertex:
-      case Location::Kind::Outside: throw TriangulationFault(std::string(kPrecisionText));
+      case Location::Kind::Outside: throw TriangulationFault(TriangulationFaultKind::LostPrecision);
     }
     if (queueSegmentsEncroachedBy(c, where)) {
       requeue(t);

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
+#include <string>
 
 #include "mesh_checks.hpp"
 
@@ -21,7 +23,19 @@ std::size_t realTriangles(const ConstrainedDelaunay& cdt) {
   return n;
 }
 
-bool isConstrained(const ConstrainedDelaunay& cdt, std::int32_t a, std::int32_t b) {
+// The kind of the fault `step` throws; the user's text follows from the kind.
+template <class Step>
+std::optional<TriangulationFaultKind> faultOf(Step&& step) {
+  try {
+    step();
+  } catch (const TriangulationFault& fault) {
+    EXPECT_EQ(fault.what(), std::string(triangulationFaultText(fault.kind())));
+    return fault.kind();
+  }
+  return std::nullopt;
+}
+
+bool isConstrained(const ConstrainedDelaunay& cdt, VertexIndex a, VertexIndex b) {
   auto [t, i] = cdt.findEdge(a, b);
   return t >= 0 && cdt.triangle(t).seg[i] != kNoSegment;
 }
@@ -94,7 +108,7 @@ TEST(ConstrainedDelaunay, ConstraintsShareOverlapAndSplit) {
   EXPECT_TRUE(consistent(cdt));
   // An edge from (10, 0) to (0, 9) crosses the diagonal between vertices.
   const std::int32_t off = cdt.insertPoint({0, 9});
-  EXPECT_THROW(cdt.insertConstraint(v[1], off), TriangulationFault);
+  EXPECT_EQ(faultOf([&] { cdt.insertConstraint(v[1], off); }), TriangulationFaultKind::CrossingConstraints);
 }
 
 TEST(ConstrainedDelaunay, LongConstraintsThroughManyTriangles) {
@@ -106,7 +120,25 @@ TEST(ConstrainedDelaunay, LongConstraintsThroughManyTriangles) {
   const std::int32_t c = cdt.insertPoint({50, -1}), d = cdt.insertPoint({50.5, 101});
   cdt.insertConstraint(a, b);
   EXPECT_TRUE(consistent(cdt));
-  EXPECT_THROW(cdt.insertConstraint(c, d), TriangulationFault);
+  EXPECT_EQ(faultOf([&] { cdt.insertConstraint(c, d); }), TriangulationFaultKind::CrossingConstraints);
+}
+
+TEST(ConstrainedDelaunay, FaultKindsKeepTheUsersTwoTexts) {
+  EXPECT_EQ(triangulationFaultText(TriangulationFaultKind::CrossingConstraints), kCrossingConstraintsText);
+  for (const auto kind : {TriangulationFaultKind::LostPrecision, TriangulationFaultKind::BrokenAdjacency,
+                          TriangulationFaultKind::CapacityExceeded}) {
+    EXPECT_EQ(TriangulationFault(kind).what(), std::string(kPrecisionText));
+  }
+  // A point the triangulation already holds cannot be inserted a second time
+  // at a location found for it.
+  ConstrainedDelaunay cdt;
+  for (Point p : {Point{0, 0}, Point{1, 0}, Point{0, 1}}) cdt.insertPoint(p);
+  const Location onVertex = cdt.locate({1, 0}, 0, false);
+  ASSERT_EQ(onVertex.kind, Location::Kind::OnVertex);
+  EXPECT_EQ(faultOf([&] {
+              cdt.insertAt({1, 0}, onVertex, VertexKind::Free, kNoSegment);
+            }),
+            TriangulationFaultKind::LostPrecision);
 }
 
 TEST(ConstrainedDelaunay, CoordinatesAreValidated) {

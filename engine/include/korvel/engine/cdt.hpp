@@ -23,8 +23,15 @@
 
 namespace korvel::engine {
 
-inline constexpr std::int32_t kGhost = -1;
-inline constexpr std::int32_t kNoSegment = -1;
+// What each index counts: a signature says which list it indexes.
+using VertexIndex = std::int32_t;    // into vertices()
+using TriangleIndex = std::int32_t;  // into triangles(), ghosts included
+using SegmentIndex = std::int32_t;   // into the constraint segments (hull edges included)
+using EdgeSlot = int;                // 0..2 within a triangle: the edge opposite corner i
+
+inline constexpr VertexIndex kGhost = -1;
+inline constexpr TriangleIndex kNoTriangle = -1;
+inline constexpr SegmentIndex kNoSegment = -1;
 
 // Limits of the accepted coordinate magnitudes (2^-142 and 2^201): within
 // them the exact predicates cannot overflow or underflow.
@@ -53,29 +60,45 @@ class CoordinateError : public std::runtime_error {
   CoordinateFault fault_;
 };
 
-// A fatal failure of the triangulation: crossing constraints, or a point that
-// cannot be placed because precision ran out.
-class TriangulationFault : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 inline constexpr std::string_view kCrossingConstraintsText = "Triangulation failed: constraint edges cross";
 inline constexpr std::string_view kPrecisionText =
     "Triangulation failed: a refinement point could not be inserted";
 
+// What went wrong, for callers and tests; the user sees one of two texts.
+enum class TriangulationFaultKind {
+  CrossingConstraints,  // a constraint edge crosses another
+  LostPrecision,        // a point or constraint could not be placed where the predicates put it
+  BrokenAdjacency,      // an edge a neighbour must share was not there
+  CapacityExceeded,     // more vertices or triangles than an index can count
+};
+
+constexpr std::string_view triangulationFaultText(TriangulationFaultKind kind) {
+  return kind == TriangulationFaultKind::CrossingConstraints ? kCrossingConstraintsText : kPrecisionText;
+}
+
+// A fatal failure of the triangulation.
+class TriangulationFault : public std::runtime_error {
+ public:
+  explicit TriangulationFault(TriangulationFaultKind kind)
+      : std::runtime_error(std::string(triangulationFaultText(kind))), kind_(kind) {}
+  TriangulationFaultKind kind() const noexcept { return kind_; }
+
+ private:
+  TriangulationFaultKind kind_;
+};
+
 struct CdtTriangle {
-  std::array<std::int32_t, 3> v;    // counter-clockwise corners; kGhost for the vertex at infinity
-  std::array<std::int32_t, 3> n;    // neighbour across the edge opposite v[i]
-  std::array<std::int32_t, 3> seg;  // constraint segment of the edge opposite v[i], or kNoSegment
+  std::array<VertexIndex, 3> v;     // counter-clockwise corners; kGhost for the vertex at infinity
+  std::array<TriangleIndex, 3> n;   // neighbour across the edge opposite v[i]
+  std::array<SegmentIndex, 3> seg;  // constraint segment of the edge opposite v[i], or kNoSegment
 };
 
 enum class VertexKind : std::uint8_t { Input, OnSegment, Free };
 
 struct Location {
   enum class Kind { Inside, OnEdge, OnVertex, Outside, BlockedBySegment } kind = Kind::Inside;
-  std::int32_t triangle = -1;
-  int index = 0;  // edge (OnEdge, BlockedBySegment) or corner (OnVertex)
+  TriangleIndex triangle = kNoTriangle;
+  int index = 0;  // edge slot (OnEdge, BlockedBySegment) or corner (OnVertex)
 };
 
 class ConstrainedDelaunay {
@@ -85,28 +108,28 @@ class ConstrainedDelaunay {
 
   // Inserts a point (both coordinates validated, x first) and returns its
   // vertex; a point equal to an existing vertex returns that vertex.
-  std::int32_t insertPoint(Point p);
+  VertexIndex insertPoint(Point p);
 
   // Adds the constraint edge a-b. Shared end points, coinciding and
   // overlapping constraints are accepted; a vertex lying on the edge splits
   // it. Crossing an existing constraint throws TriangulationFault.
-  void insertConstraint(std::int32_t a, std::int32_t b);
+  void insertConstraint(VertexIndex a, VertexIndex b);
 
   bool triangulated() const { return !triangles_.empty(); }
   const std::vector<Point>& vertices() const { return vertices_; }
   const std::vector<CdtTriangle>& triangles() const { return triangles_; }
   static bool isGhost(const CdtTriangle& t) { return t.v[0] < 0 || t.v[1] < 0 || t.v[2] < 0; }
-  Point point(std::int32_t v) const { return vertices_[static_cast<std::size_t>(v)]; }
-  const CdtTriangle& triangle(std::int32_t t) const { return triangles_[static_cast<std::size_t>(t)]; }
-  VertexKind vertexKind(std::int32_t v) const { return kinds_[static_cast<std::size_t>(v)]; }
+  Point point(VertexIndex v) const { return vertices_[static_cast<std::size_t>(v)]; }
+  const CdtTriangle& triangle(TriangleIndex t) const { return triangles_[static_cast<std::size_t>(t)]; }
+  VertexKind vertexKind(VertexIndex v) const { return kinds_[static_cast<std::size_t>(v)]; }
   // The segment an OnSegment vertex was placed on.
-  std::int32_t vertexSegment(std::int32_t v) const { return vertexSegment_[static_cast<std::size_t>(v)]; }
+  SegmentIndex vertexSegment(VertexIndex v) const { return vertexSegment_[static_cast<std::size_t>(v)]; }
   // The end points of the constraint (or hull edge) a segment id stands for.
-  std::pair<std::int32_t, std::int32_t> segmentEnds(std::int32_t seg) const {
+  std::pair<VertexIndex, VertexIndex> segmentEnds(SegmentIndex seg) const {
     return segments_[static_cast<std::size_t>(seg)];
   }
   // A real triangle that has v as a corner.
-  std::int32_t triangleOf(std::int32_t v) const { return vertexTriangle_[static_cast<std::size_t>(v)]; }
+  TriangleIndex triangleOf(VertexIndex v) const { return vertexTriangle_[static_cast<std::size_t>(v)]; }
 
   // --- Operations used by the refinement ---
 
@@ -115,26 +138,26 @@ class ConstrainedDelaunay {
 
   // Walks from triangle `start` towards p. With stopAtSegments the walk does
   // not cross constraint edges and reports the first one in its way.
-  Location locate(Point p, std::int32_t start, bool stopAtSegments);
+  Location locate(Point p, TriangleIndex start, bool stopAtSegments);
 
   // Inserts p at a location found by locate (Inside, OnEdge, Outside) and
   // returns the new vertex. Throws TriangulationFault for OnVertex.
-  std::int32_t insertAt(Point p, const Location& where, VertexKind kind, std::int32_t segment);
+  VertexIndex insertAt(Point p, const Location& where, VertexKind kind, SegmentIndex segment);
 
   // Splits the edge opposite corner `index` of triangle t at p, placing p on
   // the edge even when rounding put it a hair beside the line. Throws
   // TriangulationFault when that would fold a triangle over.
-  std::int32_t splitEdgeAt(std::int32_t t, int index, Point p, VertexKind kind);
+  VertexIndex splitEdgeAt(TriangleIndex t, EdgeSlot index, Point p, VertexKind kind);
 
-  // Finds the triangle and edge index of the directed edge a->b, or {-1, 0}.
-  std::pair<std::int32_t, int> findEdge(std::int32_t a, std::int32_t b) const;
+  // Finds the triangle and edge slot of the directed edge a->b, or {kNoTriangle, 0}.
+  std::pair<TriangleIndex, EdgeSlot> findEdge(VertexIndex a, VertexIndex b) const;
 
   // Calls fn(triangle) for every triangle (ghosts included) around vertex v,
   // counter-clockwise. fn must not change the triangulation.
   template <class Fn>
-  void forEachTriangleAround(std::int32_t v, Fn&& fn) const {
-    const std::int32_t first = triangleOf(v);
-    std::int32_t t = first;
+  void forEachTriangleAround(VertexIndex v, Fn&& fn) const {
+    const TriangleIndex first = triangleOf(v);
+    TriangleIndex t = first;
     do {
       fn(t);
       const CdtTriangle& tri = triangle(t);
@@ -145,39 +168,42 @@ class ConstrainedDelaunay {
 
  private:
   struct BoundaryEdge {
-    std::int32_t from, to, outside, seg;
+    VertexIndex from, to;
+    TriangleIndex outside;
+    SegmentIndex seg;
   };
 
-  std::int32_t addVertex(Point p, VertexKind kind, std::int32_t segment);
+  VertexIndex addVertex(Point p, VertexKind kind, SegmentIndex segment);
+  TriangleIndex addTriangle(const CdtTriangle& t);
   void buildFirstTriangle(std::size_t offLine);
-  void placeVertex(std::int32_t v, const Location& where);
-  void insertConstraintTriangulated(std::int32_t a, std::int32_t b, std::int32_t seg);
-  void fanInsert(std::int32_t p, const std::vector<BoundaryEdge>& boundary,
-                 const std::vector<std::int32_t>& reuse, std::int32_t splitA, std::int32_t splitB,
-                 std::int32_t splitSegment, bool growsHull);
+  void placeVertex(VertexIndex v, const Location& where);
+  void insertConstraintTriangulated(VertexIndex a, VertexIndex b, SegmentIndex seg);
+  void fanInsert(VertexIndex p, const std::vector<BoundaryEdge>& boundary,
+                 const std::vector<TriangleIndex>& reuse, VertexIndex splitA, VertexIndex splitB,
+                 SegmentIndex splitSegment, bool growsHull);
   std::vector<BoundaryEdge> boundaryOf(const Location& where) const;
-  void linkNew(const std::vector<std::int32_t>& tris, const std::vector<BoundaryEdge>& boundary);
-  void legalize(std::int32_t p, std::vector<std::int32_t>& stack, bool growsHull);
-  void restoreDelaunayAround(std::int32_t v);
-  bool shouldFlip(std::int32_t t, int i, bool growsHull) const;
-  void flip(std::int32_t t, int i);
-  void setNeighbourBack(std::int32_t outside, std::int32_t from, std::int32_t to, std::int32_t t);
-  void markSegment(std::int32_t t, int i, std::int32_t seg);
-  void touch(std::int32_t t);
-  std::int32_t startTriangle() const;
+  void linkNew(const std::vector<TriangleIndex>& tris, const std::vector<BoundaryEdge>& boundary);
+  void legalize(VertexIndex p, std::vector<TriangleIndex>& stack, bool growsHull);
+  void restoreDelaunayAround(VertexIndex v);
+  bool shouldFlip(TriangleIndex t, int i, bool growsHull) const;
+  void flip(TriangleIndex t, int i);
+  void setNeighbourBack(TriangleIndex outside, VertexIndex from, VertexIndex to, TriangleIndex t);
+  void markSegment(TriangleIndex t, EdgeSlot i, SegmentIndex seg);
+  void touch(TriangleIndex t);
+  TriangleIndex startTriangle() const;
   std::uint32_t nextRandom();
 
   std::vector<Point> vertices_;
   std::vector<VertexKind> kinds_;
-  std::vector<std::int32_t> vertexSegment_;
-  std::vector<std::int32_t> vertexTriangle_;
+  std::vector<SegmentIndex> vertexSegment_;
+  std::vector<TriangleIndex> vertexTriangle_;
   std::vector<CdtTriangle> triangles_;
-  std::vector<std::pair<std::int32_t, std::int32_t>> segments_;
+  std::vector<std::pair<VertexIndex, VertexIndex>> segments_;
   // Before the first triangle: exact duplicates are found through this map,
   // and constraints wait here.
-  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> pendingPoints_;
-  std::vector<std::pair<std::int32_t, std::int32_t>> pendingConstraints_;
-  std::int32_t lastVertex_ = -1;
+  std::unordered_map<std::uint64_t, std::vector<VertexIndex>> pendingPoints_;
+  std::vector<std::pair<VertexIndex, VertexIndex>> pendingConstraints_;
+  VertexIndex lastVertex_ = kGhost;
   std::uint32_t random_ = 0x9e3779b9u;
 };
 
