@@ -5,10 +5,14 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine_failure_matchers.hpp"
 #include "korvel/engine/number_text.hpp"
 #include "mesh_checks.hpp"
+#include "shared_fixture.hpp"
 
 namespace korvel::engine {
 namespace {
@@ -54,27 +58,17 @@ TEST(MeshGeneration, LaterNodeWithTheSameKeyWins) {
   EXPECT_EQ(NodeLookup(nodes).getNodeIndex(1, 1), 1u);
 }
 
+// The cases are shared with the page's coordinate key.
 TEST(NumberText, CoordinateKeys) {
-  struct Case {
-    double value;
-    const char* text;
-  };
-  const Case cases[] = {
-      {5, "5.00000000"},
-      {2.5, "2.50000000"},
-      {0, "0.00000000"},
-      {-0.0, "0.00000000"},           // negative zero prints without a minus
-      {-0.000000001, "-0.00000000"},  // a negative value rounding to zero keeps it
-      {0.001953125, "0.00195313"},    // exact tie (2^-9): away from zero, where printf gives ...12
-      {-0.001953125, "-0.00195313"},
-      {1.00000000390625, "1.00000000"},  // 1 + 2^-28 + ...: no tie, nearest
-      {0.000000005, "0.00000001"},       // 5e-9 is just above the tie as a double
-      {0.125, "0.12500000"},
-      {123456789.123456789, "123456789.12345679"},
-      {1e21, "1e+21"},
-      {-1.5e300, "-1.5e+300"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(fixed8NumberText(c.value), c.text) << c.value;
+  const auto fixture = testing::readSharedFixture("coordinate_keys.json");
+  ASSERT_FALSE(fixture.at("numbers").empty());
+  for (const auto& c : fixture.at("numbers")) {
+    EXPECT_EQ(fixed8NumberText(c.at("value").get<double>()), c.at("text").get<std::string>()) << c.at("value");
+  }
+  ASSERT_FALSE(fixture.at("keys").empty());
+  for (const auto& c : fixture.at("keys")) {
+    EXPECT_EQ(coordinateKey(c.at("x").get<double>(), c.at("y").get<double>()), c.at("key").get<std::string>());
+  }
   EXPECT_EQ(coordinateKey(5, 2.5), "5.00000000,2.50000000");
   // Ties at the 8th decimal: 2^-27 · odd · 5^8 scaled values.
   EXPECT_EQ(fixed8NumberText(3.814697265625e-06), "0.00000381");  // 2^-18 = ...3.8146972656 (no tie)
@@ -106,56 +100,47 @@ TEST(NumberText, ShortestRoundTrip) {
   for (const Case& c : cases) EXPECT_EQ(shortestNumberText(c.value), c.text) << c.text;
 }
 
-Mesh singleTriangle(Point a, Point b, Point c) {
-  return Mesh{{a, b, c}, {{0, 1, 2, 0}}};
+void expectFigure(const nlohmann::json& expected, double actual, const std::string& what) {
+  const double value = expected.at("value").get<double>();
+  if (expected.contains("within")) {
+    EXPECT_NEAR(actual, value, expected.at("within").get<double>()) << what;
+  } else {
+    EXPECT_EQ(actual, value) << what;
+  }
 }
 
-TEST(MeshQuality, Figures) {
-  const MeshQuality empty = computeMeshQuality(Mesh{});
-  EXPECT_EQ(empty.minAngle, 0);
-  EXPECT_EQ(empty.maxAngle, 0);
-  EXPECT_EQ(empty.avgAngle, 0);
-  EXPECT_EQ(empty.maxAspectRatio, 0);
-  EXPECT_EQ(empty.badTriangles, 0);
-  EXPECT_EQ(empty.totalTriangles, 0);
-
-  const MeshQuality equilateral =
-      computeMeshQuality(singleTriangle({0, 0}, {1, 0}, {0.5, std::sqrt(3.0) / 2}));
-  EXPECT_NEAR(equilateral.minAngle, 60, 1e-9);
-  EXPECT_NEAR(equilateral.maxAngle, 60, 1e-9);
-  EXPECT_NEAR(equilateral.avgAngle, 60, 1e-9);
-  EXPECT_NEAR(equilateral.maxAspectRatio, 1, 1e-12);
-  EXPECT_EQ(equilateral.badTriangles, 0);
-  EXPECT_EQ(equilateral.totalTriangles, 1);
-
-  const MeshQuality right = computeMeshQuality(singleTriangle({0, 0}, {1, 0}, {0, 1}));
-  EXPECT_NEAR(right.minAngle, 45, 1e-12);
-  EXPECT_NEAR(right.maxAngle, 90, 1e-12);
-  EXPECT_EQ(right.maxAspectRatio, 1.2071067811865475);
-
-  // Smallest angle 19.9 degrees: bad, whatever bound the mesh was made with.
-  const double t = 19.9 * std::acos(-1.0) / 180;
-  const MeshQuality thin = computeMeshQuality(singleTriangle({0, 0}, {1, 0}, {std::cos(t), std::sin(t)}));
-  EXPECT_NEAR(thin.minAngle, 19.9, 1e-9);
-  EXPECT_EQ(thin.badTriangles, 1);
-}
-
-TEST(MeshQuality, MinimumAnglesPerTriangle) {
-  const Mesh mesh{{{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {{0, 1, 2, 0}, {1, 3, 2, 0}}};
-  const std::vector<double> angles = computeTriMinAngles(mesh);
-  ASSERT_EQ(angles.size(), 2u);
-  EXPECT_NEAR(angles[0], 45, 1e-12);
-  EXPECT_NEAR(angles[1], 45, 1e-12);
-  const MeshQuality q = computeMeshQuality(mesh);
-  EXPECT_NEAR(q.avgAngle, 60, 1e-12);
-  EXPECT_EQ(q.totalTriangles, 2);
-}
-
-TEST(MeshQuality, DegenerateTriangleHasNoAspectRatio) {
-  // Three collinear nodes: no positive area, so no aspect ratio from it.
-  const MeshQuality q = computeMeshQuality(singleTriangle({0, 0}, {1, 0}, {2, 0}));
-  EXPECT_EQ(q.maxAspectRatio, 0);
-  EXPECT_EQ(q.badTriangles, 1);
+// The cases are shared with the page's quality figures.
+TEST(MeshQuality, SharedCases) {
+  const auto fixture = testing::readSharedFixture("mesh_quality.json");
+  ASSERT_FALSE(fixture.at("cases").empty());
+  for (const auto& c : fixture.at("cases")) {
+    const auto what = c.at("what").get<std::string>();
+    Mesh mesh;
+    for (const auto& p : c.at("nodes")) mesh.nodes.push_back({p.at(0).get<double>(), p.at(1).get<double>()});
+    for (const auto& t : c.at("triangles")) {
+      mesh.triangles.push_back({t.at(0).get<std::uint32_t>(), t.at(1).get<std::uint32_t>(),
+                                t.at(2).get<std::uint32_t>(), 0});
+    }
+    const MeshQuality q = computeMeshQuality(mesh);
+    const std::pair<const char*, double> figures[] = {
+        {"minAngle", q.minAngle},
+        {"maxAngle", q.maxAngle},
+        {"avgAngle", q.avgAngle},
+        {"maxAspectRatio", q.maxAspectRatio},
+        {"badTriangles", q.badTriangles},
+        {"totalTriangles", q.totalTriangles},
+    };
+    for (const auto& [name, actual] : figures) {
+      if (c.at("quality").contains(name)) expectFigure(c.at("quality").at(name), actual, what + ": " + name);
+    }
+    if (c.contains("triMinAngles")) {
+      const std::vector<double> angles = computeTriMinAngles(mesh);
+      ASSERT_EQ(angles.size(), c.at("triMinAngles").size()) << what;
+      for (std::size_t i = 0; i < angles.size(); ++i) {
+        expectFigure(c.at("triMinAngles").at(i), angles[i], what + ": triangle " + std::to_string(i));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The page-side mesher: settings to arguments, the coordinate key and lookup,
 // quality figures from the engine, and the once-per-thread loader.
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { describe, expect, it, vi } from 'vitest';
 import {
   MESHING_UNAVAILABLE,
@@ -10,6 +12,10 @@ import {
   generateMesh,
   refinementLevelToEdge,
 } from './mesh';
+import type { MeshQuality } from './worker-protocol';
+
+const sharedFixture = <T>(name: string): T =>
+  JSON.parse(readFileSync(resolve(__dirname, '../../tests/fixtures', name), 'utf8')) as T;
 
 const rect = (x0: number, y0: number, x1: number, y1: number) => ({
   id: 'r1',
@@ -39,14 +45,17 @@ describe('refinementLevelToEdge', () => {
 });
 
 describe('coordinateKey', () => {
-  it.each([
-    [5, 2.5, '5.00000000,2.50000000'],
-    [-0, 0, '0.00000000,0.00000000'],
-    [-0.000000001, 1, '-0.00000000,1.00000000'],
-    [0.001953125, -0.001953125, '0.00195313,-0.00195313'], // exact ties go away from zero
-    [400.000000002, 200, '400.00000000,200.00000000'],
-  ])('(%s, %s) is %s', (x, y, key) => {
+  const fixture = sharedFixture<{
+    numbers: { value: number; text: string }[];
+    keys: { x: number; y: number; key: string }[];
+  }>('coordinate_keys.json');
+
+  it.each(fixture.keys)('($x, $y) is $key', ({ x, y, key }) => {
     expect(coordinateKey(x, y)).toBe(key);
+  });
+
+  it.each(fixture.numbers)('writes $value as $text in both places of the key', ({ value, text }) => {
+    expect(coordinateKey(value, value)).toBe(`${text},${text}`);
   });
 });
 
@@ -106,57 +115,34 @@ describe('generateMesh', () => {
 
 describe('quality figures', () => {
   const triangle = [{ n0: 0, n1: 1, n2: 2, region_index: 0 }];
+  type Figure = { value: number; within?: number };
+  const fixture = sharedFixture<{
+    cases: {
+      what: string;
+      nodes: [number, number][];
+      triangles: [number, number, number][];
+      quality: Partial<Record<keyof MeshQuality, Figure>>;
+      triMinAngles?: Figure[];
+    }[];
+  }>('mesh_quality.json');
+  const expectFigure = (actual: number, expected: Figure): void => {
+    if (expected.within === undefined) expect(actual).toBe(expected.value);
+    else expect(Math.abs(actual - expected.value)).toBeLessThanOrEqual(expected.within);
+  };
 
-  it('are all zero without triangles', async () => {
+  it.each(fixture.cases)('$what (the cases the engine is tested with)', async (c) => {
     await ensureTriangleReady();
-    expect(computeMeshQuality([], [])).toEqual({
-      minAngle: 0,
-      maxAngle: 0,
-      avgAngle: 0,
-      maxAspectRatio: 0,
-      badTriangles: 0,
-      totalTriangles: 0,
-    });
-  });
-
-  it('give 45, 90 and (1 + √2) / 2 for a right isosceles triangle', () => {
-    const q = computeMeshQuality(
-      [
-        { x: 0, y: 0 },
-        { x: 1, y: 0 },
-        { x: 0, y: 1 },
-      ],
-      triangle,
-    );
-    expect(q.minAngle).toBeCloseTo(45, 12);
-    expect(q.maxAngle).toBeCloseTo(90, 12);
-    expect(q.maxAspectRatio).toBe(1.2071067811865475);
-    expect(q.badTriangles).toBe(0);
-  });
-
-  it('give 60 and aspect ratio 1 for an equilateral triangle', () => {
-    const q = computeMeshQuality(
-      [
-        { x: 0, y: 0 },
-        { x: 1, y: 0 },
-        { x: 0.5, y: Math.sqrt(3) / 2 },
-      ],
-      triangle,
-    );
-    expect(q.minAngle).toBeCloseTo(60, 9);
-    expect(q.maxAngle).toBeCloseTo(60, 9);
-    expect(q.maxAspectRatio).toBeCloseTo(1, 12);
-  });
-
-  it('count a 19.9 degree triangle as bad', () => {
-    const t = (19.9 * Math.PI) / 180;
-    const nodes = [
-      { x: 0, y: 0 },
-      { x: 1, y: 0 },
-      { x: Math.cos(t), y: Math.sin(t) },
-    ];
-    expect(computeMeshQuality(nodes, triangle).badTriangles).toBe(1);
-    expect(computeTriMinAngles(nodes, triangle)[0]).toBeCloseTo(19.9, 9);
+    const nodes = c.nodes.map(([x, y]) => ({ x, y }));
+    const triangles = c.triangles.map(([n0, n1, n2]) => ({ n0, n1, n2, region_index: 0 }));
+    const quality = computeMeshQuality(nodes, triangles);
+    for (const [name, expected] of Object.entries(c.quality)) {
+      expectFigure(quality[name as keyof MeshQuality], expected);
+    }
+    if (c.triMinAngles) {
+      const angles = computeTriMinAngles(nodes, triangles);
+      expect(angles).toHaveLength(c.triMinAngles.length);
+      angles.forEach((angle, i) => expectFigure(angle, c.triMinAngles![i]!));
+    }
   });
 
   it('refuse a triangle naming a missing node', () => {

@@ -2,6 +2,7 @@
 // whose calls are counted (the real engine runs in worker-engine.test.ts).
 import { describe, expect, it } from 'vitest';
 import { ConvergenceError } from './errors';
+import { refinementLevelToEdge } from './mesh-settings';
 import { AnalysisWorkerClient, type WorkerPort } from './worker-client';
 import {
   cgProgressText,
@@ -42,7 +43,7 @@ function fakeEngine(options: { mesh?: EngineMesh; cgFails?: boolean; meshFails?:
   const calls = { generateMesh: [] as number[][], cholesky: 0, cg: 0 };
   const engine: WorkerEngine = {
     ensureReady: () => Promise.resolve(),
-    refinementLevelToEdge: (level) => ({ 1: 20, 2: 10, 3: 5, 4: 2.5, 5: 1 })[level ?? 0] ?? 5,
+    refinementLevelToEdge,
     generateMesh: async (_regions, maxEdge, minEdge, minAngle, maxArea) => {
       calls.generateMesh.push([maxEdge, minEdge, minAngle, maxArea]);
       if (options.meshFails) throw new Error(options.meshFails);
