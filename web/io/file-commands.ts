@@ -80,7 +80,11 @@ export async function openTextFile(title: string, accept: string, filters: Dialo
   return { file: file.name, text: await file.text() };
 }
 
-/** Lets the browser download the data under the name; the object address is revoked right after. */
+/**
+ * Lets the browser download the data under the name. The object address is
+ * revoked a little later, not at once: a browser may still be reading it
+ * when the click returns, and a revoked address ends the download.
+ */
 export function downloadBlob(data: Blob, fileName: string): void {
   const url = URL.createObjectURL(data);
   const link = document.createElement('a');
@@ -90,7 +94,7 @@ export function downloadBlob(data: Blob, fileName: string): void {
   document.body.append(link);
   link.click();
   link.remove();
-  URL.revokeObjectURL(url);
+  setTimeout(() => URL.revokeObjectURL(url), 10_000);
 }
 
 /** A browser download's file name, or the desktop's whole path. */

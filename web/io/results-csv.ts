@@ -2,6 +2,7 @@
 // line, one line per triangle (corners and heat flux). Numbers are written at
 // full precision in the shortest form that reads back to the same value.
 import type { Results } from '../model/editor-records';
+import { downloadBlob } from './file-commands';
 
 export const RESULTS_CSV_NAME = 'korvel-results.csv';
 
@@ -24,16 +25,7 @@ export function resultsToCsv(results: Results): string {
   return lines.join('\n');
 }
 
-/** Offers the text as a download through a short-lived object URL. */
+/** Offers the text as a download. */
 export function downloadCsv(fileName: string, text: string): void {
-  const blob = new Blob([text], { type: 'text/csv;charset=utf-8;' });
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = fileName;
-  link.style.display = 'none';
-  document.body.append(link);
-  link.click();
-  link.remove();
-  URL.revokeObjectURL(url);
+  downloadBlob(new Blob([text], { type: 'text/csv;charset=utf-8;' }), fileName);
 }

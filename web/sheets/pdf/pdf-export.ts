@@ -9,6 +9,7 @@ import type { RasterSource } from '../viewport-raster';
 import { loadUnicodeFontFiles } from './pdf-fonts';
 import { browserCanvas, renderSheetToPdf, sheetTexts, type CanvasMaker, type PdfPageContext } from './pdf-sheet';
 import { needsUnicodeFont, registerUnicodeFont, type UnicodeFontFiles } from './pdf-text';
+import { downloadBlob } from '../../io/file-commands';
 
 export interface PdfExportOptions {
   /** Where the finished file goes; the browser's download by default. */
@@ -22,19 +23,6 @@ export interface PdfExportReport {
   fileName: string;
   pages: number;
   reduced: { id: string; dpi: number }[];
-}
-
-/** Offers the file as a download through an object address, revoked once the download has it. */
-export function downloadFile(data: Blob, fileName: string): void {
-  const url = URL.createObjectURL(data);
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = fileName;
-  link.hidden = true;
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 10_000);
 }
 
 function orientationOf(sheet: Sheet): 'portrait' | 'landscape' {
@@ -99,7 +87,7 @@ async function exportSheets(
 ): Promise<PdfExportReport> {
   const { doc, reduced } = await buildDocument(sheets, editor, options);
   const bytes = mendCharacterCollection(new Uint8Array(doc.output('arraybuffer') as ArrayBuffer));
-  (options.save ?? downloadFile)(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: 'application/pdf' }), fileName);
+  (options.save ?? downloadBlob)(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: 'application/pdf' }), fileName);
   return { fileName, pages: sheets.length, reduced };
 }
 
