@@ -6,7 +6,6 @@
 #include <numeric>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "anchored_parts.hpp"
 #include "element_geometry.hpp"
@@ -19,20 +18,6 @@
 namespace korvel::engine {
 namespace {
 
-// Conductivity of each region's material, or none when the material is missing.
-std::vector<std::optional<double>> regionConductivities(std::span<const CalcRegion> regions,
-                                                        std::span<const CalcMaterial> materials) {
-  std::unordered_map<std::string, double> byId;
-  for (const CalcMaterial& material : materials) byId[material.id] = material.conductivity;
-  std::vector<std::optional<double>> out;
-  out.reserve(regions.size());
-  for (const CalcRegion& region : regions) {
-    auto it = byId.find(region.materialId);
-    out.push_back(it == byId.end() ? std::nullopt : std::optional<double>(it->second));
-  }
-  return out;
-}
-
 // A node on t triangles has itself and at most 2t neighbours in its row; two
 // more leave room for film terms between edge nodes that share no triangle.
 void reserveRows(const Mesh& mesh, RowMap& rows) {
@@ -42,13 +27,11 @@ void reserveRows(const Mesh& mesh, RowMap& rows) {
   rows.reserveRows(triangles);
 }
 
-void addElementMatrices(std::span<const CalcRegion> regions, std::span<const CalcMaterial> materials,
-                        const Mesh& mesh, RowMap& rows) {
-  const auto conductivity = regionConductivities(regions, materials);
+void addElementMatrices(const RecordIndex& records, const Mesh& mesh, RowMap& rows) {
   for (const Triangle& tri : mesh.triangles) {
-    const auto& k = conductivity[tri.region_index];
+    const auto k = records.conductivity(tri.region_index);
     if (!k) {
-      const CalcRegion& region = regions[tri.region_index];
+      const CalcRegion& region = records.regions()[tri.region_index];
       throwAssembly("Region \"" + region.id + "\" references non-existent material \"" + region.materialId +
                     "\"");
     }
@@ -100,17 +83,13 @@ void requireCornerNode(std::span<const Point> nodes, const Point& corner) {
              ")");
 }
 
-void addBoundaryEdges(std::span<const CalcRegion> regions, std::span<const CalcBoundaryCondition> conditions,
+void addBoundaryEdges(const RecordIndex& records, std::span<const CalcBoundaryCondition> conditions,
                       const Mesh& mesh, RowMap& rows, std::vector<double>& F, FixedTemperatures& fixed,
                       std::vector<std::uint8_t>& anchored) {
   for (const CalcBoundaryCondition& bc : conditions) {
-    for (const EdgeRef& edge : bc.edges) {
-      const CalcRegion* region = findRegion(regions, edge.regionId);
-      if (!region) continue;
-      const auto count = region->vertices.size();
-      const auto k = static_cast<std::size_t>(edge.edgeIndex);
-      const Point a = region->vertices[k];
-      const Point b = region->vertices[(k + 1) % count];
+    records.forEachEdge(bc, [&](const RegionEdge& edge) {
+      const Point a = edge.from();
+      const Point b = edge.to();
       // Only existence matters: a region corner that is no mesh node fails the assembly.
       requireCornerNode(mesh.nodes, a);
       requireCornerNode(mesh.nodes, b);
@@ -136,7 +115,7 @@ void addBoundaryEdges(std::span<const CalcRegion> regions, std::span<const CalcB
           if (h * L != 0) anchored[nodes[s]] = anchored[nodes[s + 1]] = 1;
         }
       }
-    }
+    });
   }
 }
 
@@ -203,7 +182,8 @@ CsrMatrix toCsr(const RowMap& rows) {
 AssembledSystem assembleSystem(std::span<const CalcRegion> regions,
                                std::span<const CalcBoundaryCondition> conditions,
                                std::span<const CalcMaterial> materials, const Mesh& mesh) {
-  checkModelInputs(regions, conditions, materials, mesh);
+  const RecordIndex records(regions, materials);
+  checkModelInputs(records, conditions, mesh);
   if (mesh.nodes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throwAssembly("The mesh has more nodes than 32-bit indices can address");
   }
@@ -212,7 +192,7 @@ AssembledSystem assembleSystem(std::span<const CalcRegion> regions,
   RowMap rows(N);
   reserveRows(mesh, rows);
   std::vector<double> F(static_cast<std::size_t>(N), 0.0);
-  addElementMatrices(regions, materials, mesh, rows);
+  addElementMatrices(records, mesh, rows);
 
   const bool anyEdges = std::any_of(conditions.begin(), conditions.end(),
                                     [](const CalcBoundaryCondition& bc) { return !bc.edges.empty(); });
@@ -223,7 +203,7 @@ AssembledSystem assembleSystem(std::span<const CalcRegion> regions,
 
   FixedTemperatures fixed(static_cast<std::size_t>(N));
   std::vector<std::uint8_t> anchored(static_cast<std::size_t>(N), 0);
-  addBoundaryEdges(regions, conditions, mesh, rows, F, fixed, anchored);
+  addBoundaryEdges(records, conditions, mesh, rows, F, fixed, anchored);
   if (auto node = firstUnanchoredNode(mesh, anchored)) throwSingular(*node);
 
   eliminateFixed(fixed, rows, F);

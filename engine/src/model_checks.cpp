@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 #include <string>
-#include <unordered_map>
 
 #include "korvel/engine/errors.hpp"
 #include "korvel/engine/number_text.hpp"
@@ -86,42 +85,31 @@ void requireFiniteSolution(std::span<const double> temperatures, ErrorType type)
   }
 }
 
-const CalcRegion* findRegion(std::span<const CalcRegion> regions, const std::string& id) {
-  for (const CalcRegion& region : regions) {
-    if (region.id == id) return &region;
-  }
-  return nullptr;
-}
-
-void checkModelInputs(std::span<const CalcRegion> regions, std::span<const CalcBoundaryCondition> conditions,
-                      std::span<const CalcMaterial> materials, const Mesh& mesh) {
+void checkModelInputs(const RecordIndex& records, std::span<const CalcBoundaryCondition> conditions,
+                      const Mesh& mesh) {
+  const std::span<const CalcRegion> regions = records.regions();
   checkMesh(regions.size(), mesh);
 
-  std::unordered_map<std::string, double> conductivity;
-  for (const CalcMaterial& material : materials) conductivity[material.id] = material.conductivity;
-  for (const CalcRegion& region : regions) {
+  for (std::size_t r = 0; r < regions.size(); ++r) {
+    const CalcRegion& region = regions[r];
     for (const Point& vertex : region.vertices) {
       if (!finitePoint(vertex)) {
         throwAssembly("Region " + quoted(region.id) + " has a vertex that is not a finite number");
       }
     }
-    auto it = conductivity.find(region.materialId);
-    if (it != conductivity.end()) checkConductivity(region, it->second);
+    if (const auto k = records.conductivity(r)) checkConductivity(region, *k);
   }
 
   for (const CalcBoundaryCondition& bc : conditions) {
     if (bc.edges.empty()) continue;
     checkConditionValues(bc);
-    for (const EdgeRef& edge : bc.edges) {
-      const CalcRegion* region = findRegion(regions, edge.regionId);
-      if (!region) continue;  // a region that is not calculated: the edge is skipped later
-      const auto count = static_cast<std::int64_t>(region->vertices.size());
-      if (edge.edgeIndex < 0 || edge.edgeIndex >= count) {
-        throwAssembly("Boundary condition " + quoted(bc.id) + " names edge " +
-                      std::to_string(edge.edgeIndex) + " of region " + quoted(region->id) + ", which has " +
-                      std::to_string(count) + " edges");
+    records.forEachReference(bc, [&](const CalcRegion& region, std::int64_t edgeIndex) {
+      const auto count = static_cast<std::int64_t>(region.vertices.size());
+      if (edgeIndex < 0 || edgeIndex >= count) {
+        throwAssembly("Boundary condition " + quoted(bc.id) + " names edge " + std::to_string(edgeIndex) +
+                      " of region " + quoted(region.id) + ", which has " + std::to_string(count) + " edges");
       }
-    }
+    });
   }
 }
 

@@ -22,12 +22,8 @@ inline constexpr double kMaxTemperatureCelsius = 1e6;    // °C
 // and wherever the system uses them temperatures above absolute zero and at
 // most kMaxTemperatureCelsius, film coefficients finite and not negative.
 // Fails with AssemblyError naming the region, material or condition.
-// The first region with this id, or null (an edge on a region that is not
-// calculated is skipped by its users).
-const CalcRegion* findRegion(std::span<const CalcRegion> regions, const std::string& id);
-
-void checkModelInputs(std::span<const CalcRegion> regions, std::span<const CalcBoundaryCondition> conditions,
-                      std::span<const CalcMaterial> materials, const Mesh& mesh);
+void checkModelInputs(const RecordIndex& records, std::span<const CalcBoundaryCondition> conditions,
+                      const Mesh& mesh);
 
 // A solve never hands back a temperature that is no number as a success:
 // SingularMatrixError naming the node for the direct solve, ConvergenceError

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <string>
-#include <unordered_map>
 
 #include "element_geometry.hpp"
 #include "korvel/engine/edge_nodes.hpp"
@@ -16,16 +15,7 @@ namespace {
 
 using ConditionList = std::vector<const CalcBoundaryCondition*>;
 
-std::vector<HeatFlux> heatFluxes(std::span<const CalcRegion> regions, std::span<const CalcMaterial> materials,
-                                 const Mesh& mesh, std::span<const double> T) {
-  std::unordered_map<std::string, double> byId;
-  for (const CalcMaterial& material : materials) byId[material.id] = material.conductivity;
-  std::vector<double> regionK(regions.size(), 1.0);  // a missing material counts as k = 1 here
-  for (std::size_t r = 0; r < regions.size(); ++r) {
-    auto it = byId.find(regions[r].materialId);
-    if (it != byId.end()) regionK[r] = it->second;
-  }
-
+std::vector<HeatFlux> heatFluxes(const RecordIndex& records, const Mesh& mesh, std::span<const double> T) {
   std::vector<HeatFlux> out;
   out.reserve(mesh.triangles.size());
   for (const Triangle& tri : mesh.triangles) {
@@ -37,7 +27,7 @@ std::vector<HeatFlux> heatFluxes(std::span<const CalcRegion> regions, std::span<
     const double t0 = T[tri.n0], t1 = T[tri.n1], t2 = T[tri.n2];
     const double gx = (g.b[0] * t0 + g.b[1] * t1 + g.b[2] * t2) / (2 * g.area);
     const double gy = (g.c[0] * t0 + g.c[1] * t1 + g.c[2] * t2) / (2 * g.area);
-    const double k = regionK[tri.region_index];
+    const double k = records.conductivity(tri.region_index).value_or(1.0);  // a missing material counts as 1
     out.push_back(HeatFlux{-k * gx, -k * gy});
   }
   return out;
@@ -73,17 +63,12 @@ Sides chooseSides(std::span<const CalcBoundaryCondition> conditions) {
 // Calls visit(nodes of the edge, from a to b) for every edge of the conditions
 // whose region is listed.
 template <class Visit>
-void forEachEdge(std::span<const CalcRegion> regions, const ConditionList& conditions, const Mesh& mesh,
+void forEachEdge(const RecordIndex& records, const ConditionList& conditions, const Mesh& mesh,
                  Visit&& visit) {
   for (const CalcBoundaryCondition* bc : conditions) {
-    for (const EdgeRef& edge : bc->edges) {
-      const CalcRegion* region = findRegion(regions, edge.regionId);
-      if (!region) continue;
-      const auto k = static_cast<std::size_t>(edge.edgeIndex);
-      const Point a = region->vertices[k];
-      const Point b = region->vertices[(k + 1) % region->vertices.size()];
-      visit(*bc, findNodesOnEdge(mesh.nodes, a, b));
-    }
+    records.forEachEdge(*bc, [&](const RegionEdge& edge) {
+      visit(*bc, findNodesOnEdge(mesh.nodes, edge.from(), edge.to()));
+    });
   }
 }
 
@@ -93,14 +78,15 @@ PostProcessResult computePostProcess(std::span<const CalcRegion> regions,
                                      std::span<const CalcBoundaryCondition> conditions,
                                      std::span<const CalcMaterial> materials, const Mesh& mesh,
                                      std::span<const double> temperatures) {
-  checkModelInputs(regions, conditions, materials, mesh);
+  const RecordIndex records(regions, materials);
+  checkModelInputs(records, conditions, mesh);
   if (temperatures.size() != mesh.nodes.size()) {
     throwAssembly("Expected " + std::to_string(mesh.nodes.size()) +
                   " temperatures (one per mesh node), got " + std::to_string(temperatures.size()));
   }
   const auto& T = temperatures;
   PostProcessResult result;
-  result.heat_fluxes = heatFluxes(regions, materials, mesh, T);
+  result.heat_fluxes = heatFluxes(records, mesh, T);
 
   const Sides sides = chooseSides(conditions);
   const bool bothSides = !sides.interior.empty() && !sides.exterior.empty();
@@ -108,7 +94,7 @@ PostProcessResult computePostProcess(std::span<const CalcRegion> regions,
   if (std::fabs(dT) < 0.01) dT = 1.0;
 
   double Q = 0, Lsum = 0;
-  forEachEdge(regions, sides.interior, mesh, [&](const CalcBoundaryCondition& bc, const auto& nodes) {
+  forEachEdge(records, sides.interior, mesh, [&](const CalcBoundaryCondition& bc, const auto& nodes) {
     for (std::size_t s = 0; s + 1 < nodes.size(); ++s) {
       const auto i = nodes[s], j = nodes[s + 1];
       const double L = distanceMetres(mesh.nodes[i], mesh.nodes[j]);
@@ -134,7 +120,7 @@ PostProcessResult computePostProcess(std::span<const CalcRegion> regions,
     if (std::fabs(r) > 0.01) {
       std::vector<std::uint8_t> seen(mesh.nodes.size(), 0);
       std::optional<std::uint32_t> coldest;
-      forEachEdge(regions, sides.interior, mesh, [&](const CalcBoundaryCondition&, const auto& nodes) {
+      forEachEdge(records, sides.interior, mesh, [&](const CalcBoundaryCondition&, const auto& nodes) {
         for (std::uint32_t node : nodes) {
           if (seen[node]) continue;
           seen[node] = 1;

@@ -195,6 +195,22 @@ TEST(Assembly, ConditionsThatAddNothing) {
   }
 }
 
+// An id listed twice names the first region and the last material, in the
+// checks as in the assembly: the edge below is in range only on the first
+// region, and only the second listing of the material is a valid conductivity.
+TEST(Assembly, ChecksAndAssemblyReadTheSameRecordForAnId) {
+  SlabModel base;
+  base.conditions = {convective("bc", 20, 5, "", {{"r1", 3}})};
+  const AssembledSystem reference = assembleSystem(base.regions, base.conditions, base.materials, base.mesh);
+
+  std::vector<CalcRegion> regions = base.regions;
+  regions.push_back({"r1", "m1", {{0, 0}, {1, 0}, {0, 1}}});
+  const std::vector<CalcMaterial> materials = {{"m1", -1.0}, {"m1", 1.0}};
+  const AssembledSystem s = assembleSystem(regions, base.conditions, materials, base.mesh);
+  EXPECT_EQ(s.csr.values, reference.csr.values);
+  EXPECT_EQ(s.F, reference.F);
+}
+
 TEST(Assembly, NodeOnNoTriangleHasAnEmptyRow) {
   SlabModel m;
   m.conditions = {convective("bc", 20, 5, "", {{"r1", 0}})};
