@@ -199,7 +199,10 @@ async function journey(lang) {
     const after = await saved(page);
     assert.deepEqual(after.project, before.project);
     assert.deepEqual(after.results, before.results);
-    assert.equal(await page.textContent('#val-u-factor'), `${before.results.u_factor.toFixed(4)} W/m²K`);
+    assert.equal(
+      await page.textContent('.results-panel [data-key="results.ufactor"] .prop-value'),
+      `${before.results.u_factor.toFixed(4)} W/m²K`,
+    );
 
     // Export PDF: the sheet's texts, read back by pdftotext.
     await tab(page, 'sheets');
