@@ -4,10 +4,10 @@
 // legend, isotherms with values, flux arrows, probe, fRsi marker). Models are
 // put in through the editor; tabs, selection and the probe follow real input.
 import { test } from 'node:test';
-/* global document, window, Image, requestAnimationFrame, getComputedStyle -- page.evaluate bodies run in the browser */
+/* global document, window, requestAnimationFrame, getComputedStyle -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
-import { launchBrowser, openPage } from './harness.mjs';
+import { launchBrowser, openPage, readPixels } from './harness.mjs';
 
 mkdirSync('build/e2e', { recursive: true });
 
@@ -38,19 +38,6 @@ const canvasBox = (page) =>
     const r = document.getElementById('main-canvas').getBoundingClientRect();
     return { x: r.left, y: r.top, width: r.width, height: r.height };
   });
-
-/** Runs in the page: the RGB of each canvas point of a PNG screenshot of the canvas. */
-async function readPixels({ data, points }) {
-  const image = new Image();
-  image.src = `data:image/png;base64,${data}`;
-  await image.decode();
-  const canvas = document.createElement('canvas');
-  canvas.width = image.width;
-  canvas.height = image.height;
-  const ctx = canvas.getContext('2d');
-  ctx.drawImage(image, 0, 0);
-  return points.map(({ x, y }) => [...ctx.getImageData(Math.floor(x), Math.floor(y), 1, 1).data.slice(0, 3)]);
-}
 
 /** A screenshot of the canvas (saved under build/e2e) and the colours at the given canvas points. */
 async function shootAndSample(page, name, points) {

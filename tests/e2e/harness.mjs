@@ -1,5 +1,6 @@
 // Shared set-up of the end-to-end tests: a real headless Chromium driven by
 // Playwright-core, with a fresh profile for every launch.
+/* global document, Image -- readPixels runs in the browser through page.evaluate */
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -61,4 +62,20 @@ export async function openPage(context, path = '/e2e.html', { waitUntil = 'load'
   });
   await page.goto(new URL(path, baseUrl).href, { waitUntil });
   return { page, consoleErrors, foreignRequests };
+}
+
+/**
+ * Runs in the page (through page.evaluate): the RGB of each point, in whole
+ * pixels, of a PNG given as base64 (a screenshot or a downloaded file).
+ */
+export async function readPixels({ data, points }) {
+  const image = new Image();
+  image.src = `data:image/png;base64,${data}`;
+  await image.decode();
+  const canvas = document.createElement('canvas');
+  canvas.width = image.width;
+  canvas.height = image.height;
+  const ctx = canvas.getContext('2d');
+  ctx.drawImage(image, 0, 0);
+  return points.map(({ x, y }) => [...ctx.getImageData(Math.floor(x), Math.floor(y), 1, 1).data.slice(0, 3)]);
 }

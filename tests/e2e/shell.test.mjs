@@ -1,10 +1,10 @@
 // The page's shell in a real headless Chromium: start-up, language, theme and
 // the GPU layer's temperature map.
 import { test } from 'node:test';
-/* global document, window, location, localStorage, getComputedStyle, requestAnimationFrame, Image -- page.evaluate bodies run in the browser */
+/* global document, window, location, localStorage, getComputedStyle, requestAnimationFrame -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
-import { launchBrowser, openPage } from './harness.mjs';
+import { launchBrowser, openPage, readPixels } from './harness.mjs';
 
 const POLISH_TABS = ['Geometria', 'Materiały', 'Warunki brzegowe', 'Siatka', 'Obliczenia', 'Wyniki', 'Arkusze'];
 const ENGLISH_TABS = ['Geometry', 'Materials', 'Boundary', 'Mesh', 'Calculate', 'Results', 'Sheets'];
@@ -24,19 +24,6 @@ async function openApp(context) {
   const opened = await openPage(context, '/');
   await opened.page.waitForSelector('.lang-btn');
   return opened;
-}
-
-/** Runs in the page: decodes a PNG screenshot and reads the RGB of each point. */
-async function readPixels({ data, points }) {
-  const image = new Image();
-  image.src = `data:image/png;base64,${data}`;
-  await image.decode();
-  const canvas = document.createElement('canvas');
-  canvas.width = image.width;
-  canvas.height = image.height;
-  const ctx = canvas.getContext('2d');
-  ctx.drawImage(image, 0, 0);
-  return points.map(({ x, y }) => [...ctx.getImageData(x, y, 1, 1).data.slice(0, 3)]);
 }
 
 const menuTriggers = (page) => page.locator('#menu-bar > .menu-dropdown > .menu-trigger').allTextContents();
