@@ -3,24 +3,9 @@ import { createDefaultProject } from '../model/project';
 import { sampleResults } from '../model/sample-results';
 import type { SheetViewport } from '../model/sheet-model';
 import { RasterCache } from './raster-cache';
+import { testViewport } from './test-viewport';
 
-const vp: SheetViewport = {
-  id: 'vp_1',
-  x: 0,
-  y: 0,
-  width: 100,
-  height: 60,
-  modelCenter: { x: 0, y: 0 },
-  modelScale: 1,
-  showGeometry: true,
-  showMaterialFills: true,
-  showMesh: false,
-  showTemperatureMap: true,
-  showIsotherms: true,
-  showFlux: false,
-  showBCs: true,
-  showBorder: true,
-};
+const vp = testViewport();
 
 function fakeCanvas(): HTMLCanvasElement {
   return { width: 0, height: 0, getContext: () => ({}) } as unknown as HTMLCanvasElement;

@@ -4,27 +4,20 @@ import { describe, expect, it } from 'vitest';
 import type { jsPDF } from 'jspdf';
 import { createDefaultProject } from '../model/project';
 import { sampleResults } from '../model/sample-results';
-import type { Sheet, SheetViewport } from '../model/sheet-model';
+import type { Sheet } from '../model/sheet-model';
 import { renderSheetToPdf } from './pdf/pdf-sheet';
 import { drawViewportPicture } from './viewport-raster';
+import { testViewport } from './test-viewport';
 
-const vp: SheetViewport = {
-  id: 'vp_1',
-  x: 0,
-  y: 0,
-  width: 100,
+const vp = testViewport({
   height: 100,
   modelCenter: { x: 0.5, y: 0.5 },
   modelScale: 50,
   showGeometry: false,
   showMaterialFills: false,
   showMesh: true,
-  showTemperatureMap: true,
-  showIsotherms: true,
-  showFlux: false,
   showBCs: false,
-  showBorder: true,
-};
+});
 
 /** A 2D context that records the style of every stroke and how many paths it filled. */
 function recordingContext() {

@@ -4,24 +4,9 @@ import { Editor } from '../model/editor';
 import { createDefaultProject } from '../model/project';
 import type { Annotation, Sheet, SheetViewport } from '../model/sheet-model';
 import { SheetCanvas } from './sheet-canvas';
+import { testViewport } from './test-viewport';
 
-const vp = (id: string, x: number, y: number): SheetViewport => ({
-  id,
-  x,
-  y,
-  width: 100,
-  height: 60,
-  modelCenter: { x: 0, y: 0 },
-  modelScale: 1,
-  showGeometry: true,
-  showMaterialFills: true,
-  showMesh: false,
-  showTemperatureMap: true,
-  showIsotherms: true,
-  showFlux: false,
-  showBCs: true,
-  showBorder: true,
-});
+const vp = (id: string, x: number, y: number): SheetViewport => testViewport({ id, x, y });
 const label: Annotation = {
   id: 'ann_1',
   type: 'text',

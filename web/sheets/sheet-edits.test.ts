@@ -1,27 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { Editor } from '../model/editor';
 import { createDefaultProject } from '../model/project';
-import type { Annotation, SheetViewport } from '../model/sheet-model';
+import type { Annotation } from '../model/sheet-model';
 import { GestureStep } from './gesture-step';
 import { elementStart, findSheet, moveElementsRecipe, onViewport, shiftedCopy } from './sheet-edits';
+import { testViewport } from './test-viewport';
 
-const viewport: SheetViewport = {
-  id: 'vp_1',
-  x: 10,
-  y: 10,
-  width: 100,
-  height: 60,
-  modelCenter: { x: 0, y: 0 },
-  modelScale: 1,
-  showGeometry: true,
-  showMaterialFills: true,
-  showMesh: false,
-  showTemperatureMap: true,
-  showIsotherms: true,
-  showFlux: false,
-  showBCs: true,
-  showBorder: true,
-};
+const viewport = testViewport({ x: 10, y: 10 });
 const dimension: Annotation = { id: 'ann_1', type: 'dimension', x: 20, y: 100, data: { x2: 80, y2: 100, offset: 5 } };
 const arrow: Annotation = { id: 'ann_2', type: 'arrow', x: 5, y: 5, data: { x2: 40, y2: 50, label: 'a' } };
 
