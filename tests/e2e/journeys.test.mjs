@@ -194,6 +194,8 @@ async function journey(lang) {
       await page.evaluate(() => [window.__korvelEditor.project.regions.length, window.__korvelEditor.results]),
       [0, null],
     );
+    // The results tab's summary goes with the results, not on showing the last run's figures.
+    assert.equal(await page.textContent('#val-u-factor'), '—');
     await chooseFile(page, () => menu(page, 'btn-load'), file.path);
     await page.waitForFunction(() => window.__korvelEditor.results !== null, null, { timeout: 30000 });
     const after = await saved(page);
@@ -203,6 +205,7 @@ async function journey(lang) {
       await page.textContent('.results-panel [data-key="results.ufactor"] .prop-value'),
       `${before.results.u_factor.toFixed(4)} W/m²K`,
     );
+    assert.equal(await page.textContent('#val-u-factor'), `${before.results.u_factor.toFixed(4)} W/m²K`);
 
     // Export PDF: the sheet's texts, read back by pdftotext.
     await tab(page, 'sheets');

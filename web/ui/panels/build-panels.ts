@@ -4,6 +4,7 @@
  */
 import type { Editor } from '../../model/editor';
 import { makeDiv, makeSpan } from '../elements';
+import { fillResultsSummary } from '../run/run-calculation';
 import type { TabContainers } from '../tabs';
 import { BoundaryConditionsPanel } from './boundary-conditions-panel';
 import { CalculatePanel } from './calculate-panel';
@@ -67,6 +68,8 @@ export function buildPanels(
   new GroupsPanel(container(containers, 'geometry'), editor, _status, getWorker);
   new ResultsPanel(container(containers, 'results'), editor);
   container(containers, 'results').append(makeResultsSummary());
+  // A new, opened or loaded project must not go on showing the figures of the one before.
+  editor.onChange(() => fillResultsSummary(editor.results, editor.project.resultsDisplay.decimalPlaces));
 
   return {
     updateCalcEstimate: () => {

@@ -92,11 +92,11 @@ const SUMMARY_FIELDS: readonly [string, (r: Results) => number | null, string][]
   ['val-heat-flow', (r) => r.total_heat_flow, ' W/m'],
 ];
 
-/** The page's Results Summary block, when it has one. */
-function fillResultsSummary(results: Results, decimals: number): void {
+/** The page's Results Summary block, when it has one; "—" throughout without results. */
+export function fillResultsSummary(results: Results | null, decimals: number): void {
   for (const [id, value, unit] of SUMMARY_FIELDS) {
     const element = globalThis.document?.getElementById(id);
-    const v = value(results);
+    const v = results ? value(results) : null;
     if (element) element.textContent = v === null ? '—' : `${v.toFixed(decimals)}${unit}`;
   }
 }
