@@ -4,12 +4,15 @@
 
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine_failure_matchers.hpp"
 #include "korvel/engine/cg.hpp"
 #include "korvel/engine/ldlt.hpp"
+#include "shared_fixture.hpp"
 #include "test_meshes.hpp"
 
 namespace korvel::engine {
@@ -65,24 +68,6 @@ struct SlabModel {
   std::vector<CalcBoundaryCondition> conditions;
   Mesh mesh = gridMesh(evenly(0, 200, 4), evenly(0, 100, 2), kOneRegion);
 };
-
-TEST(Assembly, RightTriangleKeepsAZeroEntryBetweenTheEndsOfItsHypotenuse) {
-  const std::vector<CalcRegion> regions = {{"t", "m", {{0, 0}, {1000, 0}, {0, 1000}}}};
-  const std::vector<CalcMaterial> materials = {{"m", 2.0}};
-  const std::vector<CalcBoundaryCondition> conditions = {convective("bc", 0, 10, "", {{"t", 0}})};
-  Mesh mesh;
-  mesh.nodes = {{0, 0}, {1000, 0}, {0, 1000}};
-  mesh.triangles = {{0, 1, 2, 0}};
-  const AssembledSystem s = assembleSystem(regions, conditions, materials, mesh);
-  ASSERT_TRUE(hasEntry(s.cooMap, 1, 2));
-  EXPECT_EQ(entry(s.cooMap, 1, 2), 0.0);
-  EXPECT_EQ(entry(s.cooMap, 2, 1), 0.0);
-  EXPECT_EQ(s.csr.rowPtr, (std::vector<std::int32_t>{0, 3, 6, 9}));
-  // k / (4A) (b_i b_j + c_i c_j) with A = 0.5 m².
-  EXPECT_DOUBLE_EQ(entry(s.cooMap, 2, 2), 1.0);
-  EXPECT_DOUBLE_EQ(entry(s.cooMap, 0, 2), -1.0);
-  expectCsrMatchesRowMap(s);
-}
 
 TEST(Assembly, ConvectiveEdgeAddsFilmTermsToAConductionMatrixWithZeroRowSums) {
   SlabModel m;
@@ -223,97 +208,6 @@ TEST(Assembly, NodeOnNoTriangleHasAnEmptyRow) {
   EXPECT_EQ(solveCholesky(s.cooMap, s.F, s.N)[stray], 0.0);
 }
 
-TEST(Assembly, Failures) {
-  struct Case {
-    const char* what;
-    SlabModel model;
-    ErrorType type;
-    std::string message;
-  };
-  std::vector<Case> cases;
-  {
-    SlabModel m;  // reported before the missing edges
-    m.regions[0].materialId = "gone";
-    cases.push_back({"missing material", m, ErrorType::Assembly,
-                     "Region \"r1\" references non-existent material \"gone\""});
-  }
-  {
-    SlabModel m;
-    m.conditions = {convective("bc", 20, 5, "", {})};
-    cases.push_back(
-        {"no edges", m, ErrorType::Assembly,
-         "No boundary conditions have edges assigned. Assign at least one boundary condition to an edge."});
-  }
-  {
-    SlabModel m;
-    m.regions[0].vertices[0] = {0, 0.5};
-    m.conditions = {convective("bc", 20, 5, "", {{"r1", 0}})};
-    cases.push_back({"corner that is no node", m, ErrorType::Unknown, "Node not found at (0, 0.5)"});
-  }
-  for (const Case& c : cases) {
-    const auto error = failureOf(
-        [&] { assembleSystem(c.model.regions, c.model.conditions, c.model.materials, c.model.mesh); });
-    ASSERT_TRUE(error) << c.what;
-    EXPECT_EQ(error->type, c.type) << c.what;
-    EXPECT_EQ(error->message, c.message) << c.what;
-  }
-}
-
-// Inputs read from files that would break the engine's invariants are refused
-// up front with a message naming the offender.
-TEST(Assembly, RefusesInputsThatBreakInvariants) {
-  struct Case {
-    const char* what;
-    void (*spoil)(SlabModel&);
-    std::string messagePart;
-  };
-  const Case cases[] = {
-      {"region index", [](SlabModel& m) { m.mesh.triangles[3].region_index = 1; },
-       "Triangle 3 belongs to region index 1"},
-      {"node index", [](SlabModel& m) { m.mesh.triangles[0].n2 = 99; }, "Triangle 0 uses node 99"},
-      {"node coordinate", [](SlabModel& m) { m.mesh.nodes[7].y = std::numeric_limits<double>::quiet_NaN(); },
-       "Mesh node 7"},
-      {"region vertex",
-       [](SlabModel& m) { m.regions[0].vertices[2].x = std::numeric_limits<double>::infinity(); },
-       "Region \"r1\" has a vertex"},
-      {"conductivity not a number",
-       [](SlabModel& m) { m.materials[0].conductivity = std::numeric_limits<double>::quiet_NaN(); },
-       "Material \"m1\" of region \"r1\" has the conductivity NaN"},
-      {"negative conductivity", [](SlabModel& m) { m.materials[0].conductivity = -1; },
-       "Material \"m1\" of region \"r1\" has the conductivity -1 W/(m·K); a conductivity must be a positive"},
-      {"zero conductivity", [](SlabModel& m) { m.materials[0].conductivity = 0; }, "has the conductivity 0 "},
-      {"conductivity beyond any solid", [](SlabModel& m) { m.materials[0].conductivity = 1e14; },
-       "has the conductivity 100000000000000 W/(m·K)"},
-      {"film coefficient not finite",
-       [](SlabModel& m) { m.conditions[0].filmCoefficient = std::numeric_limits<double>::infinity(); },
-       "Boundary condition \"bc\" has the film coefficient Infinity"},
-      {"negative film coefficient", [](SlabModel& m) { m.conditions[0].filmCoefficient = -7.7; },
-       "Boundary condition \"bc\" has the film coefficient -7.7 W/(m²·K); a film coefficient must be"},
-      {"fixed temperature not a number",
-       [](SlabModel& m) { m.conditions[1].temperature = std::numeric_limits<double>::quiet_NaN(); },
-       "Boundary condition \"fix\" has the temperature NaN"},
-      {"temperature near overflow", [](SlabModel& m) { m.conditions[1].temperature = 1e308; },
-       "Boundary condition \"fix\" has the temperature 1e+308 °C; a temperature must lie above absolute "
-       "zero"},
-      {"ambient below absolute zero", [](SlabModel& m) { m.conditions[0].temperature = -1e308; },
-       "Boundary condition \"bc\" has the temperature -1e+308 °C"},
-      {"just below absolute zero", [](SlabModel& m) { m.conditions[1].temperature = -273.15; },
-       "has the temperature -273.15 °C"},
-      {"edge index too large", [](SlabModel& m) { m.conditions[0].edges[0].edgeIndex = 4; },
-       "Boundary condition \"bc\" names edge 4 of region \"r1\", which has 4 edges"},
-      {"negative edge index", [](SlabModel& m) { m.conditions[0].edges[0].edgeIndex = -1; }, "names edge -1"},
-  };
-  for (const Case& c : cases) {
-    SlabModel m;
-    m.conditions = {convective("bc", 20, 5, "", {{"r1", 0}}), fixedTemperature("fix", 0, {{"r1", 2}})};
-    c.spoil(m);
-    const auto error = failureOf([&] { assembleSystem(m.regions, m.conditions, m.materials, m.mesh); });
-    ASSERT_TRUE(error) << c.what;
-    EXPECT_EQ(error->type, ErrorType::Assembly) << c.what;
-    EXPECT_NE(error->message.find(c.messagePart), std::string::npos) << c.what << ": " << error->message;
-  }
-}
-
 // What stays allowed next to the refusals: a film coefficient of 0, a
 // temperature just above absolute zero, values a condition's type does not
 // use, and a material no region names.
@@ -328,53 +222,117 @@ TEST(Assembly, AcceptsTheBoundaryValuesAModelMayHold) {
   EXPECT_FALSE(failureOf([&] { assembleSystem(m.regions, m.conditions, m.materials, m.mesh); }));
 }
 
-// A connected part that no convective or fixed-temperature term reaches has no
-// defined temperature; the assembly says so instead of letting a solver answer 0 °C.
-TEST(Assembly, UnreachedPartIsSingular) {
+// Both parts of a model reached: no failure, and a stray node on no triangle is no part.
+TEST(Assembly, EveryPartReachedIsNotSingular) {
   const Mesh slab = gridMesh(evenly(0, 200, 4), evenly(0, 100, 2), kOneRegion);
   const Mesh apart =
       gridMesh(evenly(300, 400, 2), evenly(0, 100, 2), [](std::size_t, std::size_t) { return 1u; });
   const std::vector<CalcRegion> two = {rectangle("r1", "m1", 0, 0, 200, 100),
                                        rectangle("r2", "m1", 300, 0, 400, 100)};
   const std::vector<CalcMaterial> materials = {{"m1", 1.0}};
-  CalcBoundaryCondition adiabatic = convective("a", 20, 5, "", {{"r1", 0}, {"r1", 2}});
-  adiabatic.type = "adiabatic";
-
-  struct Case {
-    const char* what;
-    std::vector<CalcRegion> regions;
-    Mesh mesh;
-    std::vector<CalcBoundaryCondition> conditions;
-    std::int64_t nodeIndex;
-  };
-  const Case cases[] = {
-      {"only adiabatic conditions", {two[0]}, slab, {adiabatic}, 0},
-      {"a film coefficient of 0", {two[0]}, slab, {convective("bc", 20, 0, "", {{"r1", 0}})}, 0},
-      {"a region touching no condition",
-       two,
-       testing::joined(slab, apart),
-       {convective("bc", 20, 5, "", {{"r1", 0}})},
-       15},
-      {"the other region reached instead",
-       two,
-       testing::joined(slab, apart),
-       {fixedTemperature("bc", 20, {{"r2", 1}})},
-       0},
-  };
-  for (const Case& c : cases) {
-    const auto error = failureOf([&] { assembleSystem(c.regions, c.conditions, materials, c.mesh); });
-    ASSERT_TRUE(error) << c.what;
-    EXPECT_EQ(error->type, ErrorType::SingularMatrix) << c.what;
-    EXPECT_EQ(error->message, "Matrix is singular or not positive-definite") << c.what;
-    EXPECT_EQ(error->nodeIndex, c.nodeIndex) << c.what;
-  }
-
-  // Both parts reached: no failure, and a stray node on no triangle is no part.
   Mesh both = testing::joined(slab, apart);
   both.nodes.push_back({900, 900});
   const std::vector<CalcBoundaryCondition> reached = {convective("bc", 20, 5, "", {{"r1", 0}}),
                                                       fixedTemperature("f", 0, {{"r2", 2}})};
   EXPECT_NO_THROW(assembleSystem(two, reached, materials, both));
+}
+
+// The models of the cases shared with the page's assembly tests.
+struct FixtureModel {
+  std::vector<CalcRegion> regions;
+  std::vector<CalcMaterial> materials;
+  std::vector<CalcBoundaryCondition> conditions;
+  Mesh mesh;
+};
+
+double numberFrom(const nlohmann::json& value) {
+  if (!value.is_object()) return value.get<double>();
+  const auto text = value.at("number").get<std::string>();
+  if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
+  if (text == "Infinity") return std::numeric_limits<double>::infinity();
+  if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
+  throw std::invalid_argument("no number: " + text);
+}
+
+Point pointFrom(const nlohmann::json& p) { return Point{numberFrom(p.at("x")), numberFrom(p.at("y"))}; }
+
+// The case's model with its changes made at their JSON pointers.
+FixtureModel modelOf(const nlohmann::json& fixture, const nlohmann::json& c) {
+  nlohmann::json json = fixture.at("models").at(c.at("model").get<std::string>());
+  for (const auto& change : c.value("set", nlohmann::json::array())) {
+    json[nlohmann::json::json_pointer(change.at(0).get<std::string>())] = change.at(1);
+  }
+  FixtureModel m;
+  for (const auto& r : json.at("regions")) {
+    CalcRegion region{r.at("id").get<std::string>(), r.at("materialId").get<std::string>(), {}};
+    for (const auto& p : r.at("vertices")) region.vertices.push_back(pointFrom(p));
+    m.regions.push_back(region);
+  }
+  for (const auto& k : json.at("materials")) {
+    m.materials.push_back({k.at("id").get<std::string>(), numberFrom(k.at("conductivity"))});
+  }
+  for (const auto& b : json.at("conditions")) {
+    CalcBoundaryCondition condition{b.at("id").get<std::string>(),
+                                    b.at("type").get<std::string>(),
+                                    numberFrom(b.at("temperature")),
+                                    numberFrom(b.at("filmCoefficient")),
+                                    b.at("tag").get<std::string>(),
+                                    {}};
+    for (const auto& e : b.at("edges")) {
+      condition.edges.push_back({e.at("regionId").get<std::string>(), e.at("edgeIndex").get<std::int64_t>()});
+    }
+    m.conditions.push_back(condition);
+  }
+  for (const auto& p : json.at("mesh").at("nodes")) m.mesh.nodes.push_back(pointFrom(p));
+  for (const auto& t : json.at("mesh").at("triangles")) {
+    m.mesh.triangles.push_back({t.at("n0").get<std::uint32_t>(), t.at("n1").get<std::uint32_t>(),
+                                t.at("n2").get<std::uint32_t>(), t.at("region_index").get<std::uint32_t>()});
+  }
+  return m;
+}
+
+TEST(Assembly, SharedSystems) {
+  const auto fixture = testing::readSharedFixture("assembly_cases.json");
+  ASSERT_FALSE(fixture.at("systems").empty());
+  for (const auto& c : fixture.at("systems")) {
+    const auto what = c.at("what").get<std::string>();
+    const FixtureModel m = modelOf(fixture, c);
+    const AssembledSystem s = assembleSystem(m.regions, m.conditions, m.materials, m.mesh);
+    EXPECT_EQ(s.csr.rowPtr, c.at("rowPtr").get<std::vector<std::int32_t>>()) << what;
+    for (const auto& e : c.at("entries")) {
+      const auto row = e.at(0).get<std::int32_t>(), col = e.at(1).get<std::int32_t>();
+      ASSERT_TRUE(hasEntry(s.cooMap, row, col)) << what << ": " << row << "," << col;
+      EXPECT_DOUBLE_EQ(entry(s.cooMap, row, col), e.at(2).get<double>()) << what << ": " << row << "," << col;
+    }
+    expectCsrMatchesRowMap(s);
+  }
+}
+
+// Inputs that would break the engine's invariants (as files may hold them) are
+// refused up front with a message naming the offender; a part of the model
+// that no convective or fixed-temperature term reaches has no defined
+// temperature, and the assembly says so instead of letting a solver answer 0 °C.
+TEST(Assembly, SharedRefusals) {
+  const auto fixture = testing::readSharedFixture("assembly_cases.json");
+  ASSERT_FALSE(fixture.at("refusals").empty());
+  for (const auto& c : fixture.at("refusals")) {
+    const auto what = c.at("what").get<std::string>();
+    const FixtureModel m = modelOf(fixture, c);
+    const auto error = failureOf([&] { assembleSystem(m.regions, m.conditions, m.materials, m.mesh); });
+    ASSERT_TRUE(error) << what;
+    const auto type = c.at("errorType").get<std::string>();
+    EXPECT_EQ(type == "Error" ? "unknown" : type, errorTypeName(error->type)) << what;
+    if (c.contains("message")) {
+      EXPECT_EQ(error->message, c.at("message").get<std::string>()) << what;
+    }
+    if (c.contains("messageContains")) {
+      EXPECT_NE(error->message.find(c.at("messageContains").get<std::string>()), std::string::npos)
+          << what << ": " << error->message;
+    }
+    if (c.contains("nodeIndex")) {
+      EXPECT_EQ(error->nodeIndex, c.at("nodeIndex").get<std::int64_t>()) << what;
+    }
+  }
 }
 
 }  // namespace

@@ -4,8 +4,8 @@ import { resolve } from 'node:path';
 import { assembleSystem, findNodesOnEdge } from './assembler';
 import { loadEngineModule } from './engine-module';
 import { AssemblyError, SingularMatrixError } from './errors';
-import { convective, evenly, gridMesh, rectangle, slabModel } from './analysis-test-models';
-import type { Point } from './worker-protocol';
+import { slabModel } from './analysis-test-models';
+import type { CalcBoundaryCondition, CalcMaterial, CalcRegion, Point, RegionTriangle } from './worker-protocol';
 
 interface EdgeCase {
   what: string;
@@ -16,6 +16,47 @@ interface EdgeCase {
 }
 
 const toPoint = ([x, y]: [number, number]): Point => ({ x, y });
+
+interface SharedModel {
+  regions: CalcRegion[];
+  materials: CalcMaterial[];
+  conditions: CalcBoundaryCondition[];
+  mesh: { nodes: Point[]; triangles: RegionTriangle[] };
+}
+interface SharedCase {
+  what: string;
+  model: string;
+  set?: [string, unknown][];
+}
+interface SharedAssemblyCases {
+  models: Record<string, SharedModel>;
+  systems: (SharedCase & { rowPtr: number[]; entries: [number, number, number][] })[];
+  refusals: (SharedCase & {
+    errorType: 'AssemblyError' | 'SingularMatrixError' | 'Error';
+    message?: string;
+    messageContains?: string;
+    nodeIndex?: number;
+  })[];
+}
+
+// {"number": "NaN"} and the like stand for the numbers JSON cannot hold.
+const shared = JSON.parse(
+  readFileSync(resolve(__dirname, '../../tests/fixtures/assembly_cases.json'), 'utf8'),
+  (_key, value: unknown) =>
+    value !== null && typeof value === 'object' && 'number' in value ? Number(value.number) : value,
+) as SharedAssemblyCases;
+
+/** A fresh copy of the case's model with its changes made at their JSON pointers. */
+function sharedModel(c: SharedCase): SharedModel {
+  const model = structuredClone(shared.models[c.model]!);
+  for (const [pointer, value] of c.set ?? []) {
+    const keys = pointer.split('/').slice(1);
+    let target = model as unknown as Record<string, unknown>;
+    for (const key of keys.slice(0, -1)) target = target[key] as Record<string, unknown>;
+    target[keys.at(-1)!] = structuredClone(value);
+  }
+  return model;
+}
 
 describe('findNodesOnEdge', () => {
   const fixture = JSON.parse(
@@ -66,85 +107,17 @@ describe('assembleSystem through the engine module', () => {
     expect(s.F[20]).toBe(0);
   });
 
-  it('keeps the zero entry between the ends of a right triangle’s hypotenuse', () => {
-    const s = assembleSystem(
-      [
-        {
-          id: 't',
-          materialId: 'm',
-          vertices: [
-            { x: 0, y: 0 },
-            { x: 1000, y: 0 },
-            { x: 0, y: 1000 },
-          ],
-        },
-      ],
-      [convective('bc', 0, 10, '', [{ regionId: 't', edgeIndex: 0 }])],
-      [{ id: 'm', conductivity: 2 }],
-      {
-        nodes: [
-          { x: 0, y: 0 },
-          { x: 1000, y: 0 },
-          { x: 0, y: 1000 },
-        ],
-        triangles: [{ n0: 0, n1: 1, n2: 2, region_index: 0 }],
-      },
-    );
-    expect(Array.from(s.csr.rowPtr)).toEqual([0, 3, 6, 9]);
-    expect(Array.from(s.csr.colIdx.slice(3, 6))).toEqual([0, 1, 2]);
-    expect(s.csr.values[5]).toBe(0);
-  });
-
+  // The page's own checks of the records it hands to the engine.
   it.each([
-    {
-      what: 'a missing material',
-      change: (m: ReturnType<typeof slabModel>) => (m.regions[0]!.materialId = 'gone'),
-      message: 'Region "r1" references non-existent material "gone"',
-    },
-    {
-      what: 'no condition with edges',
-      change: (m: ReturnType<typeof slabModel>) => m.conditions.forEach((c) => (c.edges = [])),
-      message: 'No boundary conditions have edges assigned. Assign at least one boundary condition to an edge.',
-    },
-    {
-      what: 'an edge index beyond the region',
-      change: (m: ReturnType<typeof slabModel>) => (m.conditions[0]!.edges[0]!.edgeIndex = 4),
-      message: 'Boundary condition "int" names edge 4 of region "r1", which has 4 edges',
-    },
     {
       what: 'an edge index that is no whole number',
       change: (m: ReturnType<typeof slabModel>) => (m.conditions[0]!.edges[0]!.edgeIndex = 0.5),
       message: 'Boundary condition "int" names the edge 0.5, which is not an edge number',
     },
     {
-      what: 'a region index beyond the region list',
-      change: (m: ReturnType<typeof slabModel>) => (m.mesh.triangles[5]!.region_index = 3),
-      message: 'Triangle 5 belongs to region index 3, but 1 regions were given',
-    },
-    {
       what: 'an edge index far beyond any count',
       change: (m: ReturnType<typeof slabModel>) => (m.conditions[0]!.edges[0]!.edgeIndex = 1e20),
       message: 'Boundary condition "int" names the edge 100000000000000000000, which is not an edge number',
-    },
-    {
-      what: 'a film coefficient that is no number',
-      change: (m: ReturnType<typeof slabModel>) => (m.conditions[1]!.filmCoefficient = Number.NaN),
-      message: 'Boundary condition "ext" has the film coefficient NaN W/(m²·K)',
-    },
-    {
-      what: 'a negative conductivity',
-      change: (m: ReturnType<typeof slabModel>) => (m.materials[0]!.conductivity = -0.5),
-      message: 'has the conductivity -0.5 W/(m·K); a conductivity must be a positive number of at most 100000',
-    },
-    {
-      what: 'a boundary temperature near overflow',
-      change: (m: ReturnType<typeof slabModel>) => (m.conditions[1]!.temperature = 1e308),
-      message: 'Boundary condition "ext" has the temperature 1e+308 °C; a temperature must lie above absolute zero',
-    },
-    {
-      what: 'a node coordinate that is not finite',
-      change: (m: ReturnType<typeof slabModel>) => (m.mesh.nodes[3]!.x = Infinity),
-      message: 'Mesh node 3 has a coordinate that is not a finite number',
     },
   ])('refuses $what with an AssemblyError', ({ change, message }) => {
     const m = slabModel();
@@ -154,47 +127,32 @@ describe('assembleSystem through the engine module', () => {
     expect(attempt).toThrow(message);
   });
 
-  it('gives the lookup failure of a corner that is no node as a plain error', () => {
-    const m = slabModel();
-    m.regions[0]!.vertices[0] = { x: 0, y: 0.5 };
+  it.each(shared.systems)('$what (a case the engine is tested with)', (c) => {
+    const m = sharedModel(c);
+    const s = assembleSystem(m.regions, m.conditions, m.materials, m.mesh);
+    expect(Array.from(s.csr.rowPtr)).toEqual(c.rowPtr);
+    for (const [row, col, value] of c.entries) {
+      const columns = Array.from(s.csr.colIdx.slice(s.csr.rowPtr[row], s.csr.rowPtr[row + 1]));
+      expect(columns, `${row},${col}`).toContain(col);
+      // Within four units of the last place, as the engine's own test allows.
+      const actual = s.csr.values[s.csr.rowPtr[row]! + columns.indexOf(col)]!;
+      expect(Math.abs(actual - value)).toBeLessThanOrEqual(4 * Number.EPSILON * Math.abs(value));
+    }
+  });
+
+  it.each(shared.refusals)('refuses $what (a case the engine is tested with)', (c) => {
+    const m = sharedModel(c);
+    const kinds = { AssemblyError, SingularMatrixError, Error } as const;
     try {
       assembleSystem(m.regions, m.conditions, m.materials, m.mesh);
       expect.unreachable();
     } catch (error) {
-      expect(error).toBeInstanceOf(Error);
-      expect((error as Error).name).toBe('Error');
-      expect((error as Error).message).toBe('Node not found at (0, 0.5)');
-    }
-  });
-
-  it('fails with SingularMatrixError when a part of the model is reached by no boundary term', () => {
-    const slab = gridMesh(evenly(0, 200, 4), evenly(0, 100, 2));
-    const apart = gridMesh(evenly(300, 400, 2), evenly(0, 100, 2), () => 1);
-    const mesh = {
-      nodes: [...slab.nodes, ...apart.nodes],
-      triangles: [
-        ...slab.triangles,
-        ...apart.triangles.map((t) => ({ ...t, n0: t.n0 + 15, n1: t.n1 + 15, n2: t.n2 + 15 })),
-      ],
-    };
-    const regions = [rectangle('r1', 'm', 0, 0, 200, 100), rectangle('r2', 'm', 300, 0, 400, 100)];
-    const materials = [{ id: 'm', conductivity: 1 }];
-    const cases = [
-      {
-        conditions: [{ ...convective('a', 20, 5, '', [{ regionId: 'r1', edgeIndex: 0 }]), type: 'adiabatic' }],
-        node: 0,
-      },
-      { conditions: [convective('c', 20, 5, '', [{ regionId: 'r1', edgeIndex: 0 }])], node: 15 },
-    ];
-    for (const c of cases) {
-      try {
-        assembleSystem(regions, c.conditions, materials, mesh);
-        expect.unreachable();
-      } catch (error) {
-        expect(error).toBeInstanceOf(SingularMatrixError);
-        expect((error as SingularMatrixError).message).toBe('Matrix is singular or not positive-definite');
-        expect((error as SingularMatrixError).nodeIndex).toBe(c.node);
-      }
+      expect(error).toBeInstanceOf(kinds[c.errorType]);
+      expect((error as Error).name).toBe(c.errorType);
+      const message = (error as Error).message;
+      if (c.message !== undefined) expect(message).toBe(c.message);
+      if (c.messageContains !== undefined) expect(message).toContain(c.messageContains);
+      if (c.nodeIndex !== undefined) expect((error as SingularMatrixError).nodeIndex).toBe(c.nodeIndex);
     }
   });
 });
