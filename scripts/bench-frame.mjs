@@ -2,10 +2,11 @@
 // canvas' frame time at 1280 x 800 (median and p90), on the geometry tab with
 // 2,000 regions of 10 vertices each, and on the results tab with a
 // 100k-triangle temperature map, isotherms with values and flux arrows. Each
-// frame ends with a one-pixel read of the 2D canvas and gl.finish() on the
-// GPU layer, so the figure holds the rasterising too, not just the commands
-// handed over. "still" frames redraw an unchanged view; "panning" frames move
-// the camera by half a pixel first.
+// frame ends with a one-pixel read of the 2D canvas and of the GPU layer, so
+// the figure holds the rasterising too, not just the commands handed over:
+// gl.finish() returns before the GPU process has drawn, a read waits for it.
+// "still" frames redraw an unchanged view; "panning" frames move the camera
+// by a pixel first, "zooming" frames zoom in or out by 1 % about the centre.
 // Usage: node scripts/bench-frame.mjs
 /* global document, window, performance -- the benchmark bodies run in the page */
 import { startBenchBrowser } from './bench-browser.mjs';
@@ -13,6 +14,8 @@ import { startBenchBrowser } from './bench-browser.mjs';
 const { launchBrowser, openPage, closeServer } = await startBenchBrowser();
 
 const FRAMES = Number(process.env.FRAMES ?? 200);
+// Software WebGL draws a 100k-triangle map in a good part of a second: fewer frames there.
+const RESULT_FRAMES = Number(process.env.RESULT_FRAMES ?? 40);
 const WIDTH = 1280;
 const HEIGHT = 800;
 
@@ -131,6 +134,7 @@ function measure({ frames, move }) {
   const editor = window.__korvelEditor;
   const ctx = editor.ctx;
   const gl = editor.gpuMeshRenderer.app?.renderer?.gl;
+  const pixel = new Uint8Array(4);
   const times = [];
   for (let f = 0; f < frames + 5; f++) {
     if (move === 'pan') editor.viewport.pan(f % 20 < 10 ? 1 : -1, 0);
@@ -138,7 +142,7 @@ function measure({ frames, move }) {
     const t0 = performance.now();
     editor.renderer.renderFrame();
     ctx.getImageData(0, 0, 1, 1);
-    gl?.finish();
+    gl?.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
     if (f >= 5) times.push(performance.now() - t0);
   }
   times.sort((a, b) => a - b);
@@ -183,7 +187,7 @@ try {
   const labels = { still: 'still', pan: 'panning', zoom: 'zooming' };
   const line = (label, r) => console.log(`  ${label.padEnd(10)} median ${ms(r.median)}, p90 ${ms(r.p90)}`);
   console.log(
-    `Main canvas frame, ${setup.canvas.join(' x ')} px, ${FRAMES} frames, GPU layer ${setup.gpu ? 'on' : 'off'}`,
+    `Main canvas frame, ${setup.canvas.join(' x ')} px, ${FRAMES} frames (results tab ${RESULT_FRAMES}), GPU layer ${setup.gpu ? 'on' : 'off'}`,
   );
 
   const geometry = await page.evaluate(geometryProject, { regions: 2000 });
@@ -196,7 +200,7 @@ try {
     `results tab, ${results.triangles} triangles / ${results.nodes} nodes, map, isotherms with values, flux arrows (software WebGL):`,
   );
   for (const move of ['still', 'pan', 'zoom'])
-    line(labels[move], await page.evaluate(measure, { frames: FRAMES, move }));
+    line(labels[move], await page.evaluate(measure, { frames: RESULT_FRAMES, move }));
   const iso = await page.evaluate(isothermExtraction);
   console.log(`isotherm extraction: ${ms(iso.ms)} for ${iso.segments} segments, once per results and levels`);
   const p = await page.evaluate(probe, { moves: 20000 });

@@ -7,6 +7,7 @@ import {
   qualityTexel,
   QUALITY_U,
   temperatureMeshArrays,
+  wireframeEdgeSets,
   wireframeIndices,
 } from './gpu-mesh-geometry';
 
@@ -87,5 +88,40 @@ describe('gradient texture', () => {
 describe('wireframeIndices', () => {
   it('outlines every triangle on its own, in mesh order', () => {
     expect([...wireframeIndices(triangles)]).toEqual([0, 1, 1, 2, 2, 0, 0, 2, 2, 3, 3, 0]);
+  });
+});
+
+describe('wireframeEdgeSets', () => {
+  /** How many strokes each undirected edge gets: one per single entry, two per shared one. */
+  function strokes(sets: { single: Uint32Array; shared: Uint32Array }): Map<string, number> {
+    const out = new Map<string, number>();
+    const add = (list: Uint32Array, weight: number): void => {
+      for (let i = 0; i < list.length; i += 2) {
+        const key = [list[i]!, list[i + 1]!].sort((a, b) => a - b).join('-');
+        out.set(key, (out.get(key) ?? 0) + weight);
+      }
+    };
+    add(sets.single, 1);
+    add(sets.shared, 2);
+    return out;
+  }
+
+  it.each([
+    ['two triangles sharing a diagonal', triangles, { '0-1': 1, '1-2': 1, '0-2': 2, '2-3': 1, '0-3': 1 }],
+    [
+      'three triangles on one edge (a fin)',
+      [
+        { n0: 0, n1: 1, n2: 2 },
+        { n0: 1, n1: 0, n2: 3 },
+        { n0: 0, n1: 1, n2: 4 },
+      ],
+      { '0-1': 3, '1-2': 1, '0-2': 1, '0-3': 1, '1-3': 1, '1-4': 1, '0-4': 1 },
+    ],
+    ['no triangles', [], {}],
+  ])('strokes every edge as often as the outlines of %s do', (_name, tris, expected) => {
+    const sets = wireframeEdgeSets(tris);
+    expect(Object.fromEntries(strokes(sets))).toEqual(expected);
+    // Each shared edge is listed once: the point of the split.
+    expect(sets.shared.length).toBe(2 * Object.values(expected).filter((n) => n >= 2).length);
   });
 });

@@ -146,6 +146,60 @@ export function wireframeIndices(triangles: ReadonlyArray<MeshTriangle>): Uint32
   return out;
 }
 
+/**
+ * The triangle outlines as line lists by how many outlines draw each edge:
+ * `shared` holds the edges of two triangles once each, `single` the edges of
+ * one triangle (and any use beyond the second, on a mesh where more than two
+ * triangles meet at an edge). Strokes of one colour at one opacity compose
+ * alike in any order, so an edge stroked once at 1 − (1 − a)² shows as the
+ * same pixels as two strokes at a, at half the lines to rasterise.
+ */
+export function wireframeEdgeSets(triangles: ReadonlyArray<MeshTriangle>): {
+  single: Uint32Array;
+  shared: Uint32Array;
+} {
+  const edges = wireframeIndices(triangles);
+  const count = edges.length / 2;
+  let nodeCount = 0;
+  for (let i = 0; i < edges.length; i++) if (edges[i]! >= nodeCount) nodeCount = edges[i]! + 1;
+  // Each edge filed under its lower node: the lists are a handful long, so
+  // duplicates are found by scanning one list.
+  const starts = new Uint32Array(nodeCount + 1);
+  for (let e = 0; e < count; e++) starts[Math.min(edges[2 * e]!, edges[2 * e + 1]!) + 1]!++;
+  for (let i = 0; i < nodeCount; i++) starts[i + 1] = starts[i + 1]! + starts[i]!;
+  const fill = starts.slice(0, nodeCount);
+  const upper = new Uint32Array(count);
+  for (let e = 0; e < count; e++) {
+    const a = edges[2 * e]!;
+    const b = edges[2 * e + 1]!;
+    upper[fill[Math.min(a, b)]!++] = Math.max(a, b);
+  }
+  const single = new Uint32Array(2 * count);
+  const shared = new Uint32Array(count);
+  let singles = 0;
+  let shares = 0;
+  for (let lo = 0; lo < nodeCount; lo++) {
+    const end = starts[lo + 1]!;
+    for (let i = starts[lo]!; i < end; i++) {
+      const hi = upper[i]!;
+      let earlier = false;
+      for (let j = starts[lo]!; j < i && !earlier; j++) earlier = upper[j] === hi;
+      if (earlier) continue;
+      let uses = 1;
+      for (let j = i + 1; j < end; j++) if (upper[j] === hi) uses++;
+      if (uses >= 2) {
+        shared[shares++] = lo;
+        shared[shares++] = hi;
+      }
+      for (let k = uses >= 2 ? 2 : 0; k < uses; k++) {
+        single[singles++] = lo;
+        single[singles++] = hi;
+      }
+    }
+  }
+  return { single: single.slice(0, singles), shared: shared.slice(0, shares) };
+}
+
 /** Pixel k of the 256 x 1 gradient texture as 0..255 RGB. */
 export function gradientTexturePixels(rampTriple: (f: number) => readonly number[]): Uint8ClampedArray {
   const pixels = new Uint8ClampedArray(256 * 4);

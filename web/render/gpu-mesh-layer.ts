@@ -12,7 +12,7 @@ import {
   QUALITY_COLORS,
   screenPositions,
   temperatureMeshArrays,
-  wireframeIndices,
+  wireframeEdgeSets,
   type MeshArrays,
   type MeshNode,
   type MeshTriangle,
@@ -46,8 +46,10 @@ export class GpuMeshRenderer {
   app: Application | null = null;
   initialized = false;
   currentMesh: Mesh | null = null;
-  /** The triangle outlines: one line mesh on the stage, its buffers refilled every frame. */
+  /** The outlines of edges one triangle draws: a line mesh on the stage, its positions refilled as the camera moves. */
   wireframe: Mesh | null = null;
+  /** The edges two triangles share, each stroked once at the opacity of two strokes. */
+  sharedWireframe: Mesh | null = null;
   gradientTexture: Texture | null = null;
   qualityTexture: Texture | null = null;
 
@@ -60,8 +62,10 @@ export class GpuMeshRenderer {
     min: number;
     max: number;
   } | null = null;
-  /** The wireframe's index list and the triangles it was made from. */
+  /** The triangles the wireframes' index lists were made from. */
   private wireTriangles: ReadonlyArray<MeshTriangle> | null = null;
+  /** Index counts of the single and the shared edge lists. */
+  private wireCounts: [number, number] = [0, 0];
   private starting: Promise<void> | null = null;
 
   /**
@@ -124,17 +128,22 @@ export class GpuMeshRenderer {
         addressMode: 'clamp-to-edge',
       }),
     });
-    const lines = new pixi.MeshGeometry({
-      positions: new Float32Array(6),
-      uvs: new Float32Array(6),
-      indices: new Uint32Array([0, 1]),
-      topology: 'line-list',
-    });
-    // Batching would redraw these lines as triangles.
-    lines.batchMode = 'no-batch';
-    this.wireframe = new pixi.Mesh({ geometry: lines, texture: pixi.Texture.WHITE });
-    this.wireframe.visible = false;
-    app.stage.addChild(this.wireframe);
+    const lineMesh = (): Mesh => {
+      const lines = new pixi.MeshGeometry({
+        positions: new Float32Array(6),
+        uvs: new Float32Array(6),
+        indices: new Uint32Array([0, 1]),
+        topology: 'line-list',
+      });
+      // Batching would redraw these lines as triangles.
+      lines.batchMode = 'no-batch';
+      const mesh = new pixi.Mesh({ geometry: lines, texture: pixi.Texture.WHITE });
+      mesh.visible = false;
+      app.stage.addChild(mesh);
+      return mesh;
+    };
+    this.wireframe = lineMesh();
+    this.sharedWireframe = lineMesh();
     this.pixi = pixi;
     this.app = app;
     this.initialized = true;
@@ -188,7 +197,7 @@ export class GpuMeshRenderer {
       this.picture = { nodes, triangles, temperatures, min, max };
     }
     if (showMesh) this.drawWireframe(nodes, triangles, viewport, WIREFRAME_RESULTS);
-    else if (this.wireframe) this.wireframe.visible = false;
+    else this.hideWireframe();
     this.renderStage();
   }
 
@@ -233,7 +242,12 @@ export class GpuMeshRenderer {
       this.currentMesh = null;
     }
     this.picture = null;
+    this.hideWireframe();
+  }
+
+  private hideWireframe(): void {
     if (this.wireframe) this.wireframe.visible = false;
+    if (this.sharedWireframe) this.sharedWireframe.visible = false;
   }
 
   private placeMesh(arrays: MeshArrays, texture: Texture | null, alpha: number): void {
@@ -251,11 +265,12 @@ export class GpuMeshRenderer {
   }
 
   /**
-   * Every triangle's outline, each triangle on its own (an edge shared by two
-   * triangles is drawn twice, as two closed outlines would be). The lines are
-   * thinner than a pixel, so they are drawn one pixel wide at the opacity
-   * times the width: the share of the pixel a thinner line covers. Stroking
-   * them as paths instead costs seconds per frame on a 100k-triangle mesh.
+   * Every triangle's outline, each triangle on its own, as two closed
+   * outlines would be: an edge two triangles share is stroked once at the
+   * opacity two strokes give. The lines are thinner than a pixel, so they are
+   * drawn one pixel wide at the opacity times the width: the share of the
+   * pixel a thinner line covers. Stroking them as paths instead costs seconds
+   * per frame on a 100k-triangle mesh.
    */
   private drawWireframe(
     nodes: ReadonlyArray<MeshNode>,
@@ -263,20 +278,32 @@ export class GpuMeshRenderer {
     viewport: ScreenCamera,
     style: { width: number; color: number; alpha: number },
   ): void {
-    const wire = this.wireframe;
-    if (!wire) return;
-    const geometry = wire.geometry as MeshGeometry;
-    const positions = screenPositions(nodes, viewport);
-    if (geometry.uvs.length !== positions.length) geometry.uvs = new Float32Array(positions.length);
-    geometry.positions = positions;
-    // The index list depends on the triangles alone: a moving camera keeps it.
+    const single = this.wireframe;
+    const shared = this.sharedWireframe;
+    if (!single || !shared) return;
+    // The index lists depend on the triangles alone: a moving camera keeps them.
     if (this.wireTriangles !== triangles) {
-      geometry.indices = wireframeIndices(triangles);
+      const sets = wireframeEdgeSets(triangles);
+      this.wireCounts = [sets.single.length, sets.shared.length];
+      if (sets.single.length > 0) (single.geometry as MeshGeometry).indices = sets.single;
+      if (sets.shared.length > 0) (shared.geometry as MeshGeometry).indices = sets.shared;
       this.wireTriangles = triangles;
     }
-    wire.tint = style.color;
-    wire.alpha = style.alpha * Math.min(1, style.width);
-    wire.visible = true;
+    const positions = screenPositions(nodes, viewport);
+    const alpha = style.alpha * Math.min(1, style.width);
+    const strokes: [Mesh, number, number][] = [
+      [single, this.wireCounts[0], alpha],
+      [shared, this.wireCounts[1], 1 - (1 - alpha) * (1 - alpha)],
+    ];
+    for (const [wire, indexCount, opacity] of strokes) {
+      wire.visible = indexCount > 0;
+      if (!wire.visible) continue;
+      const geometry = wire.geometry as MeshGeometry;
+      if (geometry.uvs.length !== positions.length) geometry.uvs = new Float32Array(positions.length);
+      geometry.positions = positions;
+      wire.tint = style.color;
+      wire.alpha = opacity;
+    }
   }
 
   private renderStage(): void {

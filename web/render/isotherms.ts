@@ -56,7 +56,11 @@ export function isothermSegments(
   temperatures: ArrayLike<number>,
   levels: readonly number[],
 ): IsothermSegment[] {
-  const out: IsothermSegment[] = [];
+  // One walk over the triangles fills a list per level: a triangle is
+  // crossed only by the levels strictly between its lowest and highest
+  // corner, so most levels are passed over with two comparisons. Joined in
+  // level order the lists are the level-by-level, triangle-by-triangle order.
+  const perLevel: IsothermSegment[][] = levels.map(() => []);
   // Up to two crossings of the triangle being looked at.
   let found = 0;
   let x1 = 0;
@@ -82,16 +86,25 @@ export function isothermSegments(
     }
     found++;
   };
-  for (const level of levels) {
-    for (const tri of triangles) {
+  for (const tri of triangles) {
+    const t0 = temperatures[tri.n0] as number;
+    const t1 = temperatures[tri.n1] as number;
+    const t2 = temperatures[tri.n2] as number;
+    const lo = Math.min(t0, t1, t2);
+    const hi = Math.max(t0, t1, t2);
+    // A corner that is not a number crosses nothing; neither would the edges through it.
+    if (!(lo < hi)) continue;
+    for (let k = 0; k < levels.length; k++) {
+      const level = levels[k]!;
+      if (!(level > lo && level < hi)) continue;
       found = 0;
       crossing(tri.n0, tri.n1, level);
       crossing(tri.n1, tri.n2, level);
       crossing(tri.n2, tri.n0, level);
-      if (found === 2) out.push({ x1, y1, x2, y2, temperature: level });
+      if (found === 2) perLevel[k]!.push({ x1, y1, x2, y2, temperature: level });
     }
   }
-  return out;
+  return perLevel.flat();
 }
 
 /** The range isotherms and the automatic colour scale span: the meshed nodes' own. */
