@@ -9,6 +9,7 @@
 #include "korvel/engine/ldlt.hpp"
 #include "korvel/engine/mesh_generation.hpp"
 #include "korvel/engine/row_map.hpp"
+#include "korvel/engine/validation_cases.hpp"
 
 namespace korvel::gpu::testing {
 
@@ -100,50 +101,8 @@ CsrSystem meshedWall(double maxEdgeLength) {
 }
 
 CsrSystem caseA2(double maxEdgeLength) {
-  using engine::CalcBoundaryCondition;
-  using engine::CalcMaterial;
-  using engine::CalcRegion;
-  struct Box {
-    const char* id;
-    const char* material;
-    double x1, x2, y1, y2;
-  };
-  const Box boxes[] = {
-      {"case2-insul-body1", "case2-mat-cork", 15, 500, 1.5, 35},
-      {"case2-insul-body2", "case2-mat-cork", 15, 500, 35, 36.5},
-      {"case2-insul-body3", "case2-mat-cork", 15, 500, 36.5, 41.5},
-      {"case2-concrete-slab", "case2-mat-concrete", 15, 500, 41.5, 47.5},
-      {"case2-air-left", "case2-mat-aluminum", 0, 1.5, 0, 36.5},
-      {"case2-bottom-strip", "case2-mat-aluminum", 1.5, 500, 0, 1.5},
-      {"case2-concrete-left", "case2-mat-concrete", 1.5, 15, 1.5, 35},
-      {"case2-cork-gap", "case2-mat-concrete", 1.5, 15, 35, 36.5},
-      {"case2-wood", "case2-mat-wood", 0, 15, 36.5, 41.5},
-      {"case2-aluminum", "case2-mat-aluminum", 0, 15, 41.5, 47.5},
-  };
-  std::vector<CalcRegion> regions;
-  for (const Box& box : boxes) {
-    regions.push_back(
-        {box.id, box.material, {{box.x1, box.y1}, {box.x2, box.y1}, {box.x2, box.y2}, {box.x1, box.y2}}});
-  }
-  const std::vector<CalcMaterial> materials = {{"case2-mat-concrete", 1.15},
-                                               {"case2-mat-cork", 0.029},
-                                               {"case2-mat-wood", 0.12},
-                                               {"case2-mat-aluminum", 230}};
-  const std::vector<CalcBoundaryCondition> conditions = {
-      {"case2-bc-int",
-       "convective",
-       20,
-       1 / 0.11,
-       "interior",
-       {{"case2-air-left", 0}, {"case2-bottom-strip", 0}}},
-      {"case2-bc-ext",
-       "convective",
-       0,
-       1 / 0.06,
-       "exterior",
-       {{"case2-concrete-slab", 2}, {"case2-aluminum", 2}}},
-  };
-  return assembled(regions, conditions, materials, maxEdgeLength);
+  const engine::ValidationCaseModel model = engine::buildCase2();
+  return assembled(model.regions, model.bcs, model.materials, maxEdgeLength);
 }
 
 std::vector<double> directSolve(const CsrSystem& system) {
