@@ -66,14 +66,21 @@ function assertLooks(colour, kind, what) {
   assert.ok(looks[kind](colour), `${what}: rgb(${colour}) does not look ${kind}`);
 }
 
+let keyPrefixes = new Set();
+
+/** No visible text is a translation key: one of the tables' own, or one under their prefixes. */
 async function noRawKeys(page, where) {
-  assert.deepEqual(await rawKeysShown(page), [], `raw keys shown ${where}`);
+  const keys = (await rawKeysShown(page)).filter((text) =>
+    keyPrefixes.has(text.replace(/^(title|placeholder): /, '').split('.')[0]),
+  );
+  assert.deepEqual(keys, [], `raw keys shown ${where}`);
 }
 
 async function journey(lang) {
   await withApp({ locale: lang === 'pl' ? 'pl-PL' : 'en-US' }, async ({ page, asked, consoleErrors }) => {
     const tables = await stringTables(page);
     const t = tables[lang];
+    keyPrefixes = new Set(Object.keys(tables.en).map((key) => key.split('.')[0]));
     if (lang === 'pl') await page.click('.lang-btn[data-lang="pl"]');
     assert.equal(await page.textContent('#btn-new'), t['menu.file.new']);
 
@@ -224,7 +231,9 @@ async function journey(lang) {
     }
 
     // Export DXF: ezdxf reads and audits it; the outlines are the two regions.
+    assert.equal(await status(page), 'Exported PDF');
     const dxf = await download(page, () => menu(page, 'btn-export-dxf'));
+    assert.equal(await status(page), t['files.exported'].replace('{0}', dxf.name));
     const audit = JSON.parse(
       execFileSync(
         '/usr/bin/python3',
@@ -263,6 +272,7 @@ async function journey(lang) {
     // Export THMX, then our own Import THMX: the same outlines, materials and conditions.
     const thmx = await download(page, () => menu(page, 'btn-export-thmx'));
     execFileSync('xmllint', ['--noout', thmx.path]);
+    assert.equal(await status(page), t['files.exported'].replace('{0}', thmx.name));
     await chooseFile(page, () => menu(page, 'btn-import-thmx'), thmx.path);
     await page.waitForFunction(() => window.__korvelEditor.results === null, null, { timeout: 30000 });
     const imported = await page.evaluate(async () => {
@@ -286,6 +296,25 @@ async function journey(lang) {
     ]);
     await blurToCanvas(page);
     await noRawKeys(page, 'after the imports');
+
+    // Every menu opened and every dialog of the Info and View menus, scanned for raw keys.
+    for (const trigger of await page.locator('#menu-bar > .menu-dropdown').all()) {
+      await trigger.hover();
+      await noRawKeys(page, `in the menu ${await trigger.locator('.menu-trigger').textContent()}`);
+    }
+    for (const entry of ['btn-shortcuts', 'btn-about', 'btn-dependencies', 'btn-view-settings', 'btn-validation']) {
+      await menu(page, entry);
+      await page.waitForSelector('.dialog-overlay');
+      await noRawKeys(page, `in the dialog of ${entry}`);
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('.dialog-overlay', { state: 'detached' });
+    }
+    await tab(page, 'calculate');
+    await page.click('.psi-add-btn');
+    await page.locator('.psi-calc-btn').first().click();
+    await page.waitForSelector('.uvc-dialog');
+    await noRawKeys(page, 'in the U-value calculator');
+    await page.click('.uvc-close');
     assert.deepEqual(consoleErrors, []);
   });
 }
