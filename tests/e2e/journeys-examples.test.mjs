@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 /* global window */
 import assert from 'node:assert/strict';
-import { calculate, menu, parseRunStatus, shotColours, stringTables, withApp } from './journey-steps.mjs';
+import { calculate, fitView, menu, parseRunStatus, shotColours, stringTables, withApp } from './journey-steps.mjs';
 
 // [menu entry, CG converges within the stored limit, U W/(m²K), Q W/m]. U and Q
 // for our own four projects: the wall's U is its one-dimensional value,
@@ -65,7 +65,24 @@ test('journey: the nine examples open and calculate, directly and by CG', { time
         assert.equal(after.project.solverSettings.solver, 'cg');
         assert.deepEqual({ ...after.project, solverSettings: solved.project.solverSettings }, solved.project);
       }
-      await shotColours(page, `example-${entry.split('.')[0]}`);
+      // The picture shows the field: the warmest triangle red, the coldest blue.
+      await fitView(page);
+      const [warmest, coldest] = await page.evaluate(() => {
+        const { mesh, temperatures } = window.__korvelEditor.results;
+        let hot = null;
+        let cold = null;
+        for (const t of mesh.triangles) {
+          const ids = [t.n0, t.n1, t.n2];
+          const mean = ids.reduce((sum, i) => sum + temperatures[i], 0) / 3;
+          const centre = ids.reduce((c, i) => [c[0] + mesh.nodes[i].x / 3, c[1] + mesh.nodes[i].y / 3], [0, 0]);
+          if (!hot || mean > hot.mean) hot = { mean, centre };
+          if (!cold || mean < cold.mean) cold = { mean, centre };
+        }
+        return [hot.centre, cold.centre];
+      });
+      const [hot, cold] = await shotColours(page, `example-${entry.split('.')[0]}`, [warmest, coldest]);
+      assert.ok(hot[0] > hot[2] + 60, `${entry}: the warmest spot shows rgb(${hot})`);
+      assert.ok(cold[2] > cold[0] + 60, `${entry}: the coldest spot shows rgb(${cold})`);
     }
     assert.deepEqual(consoleErrors, []);
   });
