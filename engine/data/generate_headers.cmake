@@ -153,6 +153,10 @@ function(korvel_generate_validation_cases json_file header)
   korvel_validation_case_body(case1_body "${case1}")
   korvel_validation_case_body(case2_body "${case2}")
 
+  foreach(setting maxEdgeLength minEdgeLength minAngle maxArea cgMaxIterations cgTolerance)
+    string(JSON run_${setting} GET "${json}" run ${setting})
+  endforeach()
+
   string(JSON l2d GET "${case1}" analytic L2D)
   string(JSON count LENGTH "${case1}" analytic temperatures)
   math(EXPR last "${count} - 1")
@@ -182,6 +186,9 @@ inline ValidationCaseModel case2() {
   ValidationCaseModel m;
 @case2_body@  return m;
 }
+
+inline constexpr ValidationRunSettings kRunSettings{${run_maxEdgeLength}, ${run_minEdgeLength}, ${run_minAngle},
+                                                   ${run_maxArea}, ${run_cgMaxIterations}, ${run_cgTolerance}};
 
 inline AnalyticCase1 analyticCase1() {
   return AnalyticCase1{${l2d}, {

@@ -6,8 +6,11 @@
 
 namespace korvel::engine {
 
-// The models and the analytical figures live in engine/data/validation_cases.json,
+// The run settings, the models and the analytical figures live in
+// engine/data/validation_cases.json,
 // which the page reads as well.
+ValidationRunSettings validationRunSettings() { return validation_data::kRunSettings; }
+
 ValidationCaseModel buildCase1() { return validation_data::case1(); }
 
 ValidationCaseModel buildCase2() { return validation_data::case2(); }

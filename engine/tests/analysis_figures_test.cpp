@@ -56,8 +56,10 @@ json allFigures() {
     out["case1"][name] = figures(buildCase1(), solver, case1Probes);
     out["case2"][name] = figures(case2, solver, case2Probes);
   }
-  out["meshArguments"] = {{"maxEdgeLength", 5}, {"minAngle", 20}, {"maxArea", 0}};
-  out["cgArguments"] = {{"maxIter", 10000}, {"tol", 1e-10}};
+  const ValidationRunSettings run = validationRunSettings();
+  out["meshArguments"] = {
+      {"maxEdgeLength", run.maxEdgeLength}, {"minAngle", run.minAngle}, {"maxArea", run.maxArea}};
+  out["cgArguments"] = {{"maxIter", run.cgMaxIterations}, {"tol", run.cgTolerance}};
   return out;
 }
 

@@ -1,5 +1,6 @@
-// A whole run as the page makes it: mesh (5 mm edges, 20°), assemble, solve
-// with one of the processor solvers, post-process.
+// A whole run as the page makes it: mesh (by default as the self-validation
+// does: 5 mm edges, 20°), assemble, solve with one of the processor solvers,
+// post-process.
 #pragma once
 
 #include <vector>
@@ -20,15 +21,19 @@ struct PipelineRun {
   PostProcessResult results;
 };
 
-inline std::vector<double> solveSystem(const AssembledSystem& s, Solver solver, double tol = 1e-10) {
+inline std::vector<double> solveSystem(const AssembledSystem& s, Solver solver,
+                                       double tol = validationRunSettings().cgTolerance) {
   if (solver == Solver::Cholesky) return solveCholesky(s.cooMap, s.F, s.N);
-  return solveCG(s.csr.values, s.csr.colIdx, s.csr.rowPtr, s.F, s.N, 10000, tol, {});
+  return solveCG(s.csr.values, s.csr.colIdx, s.csr.rowPtr, s.F, s.N, validationRunSettings().cgMaxIterations, tol,
+                 {});
 }
 
-inline PipelineRun runPipeline(const ValidationCaseModel& model, Solver solver, double maxEdge = 5) {
+inline PipelineRun runPipeline(const ValidationCaseModel& model, Solver solver,
+                               double maxEdge = validationRunSettings().maxEdgeLength) {
+  const ValidationRunSettings settings = validationRunSettings();
   PipelineRun run;
   const auto outlines = toInputRegions(model.regions);
-  run.mesh = generateMesh(outlines, maxEdge, 20, 0);
+  run.mesh = generateMesh(outlines, maxEdge, settings.minAngle, settings.maxArea);
   const AssembledSystem system = assembleSystem(model.regions, model.bcs, model.materials, run.mesh);
   const auto T = solveSystem(system, solver);
   run.results = computePostProcess(model.regions, model.bcs, model.materials, run.mesh, T);

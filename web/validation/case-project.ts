@@ -2,12 +2,12 @@
 // direct solve, for loading it into the editor.
 import { assembleSystem } from '../engine/assembler';
 import { loadEngineModule } from '../engine/engine-module';
-import { ensureTriangleReady, generateMesh } from '../engine/mesh';
+import { ensureTriangleReady } from '../engine/mesh';
 import { computePostProcess } from '../engine/postprocess';
 import { solveCholesky } from '../engine/solvers';
 import type { Results } from '../model/editor-records';
 import { createDefaultProject, type Material, type Project } from '../model/project';
-import type { CaseModel } from './validation';
+import { meshCase, type CaseModel } from './validation';
 
 const caseColors = new Map<number, string>([
   [1, '#7A7A7A'],
@@ -63,7 +63,7 @@ export function caseProject(model: CaseModel): Project {
 /** Meshes and solves the case with the direct solver, psi from its first interior and exterior conditions. */
 export async function solveCase(model: CaseModel): Promise<Results> {
   await Promise.all([ensureTriangleReady(), loadEngineModule()]);
-  const mesh = await generateMesh(model.regions, 5, 0, 20, 0);
+  const mesh = await meshCase(model);
   const system = assembleSystem(model.regions, model.bcs, model.materials, mesh);
   const solution = solveCholesky(system.cooMap, system.F, system.N);
   const r = computePostProcess(model.regions, model.bcs, model.materials, mesh, solution);

@@ -3,10 +3,17 @@
 // engine module, so that the tests can hold the WebAssembly build (in Node
 // and in the browser) against the native one.
 import { assembleSystem } from '../engine/assembler';
-import { generateMesh } from '../engine/mesh';
 import { computePostProcess } from '../engine/postprocess';
 import { solveCG, solveCholesky } from '../engine/solvers';
-import { analyticCase1, buildCase1, buildCase2, nodeTemperatureAt, type CaseModel } from './validation';
+import {
+  analyticCase1,
+  buildCase1,
+  buildCase2,
+  meshCase,
+  nodeTemperatureAt,
+  VALIDATION_RUN,
+  type CaseModel,
+} from './validation';
 
 export interface CaseFigures {
   nodeCount: number;
@@ -24,12 +31,13 @@ export type SolverName = 'cholesky' | 'cg';
 export type ReferenceFigures = Record<'case1' | 'case2', Record<SolverName, CaseFigures>>;
 
 async function caseFigures(model: CaseModel, solver: SolverName, probes: { x: number; y: number }[]) {
-  const mesh = await generateMesh(model.regions, 5, 0, 20, 0);
+  const mesh = await meshCase(model);
   const s = assembleSystem(model.regions, model.bcs, model.materials, mesh);
+  const { cgMaxIterations, cgTolerance } = VALIDATION_RUN;
   const T =
     solver === 'cholesky'
       ? solveCholesky(s.cooMap, s.F, s.N)
-      : solveCG(s.csr.values, s.csr.colIdx, s.csr.rowPtr, s.F, s.N, 10000, 1e-10);
+      : solveCG(s.csr.values, s.csr.colIdx, s.csr.rowPtr, s.F, s.N, cgMaxIterations, cgTolerance);
   const r = computePostProcess(model.regions, model.bcs, model.materials, mesh, T);
   const figures: CaseFigures = {
     nodeCount: mesh.nodes.length,

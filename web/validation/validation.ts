@@ -99,7 +99,23 @@ interface StoredCase {
   referenceTemperatures?: ReferencePoint[];
 }
 
+/** How both cases are meshed and solved. */
+export interface ValidationRunSettings {
+  /** mm */
+  maxEdgeLength: number;
+  /** mm; has no effect */
+  minEdgeLength: number;
+  /** degrees */
+  minAngle: number;
+  /** mm², 0 for none */
+  maxArea: number;
+  cgMaxIterations: number;
+  /** absolute residual */
+  cgTolerance: number;
+}
+
 interface StoredCases {
+  run: ValidationRunSettings;
   case1: StoredCase & { analytic: AnalyticCase1 };
   case2: StoredCase;
 }
@@ -110,6 +126,21 @@ export interface AnalyticCase1 {
 }
 
 const stored = storedCases as StoredCases;
+
+export const VALIDATION_RUN: Readonly<ValidationRunSettings> = Object.freeze({
+  maxEdgeLength: stored.run.maxEdgeLength,
+  minEdgeLength: stored.run.minEdgeLength,
+  minAngle: stored.run.minAngle,
+  maxArea: stored.run.maxArea,
+  cgMaxIterations: stored.run.cgMaxIterations,
+  cgTolerance: stored.run.cgTolerance,
+});
+
+/** Meshes the regions of a case as the self-validation does. */
+export function meshCase(model: CaseModel): ReturnType<typeof generateMesh> {
+  const run = VALIDATION_RUN;
+  return generateMesh(model.regions, run.maxEdgeLength, run.minEdgeLength, run.minAngle, run.maxArea);
+}
 
 /** A fresh model each call, so that a caller may change it. */
 function caseModel(c: StoredCase): CaseModel {
@@ -189,16 +220,26 @@ interface CaseRun {
 }
 
 async function runCase(model: CaseModel, solver: SolverLabel, gpu: ValidationGpu): Promise<CaseRun> {
-  const mesh = await generateMesh(model.regions, 5, 0, 20, 0);
+  const mesh = await meshCase(model);
   const system = assembleSystem(model.regions, model.bcs, model.materials, mesh);
+  const { cgMaxIterations, cgTolerance } = VALIDATION_RUN;
   const start = performance.now();
   let temperatures: Float64Array;
   if (solver === 'WebGPU') {
     const { values, colIdx, rowPtr } = system.csr;
-    temperatures = await gpu.solveWebGPU(values, colIdx, rowPtr, system.F, system.N, 10000, 1e-10, () => {});
+    temperatures = await gpu.solveWebGPU(
+      values,
+      colIdx,
+      rowPtr,
+      system.F,
+      system.N,
+      cgMaxIterations,
+      cgTolerance,
+      () => {},
+    );
   } else if (solver === 'CG') {
     const { values, colIdx, rowPtr } = system.csr;
-    temperatures = solveCG(values, colIdx, rowPtr, system.F, system.N, 10000, 1e-10, () => {});
+    temperatures = solveCG(values, colIdx, rowPtr, system.F, system.N, cgMaxIterations, cgTolerance, () => {});
   } else {
     temperatures = solveCholesky(system.cooMap, system.F, system.N);
   }

@@ -3,6 +3,7 @@
 // solution, and A.2, a composite detail with nine reference temperatures.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +38,17 @@ struct AnalyticCase1 {
   double L2D = 0;  // W/(m K)
   std::vector<AnalyticTemperature> temperatures;
 };
+
+// How both cases are meshed and solved.
+struct ValidationRunSettings {
+  double maxEdgeLength = 0, minEdgeLength = 0;  // mm; the minimum has no effect
+  double minAngle = 0;                          // degrees
+  double maxArea = 0;                           // mm², 0 for none
+  std::int64_t cgMaxIterations = 0;
+  double cgTolerance = 0;  // absolute residual
+};
+
+ValidationRunSettings validationRunSettings();
 
 ValidationCaseModel buildCase1();
 ValidationCaseModel buildCase2();
