@@ -9,13 +9,21 @@ namespace korvel::engine {
 // The run settings, the models and the analytical figures live in
 // engine/data/validation_cases.json,
 // which the page reads as well.
-ValidationRunSettings validationRunSettings() { return validation_data::kRunSettings; }
+ValidationRunSettings validationRunSettings() {
+  return validation_data::kRunSettings;
+}
 
-ValidationCaseModel buildCase1() { return validation_data::case1(); }
+ValidationCaseModel buildCase1() {
+  return validation_data::case1();
+}
 
-ValidationCaseModel buildCase2() { return validation_data::case2(); }
+ValidationCaseModel buildCase2() {
+  return validation_data::case2();
+}
 
-AnalyticCase1 analyticCase1() { return validation_data::analyticCase1(); }
+AnalyticCase1 analyticCase1() {
+  return validation_data::analyticCase1();
+}
 
 std::optional<double> nodeTemperatureAt(const Mesh& mesh, std::span<const double> temperatures, double x,
                                         double y) {

@@ -24,8 +24,8 @@ struct PipelineRun {
 inline std::vector<double> solveSystem(const AssembledSystem& s, Solver solver,
                                        double tol = validationRunSettings().cgTolerance) {
   if (solver == Solver::Cholesky) return solveCholesky(s.cooMap, s.F, s.N);
-  return solveCG(s.csr.values, s.csr.colIdx, s.csr.rowPtr, s.F, s.N, validationRunSettings().cgMaxIterations, tol,
-                 {});
+  return solveCG(s.csr.values, s.csr.colIdx, s.csr.rowPtr, s.F, s.N, validationRunSettings().cgMaxIterations,
+                 tol, {});
 }
 
 inline PipelineRun runPipeline(const ValidationCaseModel& model, Solver solver,

@@ -254,7 +254,9 @@ double numberFrom(const nlohmann::json& value) {
   throw std::invalid_argument("no number: " + text);
 }
 
-Point pointFrom(const nlohmann::json& p) { return Point{numberFrom(p.at("x")), numberFrom(p.at("y"))}; }
+Point pointFrom(const nlohmann::json& p) {
+  return Point{numberFrom(p.at("x")), numberFrom(p.at("y"))};
+}
 
 // The case's model with its changes made at their JSON pointers.
 FixtureModel modelOf(const nlohmann::json& fixture, const nlohmann::json& c) {
@@ -272,12 +274,9 @@ FixtureModel modelOf(const nlohmann::json& fixture, const nlohmann::json& c) {
     m.materials.push_back({k.at("id").get<std::string>(), numberFrom(k.at("conductivity"))});
   }
   for (const auto& b : json.at("conditions")) {
-    CalcBoundaryCondition condition{b.at("id").get<std::string>(),
-                                    b.at("type").get<std::string>(),
-                                    numberFrom(b.at("temperature")),
-                                    numberFrom(b.at("filmCoefficient")),
-                                    b.at("tag").get<std::string>(),
-                                    {}};
+    CalcBoundaryCondition condition{b.at("id").get<std::string>(),   b.at("type").get<std::string>(),
+                                    numberFrom(b.at("temperature")), numberFrom(b.at("filmCoefficient")),
+                                    b.at("tag").get<std::string>(),  {}};
     for (const auto& e : b.at("edges")) {
       condition.edges.push_back({e.at("regionId").get<std::string>(), e.at("edgeIndex").get<std::int64_t>()});
     }

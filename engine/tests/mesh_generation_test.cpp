@@ -63,11 +63,13 @@ TEST(NumberText, CoordinateKeys) {
   const auto fixture = testing::readSharedFixture("coordinate_keys.json");
   ASSERT_FALSE(fixture.at("numbers").empty());
   for (const auto& c : fixture.at("numbers")) {
-    EXPECT_EQ(fixed8NumberText(c.at("value").get<double>()), c.at("text").get<std::string>()) << c.at("value");
+    EXPECT_EQ(fixed8NumberText(c.at("value").get<double>()), c.at("text").get<std::string>())
+        << c.at("value");
   }
   ASSERT_FALSE(fixture.at("keys").empty());
   for (const auto& c : fixture.at("keys")) {
-    EXPECT_EQ(coordinateKey(c.at("x").get<double>(), c.at("y").get<double>()), c.at("key").get<std::string>());
+    EXPECT_EQ(coordinateKey(c.at("x").get<double>(), c.at("y").get<double>()),
+              c.at("key").get<std::string>());
   }
   EXPECT_EQ(coordinateKey(5, 2.5), "5.00000000,2.50000000");
   // Ties at the 8th decimal: 2^-27 · odd · 5^8 scaled values.
@@ -118,17 +120,14 @@ TEST(MeshQuality, SharedCases) {
     Mesh mesh;
     for (const auto& p : c.at("nodes")) mesh.nodes.push_back({p.at(0).get<double>(), p.at(1).get<double>()});
     for (const auto& t : c.at("triangles")) {
-      mesh.triangles.push_back({t.at(0).get<std::uint32_t>(), t.at(1).get<std::uint32_t>(),
-                                t.at(2).get<std::uint32_t>(), 0});
+      mesh.triangles.push_back(
+          {t.at(0).get<std::uint32_t>(), t.at(1).get<std::uint32_t>(), t.at(2).get<std::uint32_t>(), 0});
     }
     const MeshQuality q = computeMeshQuality(mesh);
     const std::pair<const char*, double> figures[] = {
-        {"minAngle", q.minAngle},
-        {"maxAngle", q.maxAngle},
-        {"avgAngle", q.avgAngle},
-        {"maxAspectRatio", q.maxAspectRatio},
-        {"badTriangles", q.badTriangles},
-        {"totalTriangles", q.totalTriangles},
+        {"minAngle", q.minAngle},         {"maxAngle", q.maxAngle},
+        {"avgAngle", q.avgAngle},         {"maxAspectRatio", q.maxAspectRatio},
+        {"badTriangles", q.badTriangles}, {"totalTriangles", q.totalTriangles},
     };
     for (const auto& [name, actual] : figures) {
       if (c.at("quality").contains(name)) expectFigure(c.at("quality").at(name), actual, what + ": " + name);
