@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 /* global window */
 import assert from 'node:assert/strict';
-import { calculate, fitView, menu, parseRunStatus, shotColours, stringTables, withApp } from './journey-steps.mjs';
+import { calculate, fitView, menu, parseRunStatus, shotColours, stringTables, tab, withApp } from './journey-steps.mjs';
 
 // [menu entry, CG converges within the stored limit, U W/(m²K), Q W/m]. U and Q
 // for our own four projects: the wall's U is its one-dimensional value,
@@ -65,24 +65,40 @@ test('journey: the nine examples open and calculate, directly and by CG', { time
         assert.equal(after.project.solverSettings.solver, 'cg');
         assert.deepEqual({ ...after.project, solverSettings: solved.project.solverSettings }, solved.project);
       }
-      // The picture shows the field: the warmest triangle red, the coldest blue.
+      // The results tab's picture shows the field: for bands of the temperature range
+      // (between isotherm levels), the centre of the largest triangle in each band is
+      // blue when cold, green half-way and red when warm.
+      await tab(page, 'results');
       await fitView(page);
-      const [warmest, coldest] = await page.evaluate(() => {
+      const bands = [
+        ['cold', 0.06, 0.08],
+        ['middle', 0.41, 0.43],
+        ['warm', 0.93, 0.95],
+      ];
+      const centres = await page.evaluate((bands) => {
         const { mesh, temperatures } = window.__korvelEditor.results;
-        let hot = null;
-        let cold = null;
-        for (const t of mesh.triangles) {
-          const ids = [t.n0, t.n1, t.n2];
-          const mean = ids.reduce((sum, i) => sum + temperatures[i], 0) / 3;
-          const centre = ids.reduce((c, i) => [c[0] + mesh.nodes[i].x / 3, c[1] + mesh.nodes[i].y / 3], [0, 0]);
-          if (!hot || mean > hot.mean) hot = { mean, centre };
-          if (!cold || mean < cold.mean) cold = { mean, centre };
-        }
-        return [hot.centre, cold.centre];
-      });
-      const [hot, cold] = await shotColours(page, `example-${entry.split('.')[0]}`, [warmest, coldest]);
-      assert.ok(hot[0] > hot[2] + 60, `${entry}: the warmest spot shows rgb(${hot})`);
-      assert.ok(cold[2] > cold[0] + 60, `${entry}: the coldest spot shows rgb(${cold})`);
+        const lo = Math.min(...temperatures);
+        const range = Math.max(...temperatures) - lo;
+        return bands.map(([, from, to]) => {
+          let best = null;
+          for (const t of mesh.triangles) {
+            const [a, b, c] = [t.n0, t.n1, t.n2].map((i) => mesh.nodes[i]);
+            const f = ([t.n0, t.n1, t.n2].reduce((sum, i) => sum + temperatures[i], 0) / 3 - lo) / range;
+            const area = Math.abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+            if (f >= from && f <= to && (!best || area > best.area)) {
+              best = { area, centre: [(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3] };
+            }
+          }
+          return best.centre;
+        });
+      }, bands);
+      const [cold, middle, warm] = await shotColours(page, `example-${entry.split('.')[0]}`, centres);
+      assert.ok(cold[2] > cold[0] + 60, `${entry}: a cold spot shows rgb(${cold})`);
+      assert.ok(
+        middle[1] > middle[0] + 40 && middle[1] > middle[2] + 40,
+        `${entry}: a middle spot shows rgb(${middle})`,
+      );
+      assert.ok(warm[0] > warm[2] + 60, `${entry}: a warm spot shows rgb(${warm})`);
     }
     assert.deepEqual(consoleErrors, []);
   });
