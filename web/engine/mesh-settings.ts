@@ -10,7 +10,7 @@ export const REFINEMENT_VERTEX_BUDGET: number = meshConstants.refinementVertexBu
 /** Decimals of each coordinate in the text key that finds a node. */
 export const COORDINATE_KEY_DECIMALS: number = meshConstants.coordinateKeyDecimals;
 
-/** Maximum edge length (mm) of a refinement level; 5 mm for anything but 1 to 5. */
+/** Maximum edge length (mm) of a refinement level; the default edge (5 mm) for any level not in the table. */
 export function refinementLevelToEdge(level: number | undefined): number {
   return level !== undefined && Object.hasOwn(EDGE_BY_LEVEL, level)
     ? EDGE_BY_LEVEL[level]!
