@@ -50,7 +50,13 @@ async function bothWireframes({ cells, mode }) {
   gpu.sharedWireframe.visible = false;
   gpu.wireframe.geometry.indices = wireframeIndices(triangles);
   gpu.wireframe.visible = true;
-  gpu.app.render();
+  // Drawn the way the layer drew the first picture: the map through its kept picture, the preview straight.
+  if (mode === 'map') {
+    gpu.kept.forget();
+    gpu.kept.show(gpu.app.stage, camera, width, height);
+  } else {
+    gpu.app.render();
+  }
   const outlined = grab();
   let worst = 0;
   let lit = 0;

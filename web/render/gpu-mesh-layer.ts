@@ -6,6 +6,7 @@
  */
 import type { Application, Mesh, MeshGeometry, Texture } from 'pixi.js';
 import { temperatureColorTriple } from './color-ramp';
+import { KeptPicture } from './gpu-kept-picture';
 import {
   gradientTexturePixels,
   qualityMeshArrays,
@@ -67,6 +68,9 @@ export class GpuMeshRenderer {
   /** Index counts of the single and the shared edge lists. */
   private wireCounts: [number, number] = [0, 0];
   private starting: Promise<void> | null = null;
+  /** The last temperature map as drawn, moved instead of drawn again when the view is only panned. */
+  private kept: KeptPicture | null = null;
+  private keptWithMesh = false;
 
   /**
    * Creates the application (transparent, antialiased, WebGL preferred, no
@@ -144,6 +148,7 @@ export class GpuMeshRenderer {
     };
     this.wireframe = lineMesh();
     this.sharedWireframe = lineMesh();
+    this.kept = new KeptPicture(pixi, app);
     this.pixi = pixi;
     this.app = app;
     this.initialized = true;
@@ -152,12 +157,15 @@ export class GpuMeshRenderer {
   resize(width: number, height: number): void {
     if (!this.initialized || !this.app) return;
     this.app.renderer.resize(surfaceSize(width), surfaceSize(height));
+    this.kept?.forget();
   }
 
   /**
    * Draws the temperature map, optionally with a faint white wireframe. When
    * only the camera moved since the last call (same triangles, temperatures
-   * and range), the mesh stays and only its screen positions are replaced.
+   * and range), the mesh stays and only its screen positions are replaced;
+   * a pan by whole pixels moves the last picture and draws only the strips
+   * it uncovers.
    */
   renderResults(
     nodes: ReadonlyArray<MeshNode>,
@@ -195,10 +203,15 @@ export class GpuMeshRenderer {
         1,
       );
       this.picture = { nodes, triangles, temperatures, min, max };
+      this.kept?.forget();
     }
+    if (showMesh !== this.keptWithMesh) this.kept?.forget();
+    this.keptWithMesh = showMesh;
     if (showMesh) this.drawWireframe(nodes, triangles, viewport, WIREFRAME_RESULTS);
     else this.hideWireframe();
-    this.renderStage();
+    const app = this.app;
+    if (this.kept && app) this.kept.show(app.stage, viewport, app.screen.width, app.screen.height);
+    else this.renderStage();
   }
 
   /** Draws the preview mesh, optionally with its triangles coloured by quality. */
@@ -306,7 +319,9 @@ export class GpuMeshRenderer {
     }
   }
 
+  /** The stage straight onto the layer's canvas; the kept map no longer matches what is shown. */
   private renderStage(): void {
+    this.kept?.forget();
     this.app?.render();
   }
 }
