@@ -82,6 +82,7 @@ lint: setup
 	@npx eslint web tests
 	@npx prettier --check --log-level warn "web/**/*.{ts,css,html}" "tests/**/*.{ts,mjs}"
 	@bash scripts/check-format.sh
+	@bash scripts/check-naming.sh
 
 test-native: native
 	@mkdir -p $(XDG_RUNTIME_DIR) && chmod 700 $(XDG_RUNTIME_DIR)

@@ -65,16 +65,16 @@ namespace {
 using bench::assemble;
 using bench::Detail;
 using bench::detail;
-using bench::kLongThin;
-using bench::kSquare;
+using bench::LongThin;
 using bench::Shape;
+using bench::Square;
 
 const Detail& detailOf(const benchmark::State& state) {
   return detail(static_cast<Shape>(state.range(0)), static_cast<int>(state.range(1)));
 }
 
 void label(benchmark::State& state, const Detail& d) {
-  state.SetLabel(std::string(state.range(0) == kSquare ? "square" : "long-thin"));
+  state.SetLabel(std::string(state.range(0) == Square ? "square" : "long-thin"));
   state.counters["nodes"] = static_cast<double>(d.mesh.nodes.size());
 }
 
@@ -177,7 +177,7 @@ void BM_WholeRun(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-  for (int shape : {kSquare, kLongThin}) {
+  for (int shape : {Square, LongThin}) {
     for (int thousands : {10, 50, 100}) b->Args({shape, thousands});
   }
   b->Unit(benchmark::kMillisecond)->ArgNames({"shape", "knodes"});

@@ -15,7 +15,7 @@
 
 namespace korvel::engine::bench {
 
-enum Shape { kSquare = 0, kLongThin = 1 };
+enum Shape { Square = 0, LongThin = 1 };
 
 struct Detail {
   std::vector<CalcRegion> regions;
@@ -26,8 +26,8 @@ struct Detail {
 
 // Two layers (masonry under insulation), interior below, exterior above.
 inline Detail makeDetail(Shape shape, int thousandsOfNodes) {
-  const double width = shape == kSquare ? 1000 : 4000;
-  const double height = shape == kSquare ? 1000 : 100;
+  const double width = shape == Square ? 1000 : 4000;
+  const double height = shape == Square ? 1000 : 100;
   const double split = height * 0.6;
   // About 1.7 nodes per (edge length)² of area with a 20° angle bound.
   const double edge = std::sqrt(1.7 * width * height / (thousandsOfNodes * 1000.0));

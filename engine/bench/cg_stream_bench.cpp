@@ -70,7 +70,7 @@ double streamingSeconds(const AssembledSystem& s, int iterations) {
 }
 
 void BM_CGIteration(benchmark::State& state) {
-  const auto& d = bench::detail(bench::kSquare, static_cast<int>(state.range(0)));
+  const auto& d = bench::detail(bench::Square, static_cast<int>(state.range(0)));
   const AssembledSystem s = bench::assemble(d);
   constexpr int kShort = 5, kLong = 45;
   double perIteration = 0, bound = 0, setup = 0;

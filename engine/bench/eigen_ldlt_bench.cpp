@@ -38,14 +38,14 @@ void BM_EigenLdltAmd(benchmark::State& state) {
     benchmark::DoNotOptimize(x.data());
     fill = static_cast<double>(ldlt.matrixL().nestedExpression().nonZeros());
   }
-  state.SetLabel(state.range(0) == bench::kSquare ? "square" : "long-thin");
+  state.SetLabel(state.range(0) == bench::Square ? "square" : "long-thin");
   state.counters["nodes"] = static_cast<double>(d.mesh.nodes.size());
   state.counters["fill_L"] = fill;
   state.counters["fill_per_row"] = fill / static_cast<double>(s.N);
 }
 
 BENCHMARK(BM_EigenLdltAmd)
-    ->ArgsProduct({{bench::kSquare, bench::kLongThin}, {10, 50, 100}})
+    ->ArgsProduct({{bench::Square, bench::LongThin}, {10, 50, 100}})
     ->ArgNames({"shape", "knodes"})
     ->Unit(benchmark::kMillisecond);
 

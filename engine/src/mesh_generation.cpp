@@ -9,8 +9,8 @@
 namespace korvel::engine {
 
 double refinementLevelToEdge(int level) {
-  constexpr int levels = static_cast<int>(std::size(kRefinementEdgeByLevel));
-  return level >= 1 && level <= levels ? kRefinementEdgeByLevel[level - 1] : kDefaultRefinementEdge;
+  constexpr int kLevels = static_cast<int>(std::size(kRefinementEdgeByLevel));
+  return level >= 1 && level <= kLevels ? kRefinementEdgeByLevel[level - 1] : kDefaultRefinementEdge;
 }
 
 double meshAreaBound(double maxEdgeLength, double maxArea) {

@@ -47,13 +47,13 @@ std::uint32_t RegionLocator::Bands::of(double value) const {
 }
 
 RegionLocator::RegionLocator(std::span<const InputRegion> regions) : regions_(regions) {
-  constexpr double inf = std::numeric_limits<double>::infinity();
-  all_ = {inf, -inf, inf, -inf};
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  all_ = {kInf, -kInf, kInf, -kInf};
   boxes_.reserve(regions.size());
   rings_.resize(regions.size());
   for (std::size_t r = 0; r < regions.size(); ++r) {
     const auto& ring = regions[r].vertices;
-    Box box{inf, -inf, inf, -inf};
+    Box box{kInf, -kInf, kInf, -kInf};
     for (const Point& p : ring) {
       box.minX = std::min(box.minX, p.x);
       box.maxX = std::max(box.maxX, p.x);

@@ -19,18 +19,18 @@ std::optional<std::uint32_t> findMemoryType(const VkPhysicalDeviceMemoryProperti
 
 std::optional<std::uint32_t> chooseMemoryType(const VkPhysicalDeviceMemoryProperties& memory,
                                               std::uint32_t allowed, BufferPlace place) {
-  constexpr VkMemoryPropertyFlags visible = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
-  constexpr VkMemoryPropertyFlags coherent = visible | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+  constexpr VkMemoryPropertyFlags kVisible = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
+  constexpr VkMemoryPropertyFlags kCoherent = kVisible | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
   switch (place) {
     case BufferPlace::Device: {
       auto local = findMemoryType(memory, allowed, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
       return local ? local : findMemoryType(memory, allowed, 0);
     }
     case BufferPlace::Readback: {
-      auto cached = findMemoryType(memory, allowed, visible | VK_MEMORY_PROPERTY_HOST_CACHED_BIT);
-      return cached ? cached : findMemoryType(memory, allowed, visible);
+      auto cached = findMemoryType(memory, allowed, kVisible | VK_MEMORY_PROPERTY_HOST_CACHED_BIT);
+      return cached ? cached : findMemoryType(memory, allowed, kVisible);
     }
-    case BufferPlace::Staging: return findMemoryType(memory, allowed, coherent);
+    case BufferPlace::Staging: return findMemoryType(memory, allowed, kCoherent);
   }
   return std::nullopt;
 }
@@ -83,9 +83,9 @@ DeviceBuffer::~DeviceBuffer() {
 }
 
 bool DeviceBuffer::hostWritable() const {
-  constexpr VkMemoryPropertyFlags coherent =
+  constexpr VkMemoryPropertyFlags kCoherent =
       VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-  return (memoryFlags_ & coherent) == coherent;
+  return (memoryFlags_ & kCoherent) == kCoherent;
 }
 
 void DeviceBuffer::write(std::span<const std::byte> bytes) {

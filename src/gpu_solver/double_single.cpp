@@ -4,7 +4,7 @@
 
 namespace korvel::gpu {
 
-std::vector<float> to_ds(std::span<const double> values) {
+std::vector<float> toDs(std::span<const double> values) {
   std::vector<float> pairs(values.size() * 2);
   for (std::size_t i = 0; i < values.size(); ++i) {
     const double x = values[i];
@@ -18,7 +18,7 @@ std::vector<float> to_ds(std::span<const double> values) {
   return pairs;
 }
 
-std::vector<double> from_ds(std::span<const float> pairs, std::size_t n) {
+std::vector<double> fromDs(std::span<const float> pairs, std::size_t n) {
   std::vector<double> values(n, 0.0);
   const std::size_t available = std::min(n, pairs.size() / 2);
   for (std::size_t i = 0; i < available; ++i) {

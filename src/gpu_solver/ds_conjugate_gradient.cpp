@@ -183,7 +183,7 @@ std::vector<double> runDsConjugateGradient(const GpuDevice& device, const DsSyst
     DeviceBuffer::ReadMapping view(xBack);
     std::memcpy(pairs.data(), view.bytes().data(), 8 * n);
   }
-  return from_ds(pairs, n);
+  return fromDs(pairs, n);
 }
 
 }  // namespace korvel::gpu

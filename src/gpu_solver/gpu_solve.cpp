@@ -33,10 +33,10 @@ GpuSolveResult solveChecked(const SolveRequest& request, const SolveOptions& opt
   // Also the answer on a machine without a GPU: no adapter is asked for.
   if (bb == 0 || rhsNorm < tolerance) return success(std::vector<double>(n, 0.0));
 
-  const std::vector<float> valuesDs = to_ds(request.values);
-  const std::vector<float> rhsDs = to_ds(request.rhs);
+  const std::vector<float> valuesDs = toDs(request.values);
+  const std::vector<float> rhsDs = toDs(request.rhs);
   const std::array<double, 4> slots{bb, 0, 0, tolerance * tolerance};
-  const std::vector<float> packedSlots = to_ds(slots);
+  const std::vector<float> packedSlots = toDs(slots);
   std::array<float, 8> scalars{};
   std::copy(packedSlots.begin(), packedSlots.end(), scalars.begin());
 
@@ -96,13 +96,13 @@ GpuSolveResult tracedSolve(const SolveRequest& request, const SolveOptions& opti
   }
 }
 
-GpuSolveResult gpu_solve(std::span<const double> values, std::span<const std::uint32_t> colIdx,
-                         std::span<const std::uint32_t> rowPtr, std::span<const double> rhs, std::uint64_t n,
-                         std::uint64_t maxIter, double tolerance) {
+GpuSolveResult gpuSolve(std::span<const double> values, std::span<const std::uint32_t> colIdx,
+                        std::span<const std::uint32_t> rowPtr, std::span<const double> rhs, std::uint64_t n,
+                        std::uint64_t maxIter, double tolerance) {
   return tracedSolve(SolveRequest{values, colIdx, rowPtr, rhs, n, maxIter, tolerance}, {});
 }
 
-GpuProbeResult check_gpu() {
+GpuProbeResult checkGpu() {
   GpuProbeResult result;
   try {
     auto instance = GpuInstance::create(nullptr);

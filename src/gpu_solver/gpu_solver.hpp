@@ -28,21 +28,21 @@ using GpuProbeResult = Result<std::string>;
 // 1e-10, an absolute bound on the residual norm. The request is checked before
 // any GPU work (lengths, ordering, column range, device limits); a bad request
 // is refused with a text saying what is wrong.
-GpuSolveResult gpu_solve(std::span<const double> values, std::span<const std::uint32_t> colIdx,
-                         std::span<const std::uint32_t> rowPtr, std::span<const double> rhs, std::uint64_t n,
-                         std::uint64_t maxIter, double tolerance);
+GpuSolveResult gpuSolve(std::span<const double> values, std::span<const std::uint32_t> colIdx,
+                        std::span<const std::uint32_t> rowPtr, std::span<const double> rhs, std::uint64_t n,
+                        std::uint64_t maxIter, double tolerance);
 
 // Looks for a Vulkan device (discrete, then integrated, then virtual, then
 // CPU) without creating a device; answers "No GPU adapter available" when
 // there is none.
-GpuProbeResult check_gpu();
+GpuProbeResult checkGpu();
 
 // Packs each 64-bit value as two 32-bit floats, hi then lo: hi is the value
 // rounded to float, lo the rest (computed in 64 bits) rounded to float.
-std::vector<float> to_ds(std::span<const double> values);
+std::vector<float> toDs(std::span<const double> values);
 
 // Unpacks n values from hi/lo pairs, each the 64-bit sum of its pair. Reads at
 // most pairs.size() / 2 pairs; missing pairs give 0.
-std::vector<double> from_ds(std::span<const float> pairs, std::size_t n);
+std::vector<double> fromDs(std::span<const float> pairs, std::size_t n);
 
 }  // namespace korvel::gpu

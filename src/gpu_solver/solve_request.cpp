@@ -16,9 +16,9 @@ std::string count(std::uint64_t value) {
 
 // Numbers the GPU cannot carry: double-single values live in the float range.
 std::optional<std::size_t> firstUnrepresentable(std::span<const double> numbers) {
-  constexpr double largest = std::numeric_limits<float>::max();
+  constexpr double kLargest = std::numeric_limits<float>::max();
   for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (!std::isfinite(numbers[i]) || std::fabs(numbers[i]) > largest) return i;
+    if (!std::isfinite(numbers[i]) || std::fabs(numbers[i]) > kLargest) return i;
   }
   return std::nullopt;
 }

@@ -30,7 +30,7 @@ constexpr AppConfig kConfig{
 
 }  // namespace
 
-const AppConfig& app_config() {
+const AppConfig& appConfig() {
   return kConfig;
 }
 

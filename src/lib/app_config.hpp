@@ -35,7 +35,7 @@ struct AppConfig {
 };
 
 // The one configuration record of the program.
-const AppConfig& app_config();
+const AppConfig& appConfig();
 
 // The custom URI scheme and host under which the embedded assets are served.
 inline constexpr std::string_view kAssetScheme = "korvel";

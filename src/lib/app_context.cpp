@@ -6,13 +6,13 @@
 
 namespace korvel::host {
 
-std::unique_ptr<AppContext> build_app_context(std::span<const AssetRecord> records) {
-  return std::unique_ptr<AppContext>(new AppContext{app_config(), GrantTable{}, AssetTable{records}});
+std::unique_ptr<AppContext> buildAppContext(std::span<const AssetRecord> records) {
+  return std::unique_ptr<AppContext>(new AppContext{appConfig(), GrantTable{}, AssetTable{records}});
 }
 
 namespace {
 
-void* context_thread_main(void* arg) {
+void* contextThreadMain(void* arg) {
   ::pthread_setname_np(::pthread_self(), "korvel-context");
   (*static_cast<const std::function<void()>*>(arg))();
   return nullptr;
@@ -20,14 +20,14 @@ void* context_thread_main(void* arg) {
 
 }  // namespace
 
-std::optional<std::string> run_on_context_thread(const std::function<void()>& work) {
+std::optional<std::string> runOnContextThread(const std::function<void()>& work) {
   pthread_attr_t attributes;
   if (const int error = ::pthread_attr_init(&attributes); error != 0)
     return std::string(std::strerror(error));
   int error = ::pthread_attr_setstacksize(&attributes, kContextThreadStack);
   pthread_t thread{};
   if (error == 0) {
-    error = ::pthread_create(&thread, &attributes, context_thread_main,
+    error = ::pthread_create(&thread, &attributes, contextThreadMain,
                              const_cast<void*>(static_cast<const void*>(&work)));
   }
   ::pthread_attr_destroy(&attributes);

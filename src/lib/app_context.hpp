@@ -21,13 +21,13 @@ struct AppContext {
 };
 
 // Throws when the table is malformed (duplicate or ill-formed keys).
-std::unique_ptr<AppContext> build_app_context(std::span<const AssetRecord> records);
+std::unique_ptr<AppContext> buildAppContext(std::span<const AssetRecord> records);
 
 // The context is built on a thread of its own with this stack.
 inline constexpr std::size_t kContextThreadStack = std::size_t{8} << 20;
 
 // Runs `work` on a new thread with an 8 MiB stack and waits for it. Answers
 // the system's error text when the thread cannot be created.
-std::optional<std::string> run_on_context_thread(const std::function<void()>& work);
+std::optional<std::string> runOnContextThread(const std::function<void()>& work);
 
 }  // namespace korvel::host

@@ -15,9 +15,9 @@ struct AssetRecord {
 };
 
 // The records compiled into the program, sorted by key.
-std::span<const AssetRecord> embedded_asset_records();
+std::span<const AssetRecord> embeddedAssetRecords();
 
 // The embedded 512 x 512 window icon (PNG).
-std::span<const unsigned char> app_icon_png();
+std::span<const unsigned char> appIconPng();
 
 }  // namespace korvel::host

@@ -29,10 +29,10 @@ const AssetRecord* AssetTable::find(std::string_view key) const {
 std::optional<Asset> AssetTable::load(std::string_view key) const {
   const AssetRecord* record = find(key);
   if (record == nullptr) return std::nullopt;
-  return Asset{brotli_unpack(record->brotli, record->size), content_type_for(key)};
+  return Asset{brotliUnpack(record->brotli, record->size), contentTypeFor(key)};
 }
 
-std::string brotli_unpack(std::span<const unsigned char> packed, std::size_t size) {
+std::string brotliUnpack(std::span<const unsigned char> packed, std::size_t size) {
   std::string out(size, '\0');
   std::size_t decoded = size;
   // One spare byte tells "exactly size" apart from "more than size".
@@ -47,7 +47,7 @@ std::string brotli_unpack(std::span<const unsigned char> packed, std::size_t siz
 
 namespace {
 
-int hex_value(char c) {
+int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -56,7 +56,7 @@ int hex_value(char c) {
 
 }  // namespace
 
-std::optional<std::string> asset_key_for_path(std::string_view request_path) {
+std::optional<std::string> assetKeyForPath(std::string_view request_path) {
   std::string_view path = request_path;
   if (const auto cut = path.find_first_of("?#"); cut != std::string_view::npos) path = path.substr(0, cut);
 
@@ -66,8 +66,8 @@ std::optional<std::string> asset_key_for_path(std::string_view request_path) {
     char c = path[i];
     if (c == '%') {
       if (i + 2 >= path.size()) return std::nullopt;
-      const int hi = hex_value(path[i + 1]);
-      const int lo = hex_value(path[i + 2]);
+      const int hi = hexValue(path[i + 1]);
+      const int lo = hexValue(path[i + 2]);
       if (hi < 0 || lo < 0) return std::nullopt;
       c = static_cast<char>(hi * 16 + lo);
       i += 2;
@@ -99,7 +99,7 @@ std::optional<std::string> asset_key_for_path(std::string_view request_path) {
   return key;
 }
 
-std::string_view content_type_for(std::string_view key) {
+std::string_view contentTypeFor(std::string_view key) {
   struct Kind {
     std::string_view extension;
     std::string_view type;

@@ -37,13 +37,13 @@ class AssetTable {
 // and fragment dropped, percent escapes decoded, "." and ".." segments
 // resolved without climbing above the root, "/" -> "/index.html". Nothing for
 // a path that cannot name an asset (bad escapes, NUL or backslash).
-std::optional<std::string> asset_key_for_path(std::string_view request_path);
+std::optional<std::string> assetKeyForPath(std::string_view request_path);
 
 // The content type sent for a key, by its extension.
-std::string_view content_type_for(std::string_view key);
+std::string_view contentTypeFor(std::string_view key);
 
 // Unpacks Brotli data of a known size; throws std::runtime_error when the
 // data is corrupt or its size differs.
-std::string brotli_unpack(std::span<const unsigned char> packed, std::size_t size);
+std::string brotliUnpack(std::span<const unsigned char> packed, std::size_t size);
 
 }  // namespace korvel::host

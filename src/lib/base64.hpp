@@ -7,8 +7,8 @@
 
 namespace korvel::host {
 
-std::string base64_encode(std::string_view bytes);
+std::string base64Encode(std::string_view bytes);
 // Nothing for text that is not canonical padded base64.
-std::optional<std::string> base64_decode(std::string_view text);
+std::optional<std::string> base64Decode(std::string_view text);
 
 }  // namespace korvel::host

@@ -20,20 +20,20 @@ std::string dump(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string string_field(const json& args, const char* key) {
+std::string stringField(const json& args, const char* key) {
   if (!args.is_object()) return {};
   const auto it = args.find(key);
   return it != args.end() && it->is_string() ? it->get<std::string>() : std::string{};
 }
 
-std::vector<DialogFilter> filters_from(const json& args) {
+std::vector<DialogFilter> filtersFrom(const json& args) {
   std::vector<DialogFilter> filters;
   if (!args.is_object()) return filters;
   const auto it = args.find("filters");
   if (it == args.end() || !it->is_array()) return filters;
   for (const auto& item : *it) {
     if (!item.is_object()) continue;
-    DialogFilter filter{string_field(item, "name"), {}};
+    DialogFilter filter{stringField(item, "name"), {}};
     if (const auto ext = item.find("extensions"); ext != item.end() && ext->is_array()) {
       for (const auto& e : *ext) {
         if (e.is_string()) filter.extensions.push_back(e.get<std::string>());
@@ -45,11 +45,11 @@ std::vector<DialogFilter> filters_from(const json& args) {
 }
 
 // Keys run from the page's own address, e.g. "korvel://app/index.html".
-std::string local_prefix() {
+std::string localPrefix() {
   return std::string(kAssetScheme) + "://" + std::string(kAssetHost) + "/";
 }
 
-bool same_key(std::string_view a, std::string_view b) {
+bool sameKey(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   unsigned char diff = 0;
   for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
@@ -58,92 +58,92 @@ bool same_key(std::string_view a, std::string_view b) {
 
 // ---- the shell operations the page may call -----------------------------------
 
-std::string path_arg(const json& args) {
-  return string_field(args, "path");
+std::string pathArg(const json& args) {
+  return stringField(args, "path");
 }
 
-json size_json(std::pair<int, int> size) {
+json sizeJson(std::pair<int, int> size) {
   return json{{"width", size.first}, {"height", size.second}};
 }
 
-void dialog_open(PluginContext& context, const PluginCall& call) {
-  OpenDialogRequest request{string_field(call.args, "title"), filters_from(call.args)};
+void dialogOpen(PluginContext& context, const PluginCall& call) {
+  OpenDialogRequest request{stringField(call.args, "title"), filtersFrom(call.args)};
   context.dialogs.open(request,
                        [&files = context.files, reply = call.reply](std::optional<std::string> picked) {
-                         if (picked) files.allow_read(*picked);
-                         reply(reply_value(picked ? json(*picked) : json(nullptr)));
+                         if (picked) files.allowRead(*picked);
+                         reply(replyValue(picked ? json(*picked) : json(nullptr)));
                        });
 }
 
-void dialog_save(PluginContext& context, const PluginCall& call) {
-  SaveDialogRequest request{string_field(call.args, "title"), string_field(call.args, "defaultPath"),
-                            filters_from(call.args)};
+void dialogSave(PluginContext& context, const PluginCall& call) {
+  SaveDialogRequest request{stringField(call.args, "title"), stringField(call.args, "defaultPath"),
+                            filtersFrom(call.args)};
   context.dialogs.save(request,
                        [&files = context.files, reply = call.reply](std::optional<std::string> picked) {
-                         if (picked) files.allow_write(*picked);
-                         reply(reply_value(picked ? json(*picked) : json(nullptr)));
+                         if (picked) files.allowWrite(*picked);
+                         reply(replyValue(picked ? json(*picked) : json(nullptr)));
                        });
 }
 
-void dialog_message(PluginContext& context, const PluginCall& call) {
-  context.dialogs.message(string_field(call.args, "title"), string_field(call.args, "message"));
-  call.reply(reply_value(nullptr));
+void dialogMessage(PluginContext& context, const PluginCall& call) {
+  context.dialogs.message(stringField(call.args, "title"), stringField(call.args, "message"));
+  call.reply(replyValue(nullptr));
 }
 
 // "confirm" answers OK/Cancel, "ask" Yes/No.
-template <bool kYesNo>
-void dialog_confirm(PluginContext& context, const PluginCall& call) {
-  context.dialogs.confirm(string_field(call.args, "title"), string_field(call.args, "message"), kYesNo,
-                          [reply = call.reply](bool yes) { reply(reply_value(yes)); });
+template <bool YesNo>
+void dialogConfirm(PluginContext& context, const PluginCall& call) {
+  context.dialogs.confirm(stringField(call.args, "title"), stringField(call.args, "message"), YesNo,
+                          [reply = call.reply](bool yes) { reply(replyValue(yes)); });
 }
 
-void fs_read(PluginContext& context, const PluginCall& call) {
-  const FileResult result = context.files.read_file(path_arg(call.args));
-  call.reply(result.ok ? reply_value(base64_encode(result.value)) : reply_error(result.error));
+void fsRead(PluginContext& context, const PluginCall& call) {
+  const FileResult result = context.files.readFile(pathArg(call.args));
+  call.reply(result.ok ? replyValue(base64Encode(result.value)) : replyError(result.error));
 }
 
-void fs_write(PluginContext& context, const PluginCall& call) {
-  const auto bytes = base64_decode(string_field(call.args, "data"));
+void fsWrite(PluginContext& context, const PluginCall& call) {
+  const auto bytes = base64Decode(stringField(call.args, "data"));
   if (!bytes) {
-    call.reply(reply_error(call.key + ": the data is not base64 text"));
+    call.reply(replyError(call.key + ": the data is not base64 text"));
     return;
   }
-  const FileResult result = context.files.write_file(path_arg(call.args), *bytes);
-  call.reply(result.ok ? reply_value(nullptr) : reply_error(result.error));
+  const FileResult result = context.files.writeFile(pathArg(call.args), *bytes);
+  call.reply(result.ok ? replyValue(nullptr) : replyError(result.error));
 }
 
-void fs_exists(PluginContext& context, const PluginCall& call) {
+void fsExists(PluginContext& context, const PluginCall& call) {
   std::string error;
-  const bool found = context.files.exists(path_arg(call.args), error);
-  call.reply(error.empty() ? reply_value(found) : reply_error(error));
+  const bool found = context.files.exists(pathArg(call.args), error);
+  call.reply(error.empty() ? replyValue(found) : replyError(error));
 }
 
 // An operation that only reports a value.
-template <auto kProduce>
+template <auto Produce>
 void answer(PluginContext& context, const PluginCall& call) {
-  call.reply(reply_value(kProduce(context)));
+  call.reply(replyValue(Produce(context)));
 }
 
 // The operations this shell provides, keyed like the grants; a granted key
 // missing here is refused as not provided.
 constexpr auto kPluginOperations = std::to_array<PluginOperation>({
-    {"dialog", "open", dialog_open},
-    {"dialog", "save", dialog_save},
-    {"dialog", "message", dialog_message},
-    {"dialog", "confirm", dialog_confirm<false>},
-    {"dialog", "ask", dialog_confirm<true>},
-    {"fs", "read_text_file", fs_read},
-    {"fs", "read_file", fs_read},
-    {"fs", "write_text_file", fs_write},
-    {"fs", "write_file", fs_write},
-    {"fs", "exists", fs_exists},
-    {"app", "version", answer<[](PluginContext&) { return std::string(app_config().version); }>},
-    {"app", "name", answer<[](PluginContext&) { return std::string(app_config().product_name); }>},
-    {"app", "identifier", answer<[](PluginContext&) { return std::string(app_config().identifier); }>},
+    {"dialog", "open", dialogOpen},
+    {"dialog", "save", dialogSave},
+    {"dialog", "message", dialogMessage},
+    {"dialog", "confirm", dialogConfirm<false>},
+    {"dialog", "ask", dialogConfirm<true>},
+    {"fs", "read_text_file", fsRead},
+    {"fs", "read_file", fsRead},
+    {"fs", "write_text_file", fsWrite},
+    {"fs", "write_file", fsWrite},
+    {"fs", "exists", fsExists},
+    {"app", "version", answer<[](PluginContext&) { return std::string(appConfig().version); }>},
+    {"app", "name", answer<[](PluginContext&) { return std::string(appConfig().product_name); }>},
+    {"app", "identifier", answer<[](PluginContext&) { return std::string(appConfig().identifier); }>},
     {"app", "shell_version", answer<[](PluginContext& c) { return c.queries.shell_version; }>},
     {"window", "title", answer<[](PluginContext& c) { return c.queries.window_title(); }>},
-    {"window", "inner_size", answer<[](PluginContext& c) { return size_json(c.queries.inner_size()); }>},
-    {"window", "outer_size", answer<[](PluginContext& c) { return size_json(c.queries.outer_size()); }>},
+    {"window", "inner_size", answer<[](PluginContext& c) { return sizeJson(c.queries.inner_size()); }>},
+    {"window", "outer_size", answer<[](PluginContext& c) { return sizeJson(c.queries.outer_size()); }>},
     {"window", "is_focused", answer<[](PluginContext& c) { return c.queries.is_focused(); }>},
     {"window", "is_maximized", answer<[](PluginContext& c) { return c.queries.is_maximized(); }>},
     {"window", "is_visible", answer<[](PluginContext& c) { return c.queries.is_visible(); }>},
@@ -152,16 +152,16 @@ constexpr auto kPluginOperations = std::to_array<PluginOperation>({
 
 }  // namespace
 
-std::string reply_value(const json& value) {
+std::string replyValue(const json& value) {
   return dump(json{{"ok", true}, {"value", value}});
 }
 
-std::string reply_error(std::string_view text) {
+std::string replyError(std::string_view text) {
   return dump(json{{"ok", false}, {"error", std::string(text)}});
 }
 
-bool BridgeRouter::is_local_page(std::string_view uri) {
-  return uri.starts_with(local_prefix());
+bool BridgeRouter::isLocalPage(std::string_view uri) {
+  return uri.starts_with(localPrefix());
 }
 
 BridgeRouter::BridgeRouter(std::string run_key, const GrantTable& grants, FileService& files,
@@ -173,7 +173,7 @@ BridgeRouter::BridgeRouter(std::string run_key, const GrantTable& grants, FileSe
       commands_(commands),
       queries_(std::move(queries)) {}
 
-bool nested_deeper_than(std::string_view text, std::size_t limit) {
+bool nestedDeeperThan(std::string_view text, std::size_t limit) {
   std::size_t depth = 0;
   bool in_string = false, escaped = false;
   for (const char c : text) {
@@ -207,42 +207,41 @@ void BridgeRouter::handle(std::string_view message, const MessageOrigin& origin,
   try {
     route(message, origin, once);
   } catch (const std::bad_alloc&) {
-    once(reply_error("message failed: not enough memory to handle it"));
+    once(replyError("message failed: not enough memory to handle it"));
   } catch (const std::exception& error) {
-    once(reply_error(std::string("message failed: ") + error.what()));
+    once(replyError(std::string("message failed: ") + error.what()));
   }
 }
 
 void BridgeRouter::route(std::string_view message, const MessageOrigin& origin, const ReplySink& reply) {
-  if (!origin.main_view || !is_local_page(origin.page_uri)) {
-    reply(reply_error("message refused: it does not come from the application's own page"));
+  if (!origin.main_view || !isLocalPage(origin.page_uri)) {
+    reply(replyError("message refused: it does not come from the application's own page"));
     return;
   }
   if (message.size() > kMaxBridgeMessageBytes) {
     reply(
-        reply_error("message refused: larger than " + std::to_string(kMaxBridgeMessageBytes >> 20) + " MiB"));
+        replyError("message refused: larger than " + std::to_string(kMaxBridgeMessageBytes >> 20) + " MiB"));
     return;
   }
   // Parsing, copying and answering a value are recursive: a limit on nesting
   // keeps a hostile message from exhausting the stack.
-  if (nested_deeper_than(message, kMaxBridgeNesting)) {
-    reply(
-        reply_error("message refused: nested deeper than " + std::to_string(kMaxBridgeNesting) + " levels"));
+  if (nestedDeeperThan(message, kMaxBridgeNesting)) {
+    reply(replyError("message refused: nested deeper than " + std::to_string(kMaxBridgeNesting) + " levels"));
     return;
   }
   const json parsed = json::parse(message, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) {
-    reply(reply_error("message refused: not a JSON object"));
+    reply(replyError("message refused: not a JSON object"));
     return;
   }
   const auto key = parsed.find("key");
-  if (key == parsed.end() || !key->is_string() || !same_key(key->get_ref<const std::string&>(), run_key_)) {
-    reply(reply_error("message refused: not sent by the application's bridge"));
+  if (key == parsed.end() || !key->is_string() || !sameKey(key->get_ref<const std::string&>(), run_key_)) {
+    reply(replyError("message refused: not sent by the application's bridge"));
     return;
   }
   const auto cmd = parsed.find("cmd");
   if (cmd == parsed.end() || !cmd->is_string()) {
-    reply(reply_error("message refused: no command name"));
+    reply(replyError("message refused: no command name"));
     return;
   }
   const std::string name = cmd->get<std::string>();
@@ -252,31 +251,31 @@ void BridgeRouter::route(std::string_view message, const MessageOrigin& origin, 
 
   if (name.starts_with("plugin:")) {
     const GrantDecision decision = grants_.decide(name, origin.window_label, true);
-    if (decision != GrantDecision::allowed) {
-      reply(reply_error(refusal_text(decision, name)));
+    if (decision != GrantDecision::Allowed) {
+      reply(replyError(refusalText(decision, name)));
       return;
     }
-    plugin_call(name, args, reply);
+    pluginCall(name, args, reply);
     return;
   }
-  auto answer = commands_.invoke_handler(name, args);
+  auto answer = commands_.invokeHandler(name, args);
   if (!answer) {
-    reply(reply_error("Command " + name + " not found"));
+    reply(replyError("Command " + name + " not found"));
     return;
   }
-  reply(answer->ok ? reply_value(answer->value) : reply_error(answer->error));
+  reply(answer->ok ? replyValue(answer->value) : replyError(answer->error));
 }
 
-void BridgeRouter::plugin_call(const std::string& key, const json& args, ReplySink reply) {
+void BridgeRouter::pluginCall(const std::string& key, const json& args, ReplySink reply) {
   static const std::unordered_map<std::string, PluginHandler> kHandlers = [] {
     std::unordered_map<std::string, PluginHandler> table;
     for (const PluginOperation& op : kPluginOperations)
-      table.emplace(grant_key(op.service, op.operation), op.handler);
+      table.emplace(grantKey(op.service, op.operation), op.handler);
     return table;
   }();
   const auto found = kHandlers.find(key);
   if (found == kHandlers.end()) {
-    reply(reply_error(key + " is granted but not provided by this desktop shell"));
+    reply(replyError(key + " is granted but not provided by this desktop shell"));
     return;
   }
   PluginContext context{files_, dialogs_, queries_};

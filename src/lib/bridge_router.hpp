@@ -29,7 +29,7 @@ inline constexpr std::size_t kMaxBridgeNesting = 64;
 
 // Whether the JSON text nests arrays and objects more than `limit` levels
 // (brackets inside strings do not count).
-bool nested_deeper_than(std::string_view json_text, std::size_t limit);
+bool nestedDeeperThan(std::string_view json_text, std::size_t limit);
 
 // Where a message came from, as the web view reports it.
 struct MessageOrigin {
@@ -83,11 +83,11 @@ class BridgeRouter {
   void handle(std::string_view message, const MessageOrigin& origin, ReplySink reply);
 
   // Whether an address is the application's own page (our scheme and host).
-  static bool is_local_page(std::string_view uri);
+  static bool isLocalPage(std::string_view uri);
 
  private:
   void route(std::string_view message, const MessageOrigin& origin, const ReplySink& reply);
-  void plugin_call(const std::string& key, const nlohmann::json& args, ReplySink reply);
+  void pluginCall(const std::string& key, const nlohmann::json& args, ReplySink reply);
 
   std::string run_key_;
   const GrantTable& grants_;
@@ -97,7 +97,7 @@ class BridgeRouter {
   ShellQueries queries_;
 };
 
-std::string reply_value(const nlohmann::json& value);
-std::string reply_error(std::string_view text);
+std::string replyValue(const nlohmann::json& value);
+std::string replyError(std::string_view text);
 
 }  // namespace korvel::host

@@ -95,7 +95,7 @@ constexpr std::string_view kTemplate = R"JS((() => {
 })();
 )JS";
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
@@ -103,15 +103,15 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 }  // namespace
 
-std::string bridge_script(std::string_view run_key) {
+std::string bridgeScript(std::string_view run_key) {
   std::string script(kTemplate);
-  replace_all(script, "@HANDLER@", kBridgeHandlerName);
-  replace_all(script, "@GLOBAL@", kBridgeGlobalName);
-  replace_all(script, "@KEY@", run_key);
+  replaceAll(script, "@HANDLER@", kBridgeHandlerName);
+  replaceAll(script, "@GLOBAL@", kBridgeGlobalName);
+  replaceAll(script, "@KEY@", run_key);
   return script;
 }
 
-std::string make_run_key() {
+std::string makeRunKey() {
   std::array<unsigned char, 32> bytes{};
   std::size_t filled = 0;
   while (filled < bytes.size()) {

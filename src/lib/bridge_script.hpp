@@ -16,9 +16,9 @@ inline constexpr std::string_view kBridgeGlobalName = "__KORVEL_DESKTOP__";
 
 // The script with this run's key built in; the key stays inside the script's
 // closure, so a frame that did not get the script cannot forge messages.
-std::string bridge_script(std::string_view run_key);
+std::string bridgeScript(std::string_view run_key);
 
 // A fresh random key for this run (hex text).
-std::string make_run_key();
+std::string makeRunKey();
 
 }  // namespace korvel::host

@@ -30,12 +30,12 @@ std::string describe(const json& value) {
   }
 }
 
-DecodeError type_error(const json& found, std::string_view expected) {
+DecodeError typeError(const json& found, std::string_view expected) {
   return {"invalid type: " + describe(found) + ", expected " + std::string(expected)};
 }
 
 // Unsigned integers within `max`; floats (even integral ones) and negatives are refused.
-std::optional<std::uint64_t> as_unsigned(const json& value, std::uint64_t max) {
+std::optional<std::uint64_t> asUnsigned(const json& value, std::uint64_t max) {
   if (value.is_number_unsigned()) {
     const auto v = value.get<std::uint64_t>();
     if (v <= max) return v;
@@ -46,48 +46,48 @@ std::optional<std::uint64_t> as_unsigned(const json& value, std::uint64_t max) {
   return std::nullopt;
 }
 
-std::variant<double, DecodeError> decode_f64(const json& value) {
-  if (!value.is_number()) return type_error(value, "f64");
+std::variant<double, DecodeError> decodeF64(const json& value) {
+  if (!value.is_number()) return typeError(value, "f64");
   return value.get<double>();
 }
 
-std::variant<std::uint64_t, DecodeError> decode_u64(const json& value) {
-  if (auto v = as_unsigned(value, std::numeric_limits<std::uint64_t>::max())) return *v;
+std::variant<std::uint64_t, DecodeError> decodeU64(const json& value) {
+  if (auto v = asUnsigned(value, std::numeric_limits<std::uint64_t>::max())) return *v;
   if (value.is_number_integer())
     return DecodeError{"invalid value: integer `" + value.dump() + "`, expected u64"};
-  return type_error(value, "u64");
+  return typeError(value, "u64");
 }
 
-std::variant<std::vector<double>, DecodeError> decode_f64_list(const json& value) {
-  if (!value.is_array()) return type_error(value, "a sequence of f64");
+std::variant<std::vector<double>, DecodeError> decodeF64List(const json& value) {
+  if (!value.is_array()) return typeError(value, "a sequence of f64");
   std::vector<double> out;
   out.reserve(value.size());
   for (const auto& item : value) {
-    if (!item.is_number()) return type_error(item, "f64");
+    if (!item.is_number()) return typeError(item, "f64");
     out.push_back(item.get<double>());
   }
   return out;
 }
 
-std::variant<std::vector<std::uint32_t>, DecodeError> decode_u32_list(const json& value) {
-  if (!value.is_array()) return type_error(value, "a sequence of u32");
+std::variant<std::vector<std::uint32_t>, DecodeError> decodeU32List(const json& value) {
+  if (!value.is_array()) return typeError(value, "a sequence of u32");
   std::vector<std::uint32_t> out;
   out.reserve(value.size());
   for (const auto& item : value) {
-    const auto v = as_unsigned(item, std::numeric_limits<std::uint32_t>::max());
+    const auto v = asUnsigned(item, std::numeric_limits<std::uint32_t>::max());
     if (!v) {
       if (item.is_number_integer() || item.is_number_unsigned()) {
         return DecodeError{"invalid value: integer `" + item.dump() + "`, expected u32"};
       }
-      return type_error(item, "u32");
+      return typeError(item, "u32");
     }
     out.push_back(static_cast<std::uint32_t>(*v));
   }
   return out;
 }
 
-std::variant<std::string, DecodeError> decode_string(const json& value) {
-  if (!value.is_string()) return type_error(value, "a string");
+std::variant<std::string, DecodeError> decodeString(const json& value) {
+  if (!value.is_string()) return typeError(value, "a string");
   return value.get<std::string>();
 }
 
@@ -106,13 +106,13 @@ class ArgReader {
       if (it != args_.end()) found = &*it;
     }
     if (found == nullptr) {
-      error_ = invalid_args_text(
+      error_ = invalidArgsText(
           key, command_, "command " + std::string(command_) + " missing required key " + std::string(key));
       return std::nullopt;
     }
     auto decoded = decode(*found);
     if (auto* failed = std::get_if<DecodeError>(&decoded)) {
-      error_ = invalid_args_text(key, command_, failed->message);
+      error_ = invalidArgsText(key, command_, failed->message);
       return std::nullopt;
     }
     return std::optional<Value>(std::move(std::get<0>(decoded)));
@@ -132,12 +132,12 @@ CommandReply fail(std::string text) {
 
 }  // namespace
 
-std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view message) {
+std::string invalidArgsText(std::string_view key, std::string_view command, std::string_view message) {
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
          "`: " + std::string(message);
 }
 
-json solution_json(std::span<const double> values) {
+json solutionJson(std::span<const double> values) {
   json out = json::array();
   for (const double v : values) {
     if (std::isfinite(v)) {
@@ -151,7 +151,7 @@ json solution_json(std::span<const double> values) {
 
 CommandDispatcher::CommandDispatcher(CommandBackends backends) : backends_(std::move(backends)) {}
 
-std::optional<CommandReply> CommandDispatcher::invoke_handler(std::string_view name, const json& args) const {
+std::optional<CommandReply> CommandDispatcher::invokeHandler(std::string_view name, const json& args) const {
   if (name == "check_gpu") {
     const GpuProbe probe = backends_.check_gpu();
     if (!probe.ok) return fail(probe.error);
@@ -159,13 +159,13 @@ std::optional<CommandReply> CommandDispatcher::invoke_handler(std::string_view n
   }
   if (name == "solve_gpu") {
     ArgReader reader(name, args);
-    auto values = reader.read("values", decode_f64_list);
-    auto col_idx = reader.read("colIdx", decode_u32_list);
-    auto row_ptr = reader.read("rowPtr", decode_u32_list);
-    auto rhs = reader.read("rhs", decode_f64_list);
-    const auto n = reader.read("n", decode_u64);
-    const auto max_iter = reader.read("maxIter", decode_u64);
-    const auto tolerance = reader.read("tolerance", decode_f64);
+    auto values = reader.read("values", decodeF64List);
+    auto col_idx = reader.read("colIdx", decodeU32List);
+    auto row_ptr = reader.read("rowPtr", decodeU32List);
+    auto rhs = reader.read("rhs", decodeF64List);
+    const auto n = reader.read("n", decodeU64);
+    const auto max_iter = reader.read("maxIter", decodeU64);
+    const auto tolerance = reader.read("tolerance", decodeF64);
     if (reader.error()) return fail(*reader.error());
     GpuSolution result = backends_.solve_gpu(*values, *col_idx, *row_ptr, *rhs, *n, *max_iter, *tolerance);
     // The decoded lists are large; release them before the answer is encoded.
@@ -174,11 +174,11 @@ std::optional<CommandReply> CommandDispatcher::invoke_handler(std::string_view n
     row_ptr.reset();
     rhs.reset();
     if (!result.ok) return fail(result.error);
-    return CommandReply{true, solution_json(result.value), {}};
+    return CommandReply{true, solutionJson(result.value), {}};
   }
   if (name == "convert_dwg_to_dxf") {
     ArgReader reader(name, args);
-    const auto path = reader.read("dwgPath", decode_string);
+    const auto path = reader.read("dwgPath", decodeString);
     if (reader.error()) return fail(*reader.error());
     ConversionResult result = backends_.convert_dwg_to_dxf(*path);
     if (!result.ok) return fail(result.error);

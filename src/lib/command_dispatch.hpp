@@ -40,7 +40,7 @@ class CommandDispatcher {
   explicit CommandDispatcher(CommandBackends backends);
 
   // Nothing (not handled) for any name other than the three commands.
-  std::optional<CommandReply> invoke_handler(std::string_view name, const nlohmann::json& args) const;
+  std::optional<CommandReply> invokeHandler(std::string_view name, const nlohmann::json& args) const;
 
  private:
   CommandBackends backends_;
@@ -48,9 +48,9 @@ class CommandDispatcher {
 
 // The standard invalid-arguments text naming the key, the command and the
 // decoder's message.
-std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view message);
+std::string invalidArgsText(std::string_view key, std::string_view command, std::string_view message);
 
 // A solution as a JSON array; values that are not finite become null.
-nlohmann::json solution_json(std::span<const double> values);
+nlohmann::json solutionJson(std::span<const double> values);
 
 }  // namespace korvel::host

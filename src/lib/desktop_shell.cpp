@@ -13,12 +13,12 @@ namespace korvel::host {
 
 namespace {
 
-std::string app_uri(std::string_view page) {
+std::string appUri(std::string_view page) {
   return std::string(kAssetScheme) + "://" + std::string(kAssetHost) + "/" + std::string(page);
 }
 
 // Persistent storage (local storage holds the autosave) in a fixed folder.
-std::string data_folder(const AppConfig& config, const char* base) {
+std::string dataFolder(const AppConfig& config, const char* base) {
   gchar* path = g_build_filename(base, std::string(config.identifier).c_str(), nullptr);
   std::string out(path);
   g_free(path);
@@ -58,13 +58,13 @@ DesktopShell::DesktopShell(std::unique_ptr<AppContext> context, ShellParts parts
   dispatcher_ = parts_.make_dispatcher(*files_);
 
   const auto& config = context_->config;
-  const std::string data_dir = data_folder(config, g_get_user_data_dir());
-  const std::string cache_dir = data_folder(config, g_get_user_cache_dir());
+  const std::string data_dir = dataFolder(config, g_get_user_data_dir());
+  const std::string cache_dir = dataFolder(config, g_get_user_cache_dir());
   data_manager_ = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                                   "base-cache-directory", cache_dir.c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data_manager_);
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  webkit_web_context_register_uri_scheme(web_context_, std::string(kAssetScheme).c_str(), on_scheme_request,
+  webkit_web_context_register_uri_scheme(web_context_, std::string(kAssetScheme).c_str(), onSchemeRequest,
                                          this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAssetScheme).c_str());
@@ -80,7 +80,7 @@ DesktopShell::DesktopShell(std::unique_ptr<AppContext> context, ShellParts parts
   webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_, handler.c_str(),
                                                                          nullptr);
   const std::string signal = "script-message-with-reply-received::" + handler;
-  g_signal_connect(content_manager_, signal.c_str(), G_CALLBACK(on_script_message), this);
+  g_signal_connect(content_manager_, signal.c_str(), G_CALLBACK(onScriptMessage), this);
 }
 
 DesktopShell::~DesktopShell() {
@@ -99,7 +99,7 @@ GtkWindow* DesktopShell::window(std::string_view label) const {
   return nullptr;
 }
 
-void DesktopShell::create_window() {
+void DesktopShell::createWindow() {
   const WindowConfig& config = context_->config.windows.front();
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), std::string(config.title).c_str());
@@ -113,12 +113,12 @@ void DesktopShell::create_window() {
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
-  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
-  g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroy), this);
-  g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
-  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroy), this);
+  g_signal_connect(view_, "close", G_CALLBACK(onViewClose), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
 
   dialogs_ = hooks_.make_dialogs ? hooks_.make_dialogs(GTK_WINDOW(window_))
                                  : std::make_unique<GtkDialogService>(GTK_WINDOW(window_));
@@ -153,16 +153,16 @@ void DesktopShell::create_window() {
 }
 
 int DesktopShell::run() {
-  create_window();
+  createWindow();
   gtk_widget_show_all(window_);
   gtk_window_present(GTK_WINDOW(window_));
   if (parts_.setup) parts_.setup(*this);
-  webkit_web_view_load_uri(view_, app_uri(context_->config.windows.front().page).c_str());
+  webkit_web_view_load_uri(view_, appUri(context_->config.windows.front().page).c_str());
   gtk_main();
   return 0;
 }
 
-void DesktopShell::request_close() {
+void DesktopShell::requestClose() {
   if (view_ != nullptr && !window_gone_) webkit_web_view_try_close(view_);
 }
 
@@ -191,7 +191,7 @@ void DesktopShell::evaluate(const std::string& body, std::function<void(bool ok,
       callback);
 }
 
-void DesktopShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+void DesktopShell::onSchemeRequest(WebKitURISchemeRequest* request, gpointer self) {
   static_cast<DesktopShell*>(self)->serve(request);
 }
 
@@ -204,7 +204,7 @@ void DesktopShell::serve(WebKitURISchemeRequest* request) {
   std::string path = parsed && g_uri_get_path(parsed) ? g_uri_get_path(parsed) : "";
   if (parsed) g_uri_unref(parsed);
 
-  const auto key = own_host ? asset_key_for_path(path) : std::nullopt;
+  const auto key = own_host ? assetKeyForPath(path) : std::nullopt;
   try {
     if (key) {
       if (auto asset = context_->assets.load(*key)) {
@@ -218,8 +218,8 @@ void DesktopShell::serve(WebKitURISchemeRequest* request) {
   }
 }
 
-gboolean DesktopShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
-                                         WebKitScriptMessageReply* reply, gpointer data) {
+gboolean DesktopShell::onScriptMessage(WebKitUserContentManager*, JSCValue* value,
+                                       WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<DesktopShell*>(data);
   JSCContext* js_context = jsc_value_get_context(value);
   g_object_ref(js_context);
@@ -241,7 +241,7 @@ gboolean DesktopShell::on_script_message(WebKitUserContentManager*, JSCValue* va
     origin.window_label = std::string(self->context_->config.windows.front().label);
   }
   if (!jsc_value_is_string(value)) {
-    sink(reply_error("message refused: not a text message"));
+    sink(replyError("message refused: not a text message"));
     return TRUE;
   }
   gchar* text = jsc_value_to_string(value);
@@ -251,23 +251,23 @@ gboolean DesktopShell::on_script_message(WebKitUserContentManager*, JSCValue* va
   return TRUE;
 }
 
-gboolean DesktopShell::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+gboolean DesktopShell::onDelete(GtkWidget*, GdkEvent*, gpointer data) {
   // Close through the web view: the page's beforeunload runs (the autosave),
   // and the view's "close" signal then destroys the window.
-  static_cast<DesktopShell*>(data)->request_close();
+  static_cast<DesktopShell*>(data)->requestClose();
   return TRUE;
 }
 
-void DesktopShell::on_view_close(WebKitWebView*, gpointer data) {
+void DesktopShell::onViewClose(WebKitWebView*, gpointer data) {
   auto* self = static_cast<DesktopShell*>(data);
   if (self->window_ != nullptr && !self->window_gone_) gtk_widget_destroy(self->window_);
 }
 
-void DesktopShell::on_window_destroy(GtkWidget*, gpointer data) {
+void DesktopShell::onWindowDestroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<DesktopShell*>(data);
   self->window_gone_ = true;
   self->view_ = nullptr;
-  self->quit_when_storage_settled();
+  self->quitWhenStorageSettled();
 }
 
 namespace {
@@ -277,50 +277,50 @@ constexpr guint kStorageGraceMs = 750;
 constexpr guint kStorageWaitCapMs = 5000;
 }  // namespace
 
-void DesktopShell::quit_when_storage_settled() {
+void DesktopShell::quitWhenStorageSettled() {
   // The page's last writes to local storage (the autosave of beforeunload)
   // travel to WebKit's storage process on their own; quitting at once can
   // lose them. A round trip to that process and a short grace period let
   // them land before the event loop ends.
   if (quitting_) return;
   quitting_ = true;
-  quit_timer_ = g_timeout_add(kStorageWaitCapMs, on_quit_timer, this);
+  quit_timer_ = g_timeout_add(kStorageWaitCapMs, onQuitTimer, this);
   webkit_website_data_manager_fetch(data_manager_, WEBKIT_WEBSITE_DATA_LOCAL_STORAGE, nullptr,
-                                    on_storage_fetched, this);
+                                    onStorageFetched, this);
 }
 
-void DesktopShell::on_storage_fetched(GObject* manager, GAsyncResult* result, gpointer data) {
+void DesktopShell::onStorageFetched(GObject* manager, GAsyncResult* result, gpointer data) {
   GList* records =
       webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
   g_list_free_full(records, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
   auto* self = static_cast<DesktopShell*>(data);
   if (!self->quitting_ || self->quit_timer_ == 0) return;
   g_source_remove(self->quit_timer_);
-  self->quit_timer_ = g_timeout_add(kStorageGraceMs, on_quit_timer, self);
+  self->quit_timer_ = g_timeout_add(kStorageGraceMs, onQuitTimer, self);
 }
 
-gboolean DesktopShell::on_quit_timer(gpointer data) {
+gboolean DesktopShell::onQuitTimer(gpointer data) {
   auto* self = static_cast<DesktopShell*>(data);
   self->quit_timer_ = 0;
-  self->quit_now();
+  self->quitNow();
   return G_SOURCE_REMOVE;
 }
 
-void DesktopShell::quit_now() {
+void DesktopShell::quitNow() {
   if (quit_timer_ != 0) g_source_remove(quit_timer_);
   quit_timer_ = 0;
   gtk_main_quit();
 }
 
-void DesktopShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void DesktopShell::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<DesktopShell*>(data);
   if (event != WEBKIT_LOAD_FINISHED || self->loaded_once_) return;
   self->loaded_once_ = true;
   if (self->hooks_.on_page_loaded) self->hooks_.on_page_loaded(*self);
 }
 
-gboolean DesktopShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                        WebKitPolicyDecisionType type, gpointer) {
+gboolean DesktopShell::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer) {
   // The window shows the application's own page and nothing else: a file
   // dropped on the view or a stray link would otherwise replace the page
   // (and the work in it) with something that has no bridge.
@@ -332,13 +332,13 @@ gboolean DesktopShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (uri != nullptr && navigation_allowed(uri)) return FALSE;
+  if (uri != nullptr && navigationAllowed(uri)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
-gboolean DesktopShell::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
-                                      gpointer data) {
+gboolean DesktopShell::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                    gpointer data) {
   auto* self = static_cast<DesktopShell*>(data);
   if (self->hooks_.on_load_failed) {
     const std::string text = std::string(uri ? uri : "") + ": " + (error ? error->message : "load failed");

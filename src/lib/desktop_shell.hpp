@@ -60,29 +60,29 @@ class DesktopShell {
   FileService& files() { return *files_; }
 
   // Closes the window through the web view, so the page's beforeunload runs.
-  void request_close();
+  void requestClose();
   // Runs a JavaScript function body in the page (a returned promise is
   // awaited); `done` gets the result as JSON text, or the error.
   void evaluate(const std::string& body, std::function<void(bool ok, std::string result)> done);
 
  private:
-  void create_window();
-  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
-  static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
-                                    WebKitScriptMessageReply* reply, gpointer self);
-  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
-  static void on_view_close(WebKitWebView* view, gpointer self);
-  static void on_window_destroy(GtkWidget* widget, gpointer self);
-  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer self);
-  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
-                                 gpointer self);
+  void createWindow();
+  static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean onScriptMessage(WebKitUserContentManager* manager, JSCValue* value,
+                                  WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean onDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void onViewClose(WebKitWebView* view, gpointer self);
+  static void onWindowDestroy(GtkWidget* widget, gpointer self);
+  static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self);
+  static gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
+                               gpointer self);
   void serve(WebKitURISchemeRequest* request);
-  void quit_when_storage_settled();
-  void quit_now();
-  static void on_storage_fetched(GObject* manager, GAsyncResult* result, gpointer self);
-  static gboolean on_quit_timer(gpointer self);
+  void quitWhenStorageSettled();
+  void quitNow();
+  static void onStorageFetched(GObject* manager, GAsyncResult* result, gpointer self);
+  static gboolean onQuitTimer(gpointer self);
 
   std::unique_ptr<AppContext> context_;
   ShellParts parts_;

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path make_private_folder() {
+fs::path makePrivateFolder() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern =
       (base && base[0] == '/' ? std::string(base) : std::string("/tmp")) + "/korvel-download-XXXXXX";
@@ -21,7 +21,7 @@ fs::path make_private_folder() {
   return pattern;
 }
 
-void remove_private_folder(const fs::path& folder) {
+void removePrivateFolder(const fs::path& folder) {
   if (folder.empty()) return;
   std::error_code ignored;
   fs::remove_all(folder, ignored);
@@ -31,7 +31,7 @@ constexpr const char* kSaveFailedTitle = "Save failed";
 
 }  // namespace
 
-std::vector<DialogFilter> filters_for_download(std::string_view suggested_name) {
+std::vector<DialogFilter> filtersForDownload(std::string_view suggested_name) {
   const auto dot = suggested_name.rfind('.');
   if (dot == std::string_view::npos || dot == 0 || dot + 1 == suggested_name.size()) return {};
   std::string extension(suggested_name.substr(dot + 1));
@@ -47,29 +47,29 @@ DownloadSaver::~DownloadSaver() {
   }
   for (auto& [download, pending] : pending_) {
     g_signal_handlers_disconnect_by_data(download, this);
-    remove_private_folder(pending.folder);
+    removePrivateFolder(pending.folder);
     g_object_unref(download);
   }
 }
 
 void DownloadSaver::attach(WebKitWebContext* context) {
   context_ = WEBKIT_WEB_CONTEXT(g_object_ref(context));
-  started_handler_ = g_signal_connect(context, "download-started", G_CALLBACK(on_started), this);
+  started_handler_ = g_signal_connect(context, "download-started", G_CALLBACK(onStarted), this);
 }
 
-void DownloadSaver::on_started(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+void DownloadSaver::onStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
   // Kept until it has finished: the dialog may answer after WebKit let go.
   g_object_ref(download);
   static_cast<DownloadSaver*>(self)->pending_[download] = Pending{};
-  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), self);
-  g_signal_connect(download, "failed", G_CALLBACK(on_failed), self);
-  g_signal_connect(download, "finished", G_CALLBACK(on_finished), self);
+  g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), self);
+  g_signal_connect(download, "failed", G_CALLBACK(onFailed), self);
+  g_signal_connect(download, "finished", G_CALLBACK(onFinished), self);
 }
 
-gboolean DownloadSaver::on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
+gboolean DownloadSaver::onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer data) {
   auto* self = static_cast<DownloadSaver*>(data);
   const std::string name = suggested != nullptr && suggested[0] != '\0' ? suggested : "download";
-  SaveDialogRequest request{"Save", name, filters_for_download(name)};
+  SaveDialogRequest request{"Save", name, filtersForDownload(name)};
   // The answer may come later; WebKit waits for the destination or a cancel.
   self->dialogs_.save(request, [self, download](std::optional<std::string> path) {
     if (!self->pending_.contains(download)) return;
@@ -84,9 +84,9 @@ gboolean DownloadSaver::on_decide_destination(WebKitDownload* download, gchar* s
 
 void DownloadSaver::picked(WebKitDownload* download, const std::string& path) {
   Pending& pending = pending_[download];
-  files_.allow_write(path);
+  files_.allowWrite(path);
   pending.picked = path;
-  pending.folder = make_private_folder();
+  pending.folder = makePrivateFolder();
   if (pending.folder.empty()) {
     pending.failed = true;
     dialogs_.message(kSaveFailedTitle, "failed to write " + path + ": no temporary folder could be made");
@@ -99,7 +99,7 @@ void DownloadSaver::picked(WebKitDownload* download, const std::string& path) {
   g_free(uri);
 }
 
-void DownloadSaver::on_failed(WebKitDownload* download, GError* error, gpointer data) {
+void DownloadSaver::onFailed(WebKitDownload* download, GError* error, gpointer data) {
   auto* self = static_cast<DownloadSaver*>(data);
   const auto it = self->pending_.find(download);
   if (it == self->pending_.end()) return;
@@ -112,7 +112,7 @@ void DownloadSaver::on_failed(WebKitDownload* download, GError* error, gpointer 
   it->second.failed = true;
 }
 
-void DownloadSaver::on_finished(WebKitDownload* download, gpointer data) {
+void DownloadSaver::onFinished(WebKitDownload* download, gpointer data) {
   // Nothing may leave a toolkit callback: a failure is said, not thrown.
   auto* self = static_cast<DownloadSaver*>(data);
   try {
@@ -131,18 +131,17 @@ void DownloadSaver::finish(WebKitDownload* download) {
   g_object_unref(download);
   // The private folder goes whatever happens below.
   const std::unique_ptr<const fs::path, void (*)(const fs::path*)> cleanup(
-      &pending.folder, [](const fs::path* folder) { remove_private_folder(*folder); });
+      &pending.folder, [](const fs::path* folder) { removePrivateFolder(*folder); });
 
   if (!pending.failed && !pending.picked.empty()) {
-    OpenedFile received = open_regular_for_reading(pending.folder / "download", pending.picked);
+    OpenedFile received = openRegularForReading(pending.folder / "download", pending.picked);
     std::string bytes, error;
     if (!received.fd) {
       error = received.error;
-    } else if (!read_whole(received.fd.get(), static_cast<std::size_t>(received.info.st_size), bytes,
-                           error)) {
+    } else if (!readWhole(received.fd.get(), static_cast<std::size_t>(received.info.st_size), bytes, error)) {
       error = "failed to read the download: " + error;
     } else {
-      const FileResult written = files_.write_file(pending.picked, bytes);
+      const FileResult written = files_.writeFile(pending.picked, bytes);
       if (!written.ok) error = written.error;
     }
     if (!error.empty()) dialogs_.message(kSaveFailedTitle, error);

@@ -33,10 +33,10 @@ class DownloadSaver {
     bool failed = false;
   };
 
-  static void on_started(WebKitWebContext* context, WebKitDownload* download, gpointer self);
-  static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer self);
-  static void on_failed(WebKitDownload* download, GError* error, gpointer self);
-  static void on_finished(WebKitDownload* download, gpointer self);
+  static void onStarted(WebKitWebContext* context, WebKitDownload* download, gpointer self);
+  static gboolean onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer self);
+  static void onFailed(WebKitDownload* download, GError* error, gpointer self);
+  static void onFinished(WebKitDownload* download, gpointer self);
 
   void picked(WebKitDownload* download, const std::string& path);
   void finish(WebKitDownload* download);
@@ -49,6 +49,6 @@ class DownloadSaver {
 };
 
 // The file dialog's filter for a suggested name: its extension, or none.
-std::vector<DialogFilter> filters_for_download(std::string_view suggested_name);
+std::vector<DialogFilter> filtersForDownload(std::string_view suggested_name);
 
 }  // namespace korvel::host

@@ -27,7 +27,7 @@ ConversionResult failure(std::string text) {
 
 }  // namespace
 
-std::string dxf_path_for(std::string_view dwg_path) {
+std::string dxfPathFor(std::string_view dwg_path) {
   const auto slash = dwg_path.rfind('/');
   const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
   const auto dot = dwg_path.rfind('.');
@@ -38,7 +38,7 @@ std::string dxf_path_for(std::string_view dwg_path) {
   return out + ".dxf";
 }
 
-std::string converter_not_found_text() {
+std::string converterNotFoundText() {
   return "dwg2dxf not found. Install LibreDWG:\n"
          "• Ubuntu/Debian: sudo apt install libredwg-tools\n"
          "• macOS: brew install libredwg\n"
@@ -70,7 +70,7 @@ class PrivateFolder {
   std::filesystem::path path_;
 };
 
-bool copy_into(int from, int folder, const std::string& name, std::string& error) {
+bool copyInto(int from, int folder, const std::string& name, std::string& error) {
   const UniqueFd to{
       ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
   if (!to) {
@@ -100,7 +100,7 @@ bool copy_into(int from, int folder, const std::string& name, std::string& error
 
 }  // namespace
 
-ConversionResult convert_dwg_to_dxf(std::string_view dwg_path, const ConversionEnvironment& environment) {
+ConversionResult convertDwgToDxf(std::string_view dwg_path, const ConversionEnvironment& environment) {
   const std::string path(dwg_path);
   // Only exactly the file the user picked is converted: absolute, existing,
   // a regular file, picked.
@@ -111,17 +111,17 @@ ConversionResult convert_dwg_to_dxf(std::string_view dwg_path, const ConversionE
   if (!environment.picked || !environment.picked(path)) {
     return failure("Not a file picked in this session: " + path);
   }
-  const auto canonical = canonical_target(path);
+  const auto canonical = canonicalTarget(path);
   if (!canonical) return failure("File not found: " + path);
   // Opened once, without following links: what is converted is what was checked.
-  OpenedFile dwg = open_regular_for_reading(*canonical, path);
+  OpenedFile dwg = openRegularForReading(*canonical, path);
   if (!dwg.fd) return failure("Failed to read " + path + ": " + dwg.error);
 
   bool unusable = false;
   const auto converter = find_on_path(kConverter, environment.search_path, unusable);
   if (!converter) {
     if (unusable) return failure(std::string("Failed to run dwg2dxf: ") + std::strerror(EACCES));
-    return failure(converter_not_found_text());
+    return failure(converterNotFoundText());
   }
 
   // The converter writes its DXF beside its input. Given a copy in a folder
@@ -129,36 +129,35 @@ ConversionResult convert_dwg_to_dxf(std::string_view dwg_path, const ConversionE
   // be sent through a link to a file elsewhere.
   const PrivateFolder work;
   if (work.path().empty()) return failure(std::string("Failed to run dwg2dxf: ") + std::strerror(errno));
-  const UniqueFd folder = open_folder_nofollow(work.path());
+  const UniqueFd folder = openFolderNofollow(work.path());
   const std::string name = canonical->filename().string();
   std::string error;
   if (!folder) return failure(std::string("Failed to run dwg2dxf: ") + std::strerror(errno));
-  if (!copy_into(dwg.fd.get(), folder.get(), name, error)) return failure("Failed to run dwg2dxf: " + error);
+  if (!copyInto(dwg.fd.get(), folder.get(), name, error)) return failure("Failed to run dwg2dxf: " + error);
   dwg.fd = UniqueFd{};
 
   const std::string copy = (work.path() / name).string();
   const ProcessOutcome outcome = run_process(*converter, {copy});
   if (!outcome.started) {
-    if (outcome.start_errno == ENOENT) return failure(converter_not_found_text());
+    if (outcome.start_errno == ENOENT) return failure(converterNotFoundText());
     return failure(std::string("Failed to run dwg2dxf: ") + std::strerror(outcome.start_errno));
   }
   if (!outcome.exited || outcome.exit_code != 0) {
-    return failure("dwg2dxf failed: " + utf8_lossy(outcome.standard_error));
+    return failure("dwg2dxf failed: " + utf8Lossy(outcome.standard_error));
   }
 
-  const std::filesystem::path dxf_path{dxf_path_for(copy)};
+  const std::filesystem::path dxf_path{dxfPathFor(copy)};
   struct stat produced {};
   if (::fstatat(folder.get(), dxf_path.filename().c_str(), &produced, AT_SYMLINK_NOFOLLOW) != 0) {
     return failure("dwg2dxf did not produce a DXF file");
   }
-  OpenedFile dxf = open_regular_for_reading(dxf_path, dxf_path_for(path));
+  OpenedFile dxf = openRegularForReading(dxf_path, dxfPathFor(path));
   if (!dxf.fd) return failure("Failed to read converted DXF: " + dxf.error);
   std::string text;
-  if (!read_whole(dxf.fd.get(), static_cast<std::size_t>(dxf.info.st_size), text, error)) {
+  if (!readWhole(dxf.fd.get(), static_cast<std::size_t>(dxf.info.st_size), text, error)) {
     return failure("Failed to read converted DXF: " + error);
   }
-  if (!is_valid_utf8(text))
-    return failure("Failed to read converted DXF: stream did not contain valid UTF-8");
+  if (!isValidUtf8(text)) return failure("Failed to read converted DXF: stream did not contain valid UTF-8");
   return {true, std::move(text), {}};
 }
 

@@ -25,11 +25,11 @@ struct ConversionEnvironment {
 
 // The DXF path for a DWG path: the extension (after the file name's last dot,
 // unless that dot starts the name) replaced by "dxf", or ".dxf" appended.
-std::string dxf_path_for(std::string_view dwg_path);
+std::string dxfPathFor(std::string_view dwg_path);
 
 // The fixed text answered when the converter is not installed.
-std::string converter_not_found_text();
+std::string converterNotFoundText();
 
-ConversionResult convert_dwg_to_dxf(std::string_view dwg_path, const ConversionEnvironment& environment);
+ConversionResult convertDwgToDxf(std::string_view dwg_path, const ConversionEnvironment& environment);
 
 }  // namespace korvel::host

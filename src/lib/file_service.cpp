@@ -15,7 +15,7 @@ namespace korvel::host {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> canonical_target(std::string_view text) {
+std::optional<fs::path> canonicalTarget(std::string_view text) {
   if (text.empty()) return std::nullopt;
   const fs::path path{std::string(text)};
   if (!path.is_absolute() || !path.has_filename()) return std::nullopt;
@@ -33,38 +33,38 @@ std::optional<fs::path> canonical_target(std::string_view text) {
   return parent / name;
 }
 
-std::string forbidden_path_text(std::string_view path) {
+std::string forbiddenPathText(std::string_view path) {
   return "forbidden path: " + std::string(path) + " was not picked in a file dialog";
 }
 
-void FileService::allow_read(const fs::path& picked) {
-  if (auto canonical = canonical_target(picked.string())) read_scope_.insert(*canonical);
+void FileService::allowRead(const fs::path& picked) {
+  if (auto canonical = canonicalTarget(picked.string())) read_scope_.insert(*canonical);
 }
 
-void FileService::allow_write(const fs::path& picked) {
-  if (auto canonical = canonical_target(picked.string())) write_scope_.insert(*canonical);
+void FileService::allowWrite(const fs::path& picked) {
+  if (auto canonical = canonicalTarget(picked.string())) write_scope_.insert(*canonical);
 }
 
 std::optional<fs::path> FileService::readable(std::string_view path) const {
-  auto canonical = canonical_target(path);
+  auto canonical = canonicalTarget(path);
   if (!canonical || !read_scope_.contains(*canonical)) return std::nullopt;
   return canonical;
 }
 
 std::optional<fs::path> FileService::writable(std::string_view path) const {
-  auto canonical = canonical_target(path);
+  auto canonical = canonicalTarget(path);
   if (!canonical || !write_scope_.contains(*canonical)) return std::nullopt;
   return canonical;
 }
 
-FileResult FileService::read_file(std::string_view path) const {
+FileResult FileService::readFile(std::string_view path) const {
   const auto target = readable(path);
-  if (!target) return {false, {}, forbidden_path_text(path)};
-  OpenedFile opened = open_regular_for_reading(*target, path);
+  if (!target) return {false, {}, forbiddenPathText(path)};
+  OpenedFile opened = openRegularForReading(*target, path);
   if (!opened.fd) return {false, {}, std::move(opened.error)};
   FileResult result{true, {}, {}};
   std::string error;
-  if (!read_whole(opened.fd.get(), static_cast<std::size_t>(opened.info.st_size), result.value, error)) {
+  if (!readWhole(opened.fd.get(), static_cast<std::size_t>(opened.info.st_size), result.value, error)) {
     return {false, {}, "failed to read " + std::string(path) + ": " + error};
   }
   return result;
@@ -73,7 +73,7 @@ FileResult FileService::read_file(std::string_view path) const {
 bool FileService::exists(std::string_view path, std::string& error) const {
   const auto target = readable(path) ? readable(path) : writable(path);
   if (!target) {
-    error = forbidden_path_text(path);
+    error = forbiddenPathText(path);
     return false;
   }
   error.clear();
@@ -81,10 +81,10 @@ bool FileService::exists(std::string_view path, std::string& error) const {
   return fs::exists(*target, ec);
 }
 
-FileResult FileService::write_file(std::string_view path, std::string_view bytes) const {
+FileResult FileService::writeFile(std::string_view path, std::string_view bytes) const {
   const auto target = writable(path);
-  if (!target) return {false, {}, forbidden_path_text(path)};
-  return replace_file_atomically(*target, bytes);
+  if (!target) return {false, {}, forbiddenPathText(path)};
+  return replaceFileAtomically(*target, bytes);
 }
 
 namespace {
@@ -94,7 +94,7 @@ namespace {
 // length of its temporary.
 constexpr std::string_view kTempPrefix = ".korvel-";
 
-UniqueFd create_temporary(int folder, std::string& name) {
+UniqueFd createTemporary(int folder, std::string& name) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[6];
@@ -108,7 +108,7 @@ UniqueFd create_temporary(int folder, std::string& name) {
   return UniqueFd{};
 }
 
-bool write_all(int fd, std::string_view bytes) {
+bool writeAll(int fd, std::string_view bytes) {
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -123,14 +123,14 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-FileResult replace_file_atomically(const fs::path& target, std::string_view bytes) {
+FileResult replaceFileAtomically(const fs::path& target, std::string_view bytes) {
   const auto fail = [&](const std::string& what) {
     return FileResult{false, {}, "failed to write " + target.string() + ": " + what};
   };
   // Everything happens relative to the folder opened (without following a
   // link) here: a folder swapped for a link after the check cannot redirect
   // the temporary file or the rename to another place.
-  const UniqueFd folder = open_folder_nofollow(target.parent_path());
+  const UniqueFd folder = openFolderNofollow(target.parent_path());
   if (!folder) {
     if (errno == ELOOP || errno == ENOTDIR)
       return fail("a folder on the way was replaced by a link or a file");
@@ -153,14 +153,14 @@ FileResult replace_file_atomically(const fs::path& target, std::string_view byte
   }
 
   std::string temp;
-  UniqueFd fd = create_temporary(folder.get(), temp);
+  UniqueFd fd = createTemporary(folder.get(), temp);
   if (!fd) return fail(std::strerror(errno));
   const auto abandon = [&](int saved_errno) {
     fd = UniqueFd{};
     ::unlinkat(folder.get(), temp.c_str(), 0);
     return fail(std::strerror(saved_errno));
   };
-  if (!write_all(fd.get(), bytes)) return abandon(errno);
+  if (!writeAll(fd.get(), bytes)) return abandon(errno);
   // The owner and group stay the file's where the system lets us keep them
   // (our own files, a group we belong to); otherwise the new file is ours.
   if (exists && ::fchown(fd.get(), existing.st_uid, existing.st_gid) != 0) {

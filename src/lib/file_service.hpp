@@ -22,19 +22,19 @@ using FileResult = Result<std::string>;
 class FileService {
  public:
   // Record a path returned by an open dialog (readable from now on).
-  void allow_read(const std::filesystem::path& picked);
+  void allowRead(const std::filesystem::path& picked);
   // Record a path returned by a save dialog (writable from now on).
-  void allow_write(const std::filesystem::path& picked);
+  void allowWrite(const std::filesystem::path& picked);
 
   // The canonical form of an allowed path, or nothing when it is out of scope.
   std::optional<std::filesystem::path> readable(std::string_view path) const;
   std::optional<std::filesystem::path> writable(std::string_view path) const;
 
-  FileResult read_file(std::string_view path) const;
+  FileResult readFile(std::string_view path) const;
   bool exists(std::string_view path, std::string& error) const;
   // Writes to a temporary file beside the target, then renames it over the
   // target, so a failed write never destroys the old file.
-  FileResult write_file(std::string_view path, std::string_view bytes) const;
+  FileResult writeFile(std::string_view path, std::string_view bytes) const;
 
  private:
   std::set<std::filesystem::path> read_scope_;
@@ -44,10 +44,10 @@ class FileService {
 // The canonical form of a path whose file may not exist yet: the existing
 // parent folder resolved, the final name kept. Nothing for a relative path or
 // a missing parent folder.
-std::optional<std::filesystem::path> canonical_target(std::string_view path);
+std::optional<std::filesystem::path> canonicalTarget(std::string_view path);
 
 // The text of a refusal for a path outside the scope.
-std::string forbidden_path_text(std::string_view path);
+std::string forbiddenPathText(std::string_view path);
 
 // Writes bytes beside the target under a short temporary name and renames it
 // over the target, all relative to the target's folder opened without
@@ -55,6 +55,6 @@ std::string forbidden_path_text(std::string_view path);
 // and group, are kept when it exists. A target that is no longer a regular
 // file is refused. (A hard link to the old file keeps the old content: the
 // save is a new file, so a failed write never leaves a half-written one.)
-FileResult replace_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+FileResult replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace korvel::host

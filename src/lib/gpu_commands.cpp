@@ -4,13 +4,13 @@
 
 namespace korvel::host {
 
-CommandBackends native_gpu_backends() {
+CommandBackends nativeGpuBackends() {
   CommandBackends backends;
-  backends.check_gpu = [] { return gpu::check_gpu(); };
+  backends.check_gpu = [] { return gpu::checkGpu(); };
   backends.solve_gpu = [](std::span<const double> values, std::span<const std::uint32_t> col_idx,
                           std::span<const std::uint32_t> row_ptr, std::span<const double> rhs,
                           std::uint64_t n, std::uint64_t max_iter, double tolerance) {
-    return gpu::gpu_solve(values, col_idx, row_ptr, rhs, n, max_iter, tolerance);
+    return gpu::gpuSolve(values, col_idx, row_ptr, rhs, n, max_iter, tolerance);
   };
   return backends;
 }

@@ -7,6 +7,6 @@ namespace korvel::host {
 
 // Backends whose check_gpu and solve_gpu call the native GPU solver; the DWG
 // conversion is left for the caller to bind.
-CommandBackends native_gpu_backends();
+CommandBackends nativeGpuBackends();
 
 }  // namespace korvel::host

@@ -139,45 +139,45 @@ constexpr auto kScopeEntries = std::to_array<std::string_view>({
 
 }  // namespace
 
-std::span<const GrantRecord> grant_records() {
+std::span<const GrantRecord> grantRecords() {
   return kGrants;
 }
 
-std::span<const std::string_view> grants_meaningless_on_linux() {
+std::span<const std::string_view> grantsMeaninglessOnLinux() {
   return kMeaninglessOnLinux;
 }
 
-std::string grant_key(std::string_view service, std::string_view operation) {
+std::string grantKey(std::string_view service, std::string_view operation) {
   std::string key = "plugin:";
   key.append(service).append("|").append(operation);
   return key;
 }
 
 GrantTable::GrantTable() {
-  for (const auto& grant : kGrants) keys_.insert(grant_key(grant.service, grant.operation));
+  for (const auto& grant : kGrants) keys_.insert(grantKey(grant.service, grant.operation));
   for (const auto key : kMeaninglessOnLinux) meaningless_.emplace(key);
 }
 
 GrantDecision GrantTable::decide(std::string_view key, std::string_view window_label, bool local_page) const {
-  if (!keys_.contains(std::string(key))) return GrantDecision::not_granted;
-  if (window_label != kMainWindow) return GrantDecision::wrong_window;
-  if (!local_page) return GrantDecision::not_local;
+  if (!keys_.contains(std::string(key))) return GrantDecision::NotGranted;
+  if (window_label != kMainWindow) return GrantDecision::WrongWindow;
+  if (!local_page) return GrantDecision::NotLocal;
   for (const auto entry : kScopeEntries) {
-    if (key == entry) return GrantDecision::names_nothing;
+    if (key == entry) return GrantDecision::NamesNothing;
   }
-  if (meaningless_.contains(std::string(key))) return GrantDecision::not_on_linux;
-  return GrantDecision::allowed;
+  if (meaningless_.contains(std::string(key))) return GrantDecision::NotOnLinux;
+  return GrantDecision::Allowed;
 }
 
-std::string refusal_text(GrantDecision decision, std::string_view key) {
+std::string refusalText(GrantDecision decision, std::string_view key) {
   const std::string name(key);
   switch (decision) {
-    case GrantDecision::allowed: return {};
-    case GrantDecision::not_granted: return name + " not allowed: no grant for the window \"main\"";
-    case GrantDecision::wrong_window: return name + " not allowed: only the window \"main\" holds grants";
-    case GrantDecision::not_local: return name + " not allowed: the page is not the application's own";
-    case GrantDecision::names_nothing: return name + " names no operation";
-    case GrantDecision::not_on_linux: return name + " is not available on Linux";
+    case GrantDecision::Allowed: return {};
+    case GrantDecision::NotGranted: return name + " not allowed: no grant for the window \"main\"";
+    case GrantDecision::WrongWindow: return name + " not allowed: only the window \"main\" holds grants";
+    case GrantDecision::NotLocal: return name + " not allowed: the page is not the application's own";
+    case GrantDecision::NamesNothing: return name + " names no operation";
+    case GrantDecision::NotOnLinux: return name + " is not available on Linux";
   }
   return name + " not allowed";
 }

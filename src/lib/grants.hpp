@@ -17,22 +17,22 @@ struct GrantRecord {
 };
 
 // Every grant record for the window "main", grouped by service.
-std::span<const GrantRecord> grant_records();
+std::span<const GrantRecord> grantRecords();
 
 // Grants that name something the Linux desktop does not have (macOS menu bar
 // and tray specifics). They stay in the table but every call is refused.
-std::span<const std::string_view> grants_meaningless_on_linux();
+std::span<const std::string_view> grantsMeaninglessOnLinux();
 
 // "plugin:" + service + "|" + operation.
-std::string grant_key(std::string_view service, std::string_view operation);
+std::string grantKey(std::string_view service, std::string_view operation);
 
 enum class GrantDecision {
-  allowed,
-  not_granted,    // no grant with that key
-  wrong_window,   // the caller is not the window "main"
-  not_local,      // the page is not the one served from the embedded assets
-  names_nothing,  // a scope entry, which grants no operation
-  not_on_linux,   // granted, but meaningless on this platform
+  Allowed,
+  NotGranted,    // no grant with that key
+  WrongWindow,   // the caller is not the window "main"
+  NotLocal,      // the page is not the one served from the embedded assets
+  NamesNothing,  // a scope entry, which grants no operation
+  NotOnLinux,    // granted, but meaningless on this platform
 };
 
 class GrantTable {
@@ -47,7 +47,7 @@ class GrantTable {
   std::unordered_set<std::string> meaningless_;
 };
 
-// The refusal text of the page's promise for a decision other than `allowed`.
-std::string refusal_text(GrantDecision decision, std::string_view key);
+// The refusal text of the page's promise for a decision other than `Allowed`.
+std::string refusalText(GrantDecision decision, std::string_view key);
 
 }  // namespace korvel::host

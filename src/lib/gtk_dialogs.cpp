@@ -9,18 +9,18 @@ namespace korvel::host {
 
 namespace {
 
-void add_filters(GtkFileChooser* chooser, const std::vector<DialogFilter>& filters) {
+void addFilters(GtkFileChooser* chooser, const std::vector<DialogFilter>& filters) {
   for (const auto& filter : filters) {
     GtkFileFilter* gtk_filter = gtk_file_filter_new();
     gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
     for (const auto& extension : filter.extensions) {
-      gtk_file_filter_add_pattern(gtk_filter, case_insensitive_glob(extension).c_str());
+      gtk_file_filter_add_pattern(gtk_filter, caseInsensitiveGlob(extension).c_str());
     }
     gtk_file_chooser_add_filter(chooser, gtk_filter);
   }
 }
 
-void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+void onChooserResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<PathCallback> done(static_cast<PathCallback*>(data));
   std::optional<std::string> picked;
   if (response == GTK_RESPONSE_ACCEPT) {
@@ -33,39 +33,39 @@ void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) 
   (*done)(std::move(picked));
 }
 
-void show_chooser(GtkFileChooserNative* chooser, PathCallback done) {
+void showChooser(GtkFileChooserNative* chooser, PathCallback done) {
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-  g_signal_connect(chooser, "response", G_CALLBACK(on_chooser_response), new PathCallback(std::move(done)));
+  g_signal_connect(chooser, "response", G_CALLBACK(onChooserResponse), new PathCallback(std::move(done)));
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
-std::string or_default(const std::string& title, std::string_view fallback) {
+std::string orDefault(const std::string& title, std::string_view fallback) {
   return title.empty() ? std::string(fallback) : title;
 }
 
-void on_message_response(GtkDialog* dialog, gint, gpointer) {
+void onMessageResponse(GtkDialog* dialog, gint, gpointer) {
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void on_confirm_response(GtkDialog* dialog, gint response, gpointer data) {
+void onConfirmResponse(GtkDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<AnswerCallback> done(static_cast<AnswerCallback*>(data));
   gtk_widget_destroy(GTK_WIDGET(dialog));
   (*done)(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES);
 }
 
-GtkWidget* message_box(GtkWindow* parent, GtkMessageType type, GtkButtonsType buttons,
-                       const std::string& title, const std::string& text) {
+GtkWidget* messageBox(GtkWindow* parent, GtkMessageType type, GtkButtonsType buttons,
+                      const std::string& title, const std::string& text) {
   // The text is passed as an argument, never as a format, so it shows as given.
   GtkWidget* dialog =
       gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, type, buttons, "%s", text.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), or_default(title, app_config().product_name).c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), orDefault(title, appConfig().product_name).c_str());
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   return dialog;
 }
 
 }  // namespace
 
-std::string case_insensitive_glob(const std::string& extension) {
+std::string caseInsensitiveGlob(const std::string& extension) {
   std::string glob = "*.";
   for (const char c : extension) {
     const auto u = static_cast<unsigned char>(c);
@@ -87,17 +87,17 @@ std::string case_insensitive_glob(const std::string& extension) {
 
 void GtkDialogService::open(const OpenDialogRequest& request, PathCallback done) {
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      or_default(request.title, "Open").c_str(), parent_, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
-  add_filters(GTK_FILE_CHOOSER(chooser), request.filters);
-  show_chooser(chooser, std::move(done));
+      orDefault(request.title, "Open").c_str(), parent_, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+  addFilters(GTK_FILE_CHOOSER(chooser), request.filters);
+  showChooser(chooser, std::move(done));
 }
 
 void GtkDialogService::save(const SaveDialogRequest& request, PathCallback done) {
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      or_default(request.title, "Save").c_str(), parent_, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+      orDefault(request.title, "Save").c_str(), parent_, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
   GtkFileChooser* file_chooser = GTK_FILE_CHOOSER(chooser);
   gtk_file_chooser_set_do_overwrite_confirmation(file_chooser, TRUE);
-  add_filters(file_chooser, request.filters);
+  addFilters(file_chooser, request.filters);
   if (!request.default_path.empty()) {
     const auto slash = request.default_path.rfind('/');
     if (slash == std::string::npos) {
@@ -108,20 +108,20 @@ void GtkDialogService::save(const SaveDialogRequest& request, PathCallback done)
       gtk_file_chooser_set_current_name(file_chooser, request.default_path.substr(slash + 1).c_str());
     }
   }
-  show_chooser(chooser, std::move(done));
+  showChooser(chooser, std::move(done));
 }
 
 void GtkDialogService::message(const std::string& title, const std::string& text) {
-  GtkWidget* dialog = message_box(parent_, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, title, text);
-  g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), nullptr);
+  GtkWidget* dialog = messageBox(parent_, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, title, text);
+  g_signal_connect(dialog, "response", G_CALLBACK(onMessageResponse), nullptr);
   gtk_widget_show(dialog);
 }
 
 void GtkDialogService::confirm(const std::string& title, const std::string& text, bool yes_no,
                                AnswerCallback done) {
-  GtkWidget* dialog = message_box(parent_, GTK_MESSAGE_QUESTION,
-                                  yes_no ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK_CANCEL, title, text);
-  g_signal_connect(dialog, "response", G_CALLBACK(on_confirm_response), new AnswerCallback(std::move(done)));
+  GtkWidget* dialog = messageBox(parent_, GTK_MESSAGE_QUESTION,
+                                 yes_no ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK_CANCEL, title, text);
+  g_signal_connect(dialog, "response", G_CALLBACK(onConfirmResponse), new AnswerCallback(std::move(done)));
   gtk_widget_show(dialog);
 }
 

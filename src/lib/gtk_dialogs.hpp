@@ -22,6 +22,6 @@ class GtkDialogService final : public DialogService {
 };
 
 // A glob matching the extension in any letter case ("json" -> "*.[jJ][sS][oO][nN]").
-std::string case_insensitive_glob(const std::string& extension);
+std::string caseInsensitiveGlob(const std::string& extension);
 
 }  // namespace korvel::host

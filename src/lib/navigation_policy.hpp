@@ -8,6 +8,6 @@
 
 namespace korvel::host {
 
-bool navigation_allowed(std::string_view uri);
+bool navigationAllowed(std::string_view uri);
 
 }  // namespace korvel::host

@@ -26,7 +26,7 @@ struct Pipe {
     write_end = fds[1];
     return true;
   }
-  void close_both() {
+  void closeBoth() {
     if (read_end >= 0) ::close(read_end);
     if (write_end >= 0) ::close(write_end);
     read_end = write_end = -1;
@@ -71,7 +71,7 @@ ProcessOutcome run_process(const std::filesystem::path& program, const std::vect
   }
   if (!err_pipe.open()) {
     outcome.start_errno = errno;
-    out_pipe.close_both();
+    out_pipe.closeBoth();
     return outcome;
   }
 
@@ -109,8 +109,8 @@ ProcessOutcome run_process(const std::filesystem::path& program, const std::vect
   ::close(err_pipe.write_end);
   out_pipe.write_end = err_pipe.write_end = -1;
   if (status != 0) {
-    out_pipe.close_both();
-    err_pipe.close_both();
+    out_pipe.closeBoth();
+    err_pipe.closeBoth();
     outcome.start_errno = status;
     return outcome;
   }

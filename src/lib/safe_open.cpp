@@ -22,7 +22,7 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   return *this;
 }
 
-UniqueFd open_folder_nofollow(const fs::path& folder) {
+UniqueFd openFolderNofollow(const fs::path& folder) {
   if (!folder.is_absolute()) {
     errno = EINVAL;
     return UniqueFd{};
@@ -42,12 +42,12 @@ UniqueFd open_folder_nofollow(const fs::path& folder) {
   return current;
 }
 
-std::string too_large_text(std::string_view shown, std::uintmax_t size) {
+std::string tooLargeText(std::string_view shown, std::uintmax_t size) {
   return "refused: " + std::string(shown) + " is " + std::to_string(size >> 20) + " MiB; files above " +
          std::to_string(kMaxReadBytes >> 20) + " MiB are not read";
 }
 
-OpenedFile open_regular_for_reading(const fs::path& canonical, std::string_view shown) {
+OpenedFile openRegularForReading(const fs::path& canonical, std::string_view shown) {
   OpenedFile opened;
   const auto fail = [&](std::string text) {
     opened.fd = UniqueFd{};
@@ -55,7 +55,7 @@ OpenedFile open_regular_for_reading(const fs::path& canonical, std::string_view 
     return std::move(opened);
   };
   const std::string name = canonical.filename().string();
-  const UniqueFd folder = open_folder_nofollow(canonical.parent_path());
+  const UniqueFd folder = openFolderNofollow(canonical.parent_path());
   if (!folder) {
     if (errno == ELOOP || errno == ENOTDIR) {
       return fail("refused: a folder on the way to " + std::string(shown) +
@@ -79,14 +79,14 @@ OpenedFile open_regular_for_reading(const fs::path& canonical, std::string_view 
                 " is not a regular file (a folder, device or pipe is not read)");
   }
   if (static_cast<std::uintmax_t>(opened.info.st_size) > kMaxReadBytes) {
-    return fail(too_large_text(shown, static_cast<std::uintmax_t>(opened.info.st_size)));
+    return fail(tooLargeText(shown, static_cast<std::uintmax_t>(opened.info.st_size)));
   }
   const int flags = ::fcntl(opened.fd.get(), F_GETFL);
   if (flags >= 0) ::fcntl(opened.fd.get(), F_SETFL, flags & ~O_NONBLOCK);
   return opened;
 }
 
-bool read_whole(int fd, std::size_t expected_size, std::string& out, std::string& error) {
+bool readWhole(int fd, std::size_t expected_size, std::string& out, std::string& error) {
   out.clear();
   out.reserve(expected_size);
   char buffer[1 << 16];

@@ -39,7 +39,7 @@ class UniqueFd {
 // The folder at an absolute, canonical path, opened without following links.
 // An invalid descriptor and errno set on failure (ELOOP or ENOTDIR where a
 // link or a file stands in for a folder).
-UniqueFd open_folder_nofollow(const std::filesystem::path& folder);
+UniqueFd openFolderNofollow(const std::filesystem::path& folder);
 
 // Largest file the host reads for the page: far above any project, drawing or
 // results file, and far below what a bridge answer can carry.
@@ -54,13 +54,13 @@ struct OpenedFile {
 // Opens a picked file for reading: no link followed, never blocking on a
 // pipe or device, and refused unless it is a regular file of at most
 // kMaxReadBytes. `shown` is the path as the page gave it, for the texts.
-OpenedFile open_regular_for_reading(const std::filesystem::path& canonical, std::string_view shown);
+OpenedFile openRegularForReading(const std::filesystem::path& canonical, std::string_view shown);
 
 // Reads an opened regular file whole; a file that grows past kMaxReadBytes
 // while it is read is refused. Nothing on failure, with the reason in `error`.
-bool read_whole(int fd, std::size_t expected_size, std::string& out, std::string& error);
+bool readWhole(int fd, std::size_t expected_size, std::string& out, std::string& error);
 
 // The refusal for a file above the size limit.
-std::string too_large_text(std::string_view shown, std::uintmax_t size);
+std::string tooLargeText(std::string_view shown, std::uintmax_t size);
 
 }  // namespace korvel::host

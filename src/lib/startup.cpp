@@ -24,14 +24,14 @@ int fatal(const std::string& message) {
   return kFatalStartupExit;
 }
 
-std::unique_ptr<CommandDispatcher> make_dispatcher(FileService& files) {
-  CommandBackends backends = native_gpu_backends();
+std::unique_ptr<CommandDispatcher> makeDispatcher(FileService& files) {
+  CommandBackends backends = nativeGpuBackends();
   backends.convert_dwg_to_dxf = [&files](std::string_view dwg_path) {
     ConversionEnvironment environment;
     environment.picked = [&files](std::string_view path) { return files.readable(path).has_value(); };
     const char* search_path = std::getenv("PATH");
     environment.search_path = search_path ? search_path : "";
-    return convert_dwg_to_dxf(dwg_path, environment);
+    return convertDwgToDxf(dwg_path, environment);
   };
   return std::make_unique<CommandDispatcher>(std::move(backends));
 }
@@ -39,13 +39,13 @@ std::unique_ptr<CommandDispatcher> make_dispatcher(FileService& files) {
 }  // namespace
 
 int run() {
-  return run_with({});
+  return runWith({});
 }
 
-int run_with(StartupOptions options) {
+int runWith(StartupOptions options) {
   std::string run_key;
   try {
-    run_key = make_run_key();
+    run_key = makeRunKey();
   } catch (const std::exception& error) {
     return fatal(std::string("error while running the application: ") + error.what());
   }
@@ -53,20 +53,20 @@ int run_with(StartupOptions options) {
   // 1. The builder with its defaults.
   AppBuilder builder;
   // 2. The dialog service; its page script replaces alert and confirm.
-  builder.page_scripts.push_back(bridge_script(run_key));
+  builder.page_scripts.push_back(bridgeScript(run_key));
   // 3. The file service, with an empty scope.
   builder.files = std::make_unique<FileService>();
   // 4. The command dispatcher and the setup hook.
-  builder.invoke_handler = make_dispatcher;
-  const auto icon = options.hooks.icon_png.empty() ? app_icon_png() : options.hooks.icon_png;
-  builder.setup = [icon](DesktopShell& shell) { setup_window_icon(shell, icon); };
+  builder.invoke_handler = makeDispatcher;
+  const auto icon = options.hooks.icon_png.empty() ? appIconPng() : options.hooks.icon_png;
+  builder.setup = [icon](DesktopShell& shell) { setupWindowIcon(shell, icon); };
 
   // 5. The context, on a thread of its own with an 8 MiB stack, joined at once.
-  const auto records = options.assets.empty() ? embedded_asset_records() : options.assets;
+  const auto records = options.assets.empty() ? embeddedAssetRecords() : options.assets;
   std::unique_ptr<AppContext> context;
-  const auto thread_error = run_on_context_thread([&] {
+  const auto thread_error = runOnContextThread([&] {
     try {
-      context = build_app_context(records);
+      context = buildAppContext(records);
     } catch (...) {
       context.reset();
     }

@@ -23,6 +23,6 @@ struct StartupOptions {
 int run();
 
 // The same start-up with other assets or hooks (test builds).
-int run_with(StartupOptions options);
+int runWith(StartupOptions options);
 
 }  // namespace korvel::host

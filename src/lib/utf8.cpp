@@ -10,7 +10,7 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Length of the well-formed sequence starting at i, or 0 when ill-formed; in
 // that case `consumed` is the length of the maximal ill-formed subpart (>= 1).
-std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t& consumed) {
+std::size_t sequenceLength(std::string_view s, std::size_t i, std::size_t& consumed) {
   const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
   const std::uint8_t lead = byte(i);
   consumed = 1;
@@ -46,24 +46,24 @@ std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t& cons
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
+bool isValidUtf8(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     std::size_t consumed = 0;
-    const std::size_t len = sequence_length(bytes, i, consumed);
+    const std::size_t len = sequenceLength(bytes, i, consumed);
     if (len == 0) return false;
     i += len;
   }
   return true;
 }
 
-std::string utf8_lossy(std::string_view bytes) {
+std::string utf8Lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   std::size_t i = 0;
   while (i < bytes.size()) {
     std::size_t consumed = 0;
-    const std::size_t len = sequence_length(bytes, i, consumed);
+    const std::size_t len = sequenceLength(bytes, i, consumed);
     if (len == 0) {
       out += kReplacement;
       i += consumed;

@@ -10,10 +10,10 @@ namespace korvel::host {
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
+bool isValidUtf8(std::string_view bytes);
 
 // The bytes with every ill-formed sequence replaced by U+FFFD, one replacement
 // per maximal ill-formed subpart, as web browsers decode.
-std::string utf8_lossy(std::string_view bytes);
+std::string utf8Lossy(std::string_view bytes);
 
 }  // namespace korvel::host

@@ -6,7 +6,7 @@
 
 namespace korvel::host {
 
-bool setup_window_icon(DesktopShell& shell, std::span<const unsigned char> png) {
+bool setupWindowIcon(DesktopShell& shell, std::span<const unsigned char> png) {
   GtkWindow* window = shell.window("main");
   if (window == nullptr || png.empty()) return false;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);

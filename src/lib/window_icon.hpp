@@ -11,6 +11,6 @@ class DesktopShell;
 // that label, or a failure to decode or set the icon, leaves the icon as it
 // is without a message: the hook never stops the start-up. Answers whether
 // the icon was set.
-bool setup_window_icon(DesktopShell& shell, std::span<const unsigned char> png);
+bool setupWindowIcon(DesktopShell& shell, std::span<const unsigned char> png);
 
 }  // namespace korvel::host

@@ -24,7 +24,7 @@ std::vector<unsigned char> pack(std::string_view raw) {
 TEST(EmbeddedAssets, EveryRecordUnpacksToTheBuildOutputByteForByte) {
   const fs::path dist = KORVEL_DIST_DIR;
   ASSERT_TRUE(fs::is_regular_file(dist / "index.html")) << "the page's build output is missing: " << dist;
-  const AssetTable table(embedded_asset_records());
+  const AssetTable table(embeddedAssetRecords());
 
   std::set<std::string> on_disk;
   for (const auto& entry : fs::recursive_directory_iterator(dist)) {
@@ -33,7 +33,7 @@ TEST(EmbeddedAssets, EveryRecordUnpacksToTheBuildOutputByteForByte) {
   }
   EXPECT_EQ(table.size(), on_disk.size());
   std::size_t packed = 0, unpacked = 0;
-  for (const auto& record : embedded_asset_records()) {
+  for (const auto& record : embeddedAssetRecords()) {
     ASSERT_TRUE(on_disk.contains(std::string(record.key))) << record.key << " is not in the build output";
     const auto asset = table.load(record.key);
     ASSERT_TRUE(asset.has_value());
@@ -48,14 +48,14 @@ TEST(EmbeddedAssets, EveryRecordUnpacksToTheBuildOutputByteForByte) {
 }
 
 TEST(EmbeddedAssets, ScriptsAndTheWebAssemblyModuleCarryTheirTypes) {
-  for (const auto& record : embedded_asset_records()) {
+  for (const auto& record : embeddedAssetRecords()) {
     const std::string_view key = record.key;
     if (key.ends_with(".wasm")) {
-      EXPECT_EQ(content_type_for(key), "application/wasm") << key;
+      EXPECT_EQ(contentTypeFor(key), "application/wasm") << key;
     } else if (key.ends_with(".js")) {
-      EXPECT_EQ(content_type_for(key), "text/javascript; charset=utf-8") << key;
+      EXPECT_EQ(contentTypeFor(key), "text/javascript; charset=utf-8") << key;
     } else if (key.ends_with(".css")) {
-      EXPECT_EQ(content_type_for(key), "text/css; charset=utf-8") << key;
+      EXPECT_EQ(contentTypeFor(key), "text/css; charset=utf-8") << key;
     }
   }
 }
@@ -75,7 +75,7 @@ TEST(AssetTable, ContentTypesByKind) {
       {"/LICENSE", "application/octet-stream"},
       {"/assets/.hidden", "application/octet-stream"},
   };
-  for (const auto& [key, type] : cases) EXPECT_EQ(content_type_for(key), type) << key;
+  for (const auto& [key, type] : cases) EXPECT_EQ(contentTypeFor(key), type) << key;
 }
 
 TEST(AssetTable, RequestPathsBecomeKeys) {
@@ -98,7 +98,7 @@ TEST(AssetTable, RequestPathsBecomeKeys) {
       {"/back\\slash", std::nullopt},
       {"/back%5cslash", std::nullopt},
   };
-  for (const auto& [path, key] : cases) EXPECT_EQ(asset_key_for_path(path), key) << path;
+  for (const auto& [path, key] : cases) EXPECT_EQ(assetKeyForPath(path), key) << path;
 }
 
 TEST(AssetTable, LooksUpUnpacksAndAnswersNothingForMissingKeys) {

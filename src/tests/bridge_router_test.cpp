@@ -13,7 +13,7 @@ namespace {
 using nlohmann::json;
 using testing::read_file;
 using testing::TempDir;
-using testing::write_file;
+using testing::writeFile;
 
 // Answers dialogs with prepared paths, as a user would pick them.
 class PreparedDialogs final : public DialogService {
@@ -55,11 +55,11 @@ class BridgeRouterTest : public ::testing::Test {
     return q;
   }
 
-  json send(const json& message, MessageOrigin origin = main_origin()) {
-    return send_text(message.dump(), origin);
+  json send(const json& message, MessageOrigin origin = mainOrigin()) {
+    return sendText(message.dump(), origin);
   }
 
-  json send_text(const std::string& text, MessageOrigin origin = main_origin()) {
+  json sendText(const std::string& text, MessageOrigin origin = mainOrigin()) {
     int replies = 0;
     json answer;
     router.handle(text, origin, [&](std::string reply) {
@@ -74,7 +74,7 @@ class BridgeRouterTest : public ::testing::Test {
     return json{{"key", key}, {"cmd", cmd}, {"args", std::move(args)}};
   }
 
-  static MessageOrigin main_origin() { return {true, "korvel://app/index.html", "main"}; }
+  static MessageOrigin mainOrigin() { return {true, "korvel://app/index.html", "main"}; }
 
   GrantTable grants;
   FileService files;
@@ -98,13 +98,13 @@ TEST_F(BridgeRouterTest, MessagesFromElsewhereAreRefusedUnread) {
             "message refused: not sent by the application's bridge");
   EXPECT_EQ(send(json{{"cmd", "check_gpu"}})["error"],
             "message refused: not sent by the application's bridge");
-  EXPECT_EQ(send_text("not json")["error"], "message refused: not a JSON object");
-  EXPECT_EQ(send_text("[1,2]")["error"], "message refused: not a JSON object");
+  EXPECT_EQ(sendText("not json")["error"], "message refused: not a JSON object");
+  EXPECT_EQ(sendText("[1,2]")["error"], "message refused: not a JSON object");
 }
 
 TEST_F(BridgeRouterTest, OversizedMessagesAreRefused) {
   std::string huge(kMaxBridgeMessageBytes + 1, ' ');
-  const auto answer = send_text(huge);
+  const auto answer = sendText(huge);
   EXPECT_FALSE(answer["ok"].get<bool>());
   EXPECT_EQ(answer["error"], "message refused: larger than 512 MiB");
 }
@@ -131,7 +131,7 @@ TEST_F(BridgeRouterTest, GrantsDecideWhatTheShellDoes) {
 }
 
 TEST_F(BridgeRouterTest, OpenThenReadAndSaveThenWrite) {
-  write_file(dir / "wall.korv.json", "\xEF\xBB\xBF{\"version\":\"1.0\"}");
+  writeFile(dir / "wall.korv.json", "\xEF\xBB\xBF{\"version\":\"1.0\"}");
   const std::string opened = (dir / "wall.korv.json").string();
   const std::string saved = (dir / "copy.korv.json").string();
 
@@ -143,11 +143,10 @@ TEST_F(BridgeRouterTest, OpenThenReadAndSaveThenWrite) {
   const auto read = send(call("plugin:fs|read_text_file", {{"path", opened}}));
   ASSERT_TRUE(read["ok"].get<bool>()) << read.dump();
   // The bytes travel whole; the page's decoder drops the byte-order mark.
-  EXPECT_EQ(base64_decode(read["value"].get<std::string>()), read_file(dir / "wall.korv.json"));
+  EXPECT_EQ(base64Decode(read["value"].get<std::string>()), read_file(dir / "wall.korv.json"));
 
   EXPECT_EQ(send(call("plugin:dialog|save", {{"defaultPath", "copy.korv.json"}}))["value"], saved);
-  const auto write =
-      send(call("plugin:fs|write_text_file", {{"path", saved}, {"data", base64_encode("{}")}}));
+  const auto write = send(call("plugin:fs|write_text_file", {{"path", saved}, {"data", base64Encode("{}")}}));
   ASSERT_TRUE(write["ok"].get<bool>()) << write.dump();
   EXPECT_EQ(read_file(saved), "{}");
   // The opened file was not picked for writing.
@@ -186,7 +185,7 @@ TEST(NavigationPolicy, OnlyTheApplicationsOwnAddressesAreShown) {
       {"korvel://other/index.html", false},
       {"korvel:/app/index.html", false},
   };
-  for (const auto& [uri, allowed] : cases) EXPECT_EQ(navigation_allowed(uri), allowed) << uri;
+  for (const auto& [uri, allowed] : cases) EXPECT_EQ(navigationAllowed(uri), allowed) << uri;
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ struct Recorded {
   std::string dwg_path;
 };
 
-CommandDispatcher make_dispatcher(Recorded& seen, std::vector<double> answer = {1.0, 2.0}) {
+CommandDispatcher makeDispatcher(Recorded& seen, std::vector<double> answer = {1.0, 2.0}) {
   CommandBackends backends;
   backends.check_gpu = [] { return GpuProbe{true, "llvmpipe (Vulkan)", {}}; };
   backends.solve_gpu = [&seen, answer](std::span<const double> v, std::span<const std::uint32_t> c,
@@ -41,7 +41,7 @@ CommandDispatcher make_dispatcher(Recorded& seen, std::vector<double> answer = {
   return CommandDispatcher(std::move(backends));
 }
 
-json good_solve_args() {
+json goodSolveArgs() {
   return json{{"values", {4.0, 1.0, 1.0, 3.0}},
               {"colIdx", {0, 1, 0, 1}},
               {"rowPtr", {0, 2, 4}},
@@ -53,13 +53,13 @@ json good_solve_args() {
 
 TEST(CommandDispatch, OnlyTheThreeExactNamesAreHandled) {
   Recorded seen;
-  const auto dispatcher = make_dispatcher(seen);
+  const auto dispatcher = makeDispatcher(seen);
   for (const char* name :
        {"check_gpu ", "Check_gpu", "solveGpu", "solve-gpu", "convert_dwg_to_dfx", "", "CHECK_GPU"}) {
-    EXPECT_FALSE(dispatcher.invoke_handler(name, json::object()).has_value()) << name;
+    EXPECT_FALSE(dispatcher.invokeHandler(name, json::object()).has_value()) << name;
   }
   EXPECT_EQ(seen.solves, 0);
-  const auto probe = dispatcher.invoke_handler("check_gpu", json::object());
+  const auto probe = dispatcher.invokeHandler("check_gpu", json::object());
   ASSERT_TRUE(probe.has_value());
   EXPECT_TRUE(probe->ok);
   EXPECT_EQ(probe->value, "llvmpipe (Vulkan)");
@@ -69,7 +69,7 @@ TEST(CommandDispatch, CheckGpuPassesTheProbeFailureText) {
   CommandBackends backends;
   backends.check_gpu = [] { return GpuProbe{false, {}, "No GPU adapter available"}; };
   const CommandDispatcher dispatcher(std::move(backends));
-  const auto reply = dispatcher.invoke_handler("check_gpu", json::object());
+  const auto reply = dispatcher.invokeHandler("check_gpu", json::object());
   ASSERT_TRUE(reply);
   EXPECT_FALSE(reply->ok);
   EXPECT_EQ(reply->error, "No GPU adapter available");
@@ -77,12 +77,12 @@ TEST(CommandDispatch, CheckGpuPassesTheProbeFailureText) {
 
 TEST(CommandDispatch, SolveGpuDecodesEveryKeyInOrder) {
   Recorded seen;
-  const auto dispatcher = make_dispatcher(seen);
-  auto args = good_solve_args();
+  const auto dispatcher = makeDispatcher(seen);
+  auto args = goodSolveArgs();
   args["maxIter"] = 5000;
   args["tolerance"] = 0;  // an integer is a number too
   args["n"] = 2;
-  const auto reply = dispatcher.invoke_handler("solve_gpu", args);
+  const auto reply = dispatcher.invokeHandler("solve_gpu", args);
   ASSERT_TRUE(reply);
   ASSERT_TRUE(reply->ok) << reply->error;
   EXPECT_EQ(reply->value, json::parse("[1.0, 2.0]"));
@@ -98,11 +98,11 @@ TEST(CommandDispatch, SolveGpuDecodesEveryKeyInOrder) {
 
 TEST(CommandDispatch, LargestU32AndU64AreAccepted) {
   Recorded seen;
-  const auto dispatcher = make_dispatcher(seen);
-  auto args = good_solve_args();
+  const auto dispatcher = makeDispatcher(seen);
+  auto args = goodSolveArgs();
   args["colIdx"] = {0u, 4294967295u, 0u, 1u};
   args["maxIter"] = std::numeric_limits<std::uint64_t>::max();
-  const auto reply = dispatcher.invoke_handler("solve_gpu", args);
+  const auto reply = dispatcher.invokeHandler("solve_gpu", args);
   ASSERT_TRUE(reply && reply->ok) << reply->error;
   EXPECT_EQ(seen.col_idx[1], 4294967295u);
   EXPECT_EQ(seen.max_iter, std::numeric_limits<std::uint64_t>::max());
@@ -120,14 +120,14 @@ class SolveGpuBadArguments : public ::testing::TestWithParam<BadArgCase> {};
 TEST_P(SolveGpuBadArguments, AreRejectedNamingKeyAndCommandAndTheSolverNeverRuns) {
   const auto& c = GetParam();
   Recorded seen;
-  const auto dispatcher = make_dispatcher(seen);
-  auto args = good_solve_args();
+  const auto dispatcher = makeDispatcher(seen);
+  auto args = goodSolveArgs();
   if (std::string(c.value) == "<missing>") {
     args.erase(c.key);
   } else {
     args[c.key] = json::parse(c.value);
   }
-  const auto reply = dispatcher.invoke_handler("solve_gpu", args);
+  const auto reply = dispatcher.invokeHandler("solve_gpu", args);
   ASSERT_TRUE(reply);
   EXPECT_FALSE(reply->ok);
   EXPECT_EQ(reply->error, std::string("invalid args `") + c.key + "` for command `solve_gpu`: " + c.message);
@@ -164,16 +164,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandDispatch, TheFirstBadKeyIsTheOneNamed) {
   Recorded seen;
-  const auto dispatcher = make_dispatcher(seen);
-  auto args = good_solve_args();
+  const auto dispatcher = makeDispatcher(seen);
+  auto args = goodSolveArgs();
   args.erase("rhs");
   args["n"] = -1;
-  const auto reply = dispatcher.invoke_handler("solve_gpu", args);
+  const auto reply = dispatcher.invokeHandler("solve_gpu", args);
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->error,
             "invalid args `rhs` for command `solve_gpu`: command solve_gpu missing required key rhs");
   // A record that is no object misses its first key.
-  const auto not_object = dispatcher.invoke_handler("solve_gpu", json::array({1, 2}));
+  const auto not_object = dispatcher.invokeHandler("solve_gpu", json::array({1, 2}));
   ASSERT_TRUE(not_object);
   EXPECT_EQ(not_object->error,
             "invalid args `values` for command `solve_gpu`: command solve_gpu missing required key values");
@@ -181,9 +181,9 @@ TEST(CommandDispatch, TheFirstBadKeyIsTheOneNamed) {
 
 TEST(CommandDispatch, NonFiniteSolutionValuesBecomeNull) {
   Recorded seen;
-  const auto dispatcher = make_dispatcher(seen, {1.5, std::nan(""), std::numeric_limits<double>::infinity(),
-                                                 -std::numeric_limits<double>::infinity()});
-  const auto reply = dispatcher.invoke_handler("solve_gpu", good_solve_args());
+  const auto dispatcher = makeDispatcher(seen, {1.5, std::nan(""), std::numeric_limits<double>::infinity(),
+                                                -std::numeric_limits<double>::infinity()});
+  const auto reply = dispatcher.invokeHandler("solve_gpu", goodSolveArgs());
   ASSERT_TRUE(reply && reply->ok);
   EXPECT_EQ(reply->value.dump(), "[1.5,null,null,null]");
 }
@@ -194,7 +194,7 @@ TEST(CommandDispatch, SolverFailureTextPassesUnchanged) {
     return GpuSolution{false, {}, "GPU solver diverged (numerical breakdown)"};
   };
   const CommandDispatcher dispatcher(std::move(backends));
-  const auto reply = dispatcher.invoke_handler("solve_gpu", good_solve_args());
+  const auto reply = dispatcher.invokeHandler("solve_gpu", goodSolveArgs());
   ASSERT_TRUE(reply);
   EXPECT_FALSE(reply->ok);
   EXPECT_EQ(reply->error, "GPU solver diverged (numerical breakdown)");
@@ -202,20 +202,20 @@ TEST(CommandDispatch, SolverFailureTextPassesUnchanged) {
 
 TEST(CommandDispatch, ConvertDwgDecodesItsPath) {
   Recorded seen;
-  const auto dispatcher = make_dispatcher(seen);
-  const auto missing = dispatcher.invoke_handler("convert_dwg_to_dxf", json::object());
+  const auto dispatcher = makeDispatcher(seen);
+  const auto missing = dispatcher.invokeHandler("convert_dwg_to_dxf", json::object());
   ASSERT_TRUE(missing);
   EXPECT_EQ(
       missing->error,
       "invalid args `dwgPath` for command `convert_dwg_to_dxf`: command convert_dwg_to_dxf missing required "
       "key dwgPath");
-  const auto number = dispatcher.invoke_handler("convert_dwg_to_dxf", json{{"dwgPath", 7}});
+  const auto number = dispatcher.invokeHandler("convert_dwg_to_dxf", json{{"dwgPath", 7}});
   ASSERT_TRUE(number);
   EXPECT_EQ(number->error,
             "invalid args `dwgPath` for command `convert_dwg_to_dxf`: invalid type: integer `7`, "
             "expected a string");
   EXPECT_TRUE(seen.dwg_path.empty());
-  const auto reply = dispatcher.invoke_handler("convert_dwg_to_dxf", json{{"dwgPath", "/plans/floor.dwg"}});
+  const auto reply = dispatcher.invokeHandler("convert_dwg_to_dxf", json{{"dwgPath", "/plans/floor.dwg"}});
   ASSERT_TRUE(reply && reply->ok);
   EXPECT_EQ(reply->value, "0\nEOF\n");
   EXPECT_EQ(seen.dwg_path, "/plans/floor.dwg");

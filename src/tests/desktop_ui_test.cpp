@@ -26,7 +26,7 @@ using testing::Step;
 
 constexpr const char* kWindowTitle = "Korvel — 2D Heat Transfer Analysis";
 
-bool have_display() {
+bool haveDisplay() {
   return std::getenv("DISPLAY") != nullptr;
 }
 
@@ -39,7 +39,7 @@ fs::path xdotool() {
 // Runs xdotool against the program's window: every `%W` in the arguments
 // becomes the window id, so coordinates are the window's own (the web view
 // fills the window, so they are the page's CSS pixels too).
-Step x_input(std::vector<std::string> arguments, std::string* failure) {
+Step xInput(std::vector<std::string> arguments, std::string* failure) {
   return [arguments = std::move(arguments), failure](DesktopShell&, std::function<void()> next) {
     const auto found = run_process(xdotool(), {"search", "--name", kWindowTitle});
     std::string id = found.standard_output.substr(0, found.standard_output.find('\n'));
@@ -62,7 +62,7 @@ json parsed(const std::string& text) {
   return value.is_discarded() ? json::object() : value;
 }
 
-std::string output_png(const std::string& name) {
+std::string outputPng(const std::string& name) {
   return (fs::path(KORVEL_TEST_OUTPUT_DIR) / name).string();
 }
 
@@ -82,7 +82,7 @@ constexpr const char* kLayout = R"(
   };)";
 
 TEST(DesktopInterface, ARectangleDrawnWithTheRealPointerBecomesARegionOnTheCanvas) {
-  if (!have_display()) GTEST_SKIP() << "needs a display (make test runs this under Xvfb)";
+  if (!haveDisplay()) GTEST_SKIP() << "needs a display (make test runs this under Xvfb)";
   if (xdotool().empty()) GTEST_SKIP() << "needs xdotool (scripts/setup.sh installs it)";
 
   std::string layout_text, region_text, failure;
@@ -121,7 +121,7 @@ TEST(DesktopInterface, ARectangleDrawnWithTheRealPointerBecomesARegionOnTheCanva
                    std::to_string(y0 + (y1 - y0) * step / 8)});
     }
     args.insert(args.end(), {"sleep", "0.05", "mouseup", "1"});
-    x_input(args, &failure)(shell, std::move(next));
+    xInput(args, &failure)(shell, std::move(next));
   };
 
   const auto outcome = drive({}, {
@@ -138,7 +138,7 @@ TEST(DesktopInterface, ARectangleDrawnWithTheRealPointerBecomesARegionOnTheCanva
                 const pixel = [...canvas.getContext('2d').getImageData(x, y, 1, 1).data];
                 return { status: status(), pixel };)",
                                               &region_text),
-                                     testing::screenshot(output_png("desktop_region.png"), &colours),
+                                     testing::screenshot(outputPng("desktop_region.png"), &colours),
                                      testing::close_window(),
                                  });
   ASSERT_TRUE(outcome.loaded) << outcome.load_error;
@@ -147,11 +147,11 @@ TEST(DesktopInterface, ARectangleDrawnWithTheRealPointerBecomesARegionOnTheCanva
   EXPECT_EQ(region["status"], "Regions: 1") << region_text;
   // The region's fill is drawn on the 2D layer: an opaque pixel where it lies.
   EXPECT_GT(region["pixel"][3].get<int>(), 0) << region_text;
-  EXPECT_GT(colours, 8) << "screenshot: " << output_png("desktop_region.png");
+  EXPECT_GT(colours, 8) << "screenshot: " << outputPng("desktop_region.png");
 }
 
 TEST(DesktopInterface, EveryTabClickedWithTheRealPointerShowsItsPanel) {
-  if (!have_display()) GTEST_SKIP() << "needs a display (make test runs this under Xvfb)";
+  if (!haveDisplay()) GTEST_SKIP() << "needs a display (make test runs this under Xvfb)";
   if (xdotool().empty()) GTEST_SKIP() << "needs xdotool (scripts/setup.sh installs it)";
 
   std::string layout_text, failure;
@@ -162,9 +162,9 @@ TEST(DesktopInterface, EveryTabClickedWithTheRealPointerShowsItsPanel) {
     steps.push_back([&, i](DesktopShell& shell, std::function<void()> next) {
       const json layout = parsed(layout_text);
       const auto at = layout["tabs"][i]["at"];
-      x_input({"mousemove", "--window", "%W", std::to_string(at[0].get<int>()),
-               std::to_string(at[1].get<int>()), "click", "1"},
-              &failure)(shell, std::move(next));
+      xInput({"mousemove", "--window", "%W", std::to_string(at[0].get<int>()),
+              std::to_string(at[1].get<int>()), "click", "1"},
+             &failure)(shell, std::move(next));
     });
     steps.push_back(evaluate(R"(
       await new Promise((r) => setTimeout(r, 400));
@@ -174,8 +174,7 @@ TEST(DesktopInterface, EveryTabClickedWithTheRealPointerShowsItsPanel) {
                header: document.getElementById('right-panel-header').textContent,
                panelText: panel ? panel.innerText.trim().length : 0 };)",
                              &shown[i]));
-    steps.push_back(
-        testing::screenshot(output_png("desktop_tab_" + std::to_string(i) + ".png"), &colours[i]));
+    steps.push_back(testing::screenshot(outputPng("desktop_tab_" + std::to_string(i) + ".png"), &colours[i]));
   }
   steps.push_back(testing::close_window());
 
@@ -193,13 +192,13 @@ TEST(DesktopInterface, EveryTabClickedWithTheRealPointerShowsItsPanel) {
         << shown[i];
     EXPECT_GT(state["panelText"].get<int>(), 0) << "tab " << i << " shows an empty panel: " << shown[i];
     EXPECT_GT(colours[static_cast<std::size_t>(i)], 8)
-        << output_png("desktop_tab_" + std::to_string(i) + ".png");
+        << outputPng("desktop_tab_" + std::to_string(i) + ".png");
   }
 }
 
 // Waits from the event loop (so the window keeps working) until `done` holds
 // or the time is up, then goes on.
-Step poll_until(std::function<bool()> done, std::chrono::seconds limit) {
+Step pollUntil(std::function<bool()> done, std::chrono::seconds limit) {
   return [done = std::move(done), limit](DesktopShell&, std::function<void()> next) {
     struct Poll {
       std::function<bool()> done;
@@ -220,13 +219,13 @@ Step poll_until(std::function<bool()> done, std::chrono::seconds limit) {
   };
 }
 
-std::string window_named(const std::string& pattern) {
+std::string windowNamed(const std::string& pattern) {
   const auto found = run_process(xdotool(), {"search", "--onlyvisible", "--name", pattern});
   return found.standard_output.substr(0, found.standard_output.find('\n'));
 }
 
 TEST(DesktopInterface, APageDownloadIsSavedWhereTheUserTypesItInTheNativeSaveDialog) {
-  if (!have_display()) GTEST_SKIP() << "needs a display (make test runs this under Xvfb)";
+  if (!haveDisplay()) GTEST_SKIP() << "needs a display (make test runs this under Xvfb)";
   if (xdotool().empty()) GTEST_SKIP() << "needs xdotool (scripts/setup.sh installs it)";
   testing::TempDir dir;
   const fs::path target = dir / "typed-table.csv";
@@ -248,21 +247,21 @@ TEST(DesktopInterface, APageDownloadIsSavedWhereTheUserTypesItInTheNativeSaveDia
     }
     next();
   };
-  const auto outcome = drive({}, {
-                                     evaluate(R"(
+  const auto outcome = drive(
+      {}, {
+              evaluate(R"(
                       const a = document.createElement('a');
                       a.href = URL.createObjectURL(new Blob(['x;y\n1;2\n'], { type: 'text/csv' }));
                       a.download = 'table.csv';
                       document.body.append(a);
                       setTimeout(() => { a.click(); a.remove(); }, 200);
                       return true;)",
-                                              &started),
-                                     poll_until([&] { return !(dialog = window_named("^Save$")).empty(); },
-                                                std::chrono::seconds(15)),
-                                     type_path,
-                                     poll_until([&] { return fs::exists(target); }, std::chrono::seconds(15)),
-                                     testing::close_window(),
-                                 });
+                       &started),
+              pollUntil([&] { return !(dialog = windowNamed("^Save$")).empty(); }, std::chrono::seconds(15)),
+              type_path,
+              pollUntil([&] { return fs::exists(target); }, std::chrono::seconds(15)),
+              testing::close_window(),
+          });
   ASSERT_TRUE(outcome.loaded) << outcome.load_error;
   ASSERT_EQ(failure, "");
   ASSERT_TRUE(fs::exists(target)) << "the typed path was not written";
@@ -270,7 +269,7 @@ TEST(DesktopInterface, APageDownloadIsSavedWhereTheUserTypesItInTheNativeSaveDia
 }
 
 TEST(DesktopInterface, TheGpuSolverChoiceSolvesOnTheNativeGpuThroughTheBridge) {
-  if (!have_display()) GTEST_SKIP() << "needs a display (make test runs this under Xvfb)";
+  if (!haveDisplay()) GTEST_SKIP() << "needs a display (make test runs this under Xvfb)";
   std::string layout_text, solved;
   const auto outcome = drive({}, {
                                      evaluate(kLayout, &layout_text),

@@ -13,10 +13,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::read_file;
 using testing::TempDir;
-using testing::write_file;
-using testing::write_script;
+using testing::writeFile;
+using testing::writeScript;
 
-constexpr std::size_t k10MB = 10u << 20;
+constexpr std::size_t k10Mb = 10u << 20;
 
 // A drawing folder with one picked DWG and a PATH folder for stand-in converters.
 class DwgConversion : public ::testing::Test {
@@ -25,7 +25,7 @@ class DwgConversion : public ::testing::Test {
     fs::create_directory(dir / "bin");
     fs::create_directory(dir / "plans");
     dwg = dir / "plans" / "floor.dwg";
-    write_file(dwg, "AC1032 not really a drawing");
+    writeFile(dwg, "AC1032 not really a drawing");
     picked.insert(dwg.string());
   }
 
@@ -34,9 +34,9 @@ class DwgConversion : public ::testing::Test {
             (dir / "bin").string()};
   }
 
-  void converter(const std::string& body) { write_script(dir / "bin" / "dwg2dxf", body); }
-  ConversionResult convert(const fs::path& path) { return convert_dwg_to_dxf(path.string(), environment()); }
-  bool converter_ran() const { return fs::exists(dir / "ran"); }
+  void converter(const std::string& body) { writeScript(dir / "bin" / "dwg2dxf", body); }
+  ConversionResult convert(const fs::path& path) { return convertDwgToDxf(path.string(), environment()); }
+  bool converterRan() const { return fs::exists(dir / "ran"); }
   std::string marker() const { return "touch '" + (dir / "ran").string() + "'\n"; }
 
   TempDir dir;
@@ -60,11 +60,11 @@ echo converted)");
 TEST_F(DwgConversion, NothingBesideTheDrawingIsWrittenOrRemoved) {
   // The user's own plan.dxf, and a link beside the drawing to a file elsewhere:
   // the converter works in a folder of our own and touches neither.
-  write_file(dir / "plans" / "floor.dxf", "the user's own old DXF");
-  write_file(dir / "victim.txt", "never picked");
+  writeFile(dir / "plans" / "floor.dxf", "the user's own old DXF");
+  writeFile(dir / "victim.txt", "never picked");
   fs::create_directory(dir / "plans2");
   const fs::path linked = dir / "plans2" / "wall.dwg";
-  write_file(linked, "AC1032 another drawing");
+  writeFile(linked, "AC1032 another drawing");
   fs::create_symlink(dir / "victim.txt", dir / "plans2" / "wall.dxf");
   picked.insert(linked.string());
   converter("printf 'fresh' > \"${1%.dwg}.dxf\"\necho \"$1\" > '" + (dir / "argument").string() + "'");
@@ -84,7 +84,7 @@ TEST_F(DwgConversion, NothingBesideTheDrawingIsWrittenOrRemoved) {
 }
 
 TEST_F(DwgConversion, AConvertedDxfThatIsALinkIsNotFollowed) {
-  write_file(dir / "secret.txt", "never picked");
+  writeFile(dir / "secret.txt", "never picked");
   converter("ln -s '" + (dir / "secret.txt").string() + "' \"${1%.dwg}.dxf\"");
   const auto result = convert(dwg);
   EXPECT_FALSE(result.ok);
@@ -93,7 +93,7 @@ TEST_F(DwgConversion, AConvertedDxfThatIsALinkIsNotFollowed) {
 }
 
 TEST_F(DwgConversion, AStaleDxfNotRewrittenIsNotTheAnswer) {
-  write_file(dir / "plans" / "floor.dxf", "stale result");
+  writeFile(dir / "plans" / "floor.dxf", "stale result");
   converter("exit 0");
   const auto result = convert(dwg);
   EXPECT_FALSE(result.ok);
@@ -131,7 +131,7 @@ TEST_F(DwgConversion, TenMegabytesOnBothPipesDoNotStall) {
       "head -c 10485760 /dev/zero | tr '\\000' o\nhead -c 10485760 /dev/zero | tr '\\000' e >&2\nexit 1");
   const auto failed = convert(dwg);
   EXPECT_FALSE(failed.ok);
-  EXPECT_EQ(failed.error.size(), std::string("dwg2dxf failed: ").size() + k10MB);
+  EXPECT_EQ(failed.error.size(), std::string("dwg2dxf failed: ").size() + k10Mb);
   EXPECT_EQ(failed.error.substr(0, 17), "dwg2dxf failed: e");
   EXPECT_EQ(failed.error.find('o'), std::string::npos);
 
@@ -162,13 +162,13 @@ TEST_F(DwgConversion, RelativePathEntriesAreNotSearched) {
   ASSERT_FALSE(relative.empty());
   ConversionEnvironment env = environment();
   env.search_path = relative + "::" + "./" + relative;
-  const auto result = convert_dwg_to_dxf(dwg.string(), env);
+  const auto result = convertDwgToDxf(dwg.string(), env);
   EXPECT_EQ(result.error.substr(0, 36), "dwg2dxf not found. Install LibreDWG:");
-  EXPECT_FALSE(converter_ran());
+  EXPECT_FALSE(converterRan());
 }
 
 TEST_F(DwgConversion, AConverterThatCannotBeStartedIsNamedAndNoShellSteps) {
-  write_file(dir / "bin" / "dwg2dxf", "echo no interpreter line\n");
+  writeFile(dir / "bin" / "dwg2dxf", "echo no interpreter line\n");
   fs::permissions(dir / "bin" / "dwg2dxf", fs::perms::owner_all);
   EXPECT_EQ(convert(dwg).error, "Failed to run dwg2dxf: Exec format error");
   fs::permissions(dir / "bin" / "dwg2dxf", fs::perms::owner_read | fs::perms::owner_write);
@@ -179,7 +179,7 @@ TEST_F(DwgConversion, AConverterThatCannotBeStartedIsNamedAndNoShellSteps) {
 
 TEST_F(DwgConversion, OnlyAnAbsolutePickedExistingRegularFileIsConverted) {
   converter(marker() + "printf x > \"${1%.dwg}.dxf\"");
-  write_file(dir / "plans" / "other.dwg", "not picked");
+  writeFile(dir / "plans" / "other.dwg", "not picked");
   fs::create_directory(dir / "plans" / "folder.dwg");
   picked.insert((dir / "plans" / "folder.dwg").string());
 
@@ -198,11 +198,11 @@ TEST_F(DwgConversion, OnlyAnAbsolutePickedExistingRegularFileIsConverted) {
        "Not a regular file: " + (dir / "plans" / "folder.dwg").string()},
   };
   for (const auto& c : cases) {
-    const auto result = convert_dwg_to_dxf(c.path, environment());
+    const auto result = convertDwgToDxf(c.path, environment());
     EXPECT_FALSE(result.ok) << c.path;
     EXPECT_EQ(result.error, c.error);
   }
-  EXPECT_FALSE(converter_ran());
+  EXPECT_FALSE(converterRan());
 }
 
 TEST_F(DwgConversion, ADxfThatIsNotUtf8FailsAndLeavesNothing) {
@@ -220,7 +220,7 @@ TEST(DxfPath, ExtensionIsReplacedOrAppended) {
       {"/plans/.dwg", "/plans/.dwg.dxf"},       {"/plans.v2/floor", "/plans.v2/floor.dxf"},
       {"/plans/floor.", "/plans/floor.dxf"},
   };
-  for (const auto& [dwg, dxf] : cases) EXPECT_EQ(dxf_path_for(dwg), dxf) << dwg;
+  for (const auto& [dwg, dxf] : cases) EXPECT_EQ(dxfPathFor(dwg), dxf) << dwg;
 }
 
 }  // namespace

@@ -12,73 +12,73 @@ namespace {
 namespace fs = std::filesystem;
 using testing::read_file;
 using testing::TempDir;
-using testing::write_file;
+using testing::writeFile;
 
 TEST(FileService, NothingIsReachableBeforeADialogPicksIt) {
   TempDir dir;
-  write_file(dir / "plan.korv.json", "{}");
+  writeFile(dir / "plan.korv.json", "{}");
   FileService files;
-  const auto read = files.read_file((dir / "plan.korv.json").string());
+  const auto read = files.readFile((dir / "plan.korv.json").string());
   EXPECT_FALSE(read.ok);
   EXPECT_NE(read.error.find("forbidden path"), std::string::npos);
-  EXPECT_FALSE(files.write_file((dir / "plan.korv.json").string(), "x").ok);
+  EXPECT_FALSE(files.writeFile((dir / "plan.korv.json").string(), "x").ok);
   EXPECT_EQ(read_file(dir / "plan.korv.json"), "{}");
   // Not even a file in the user's home folder.
   if (const char* home = std::getenv("HOME")) {
-    EXPECT_FALSE(files.read_file(std::string(home) + "/.bashrc").ok);
+    EXPECT_FALSE(files.readFile(std::string(home) + "/.bashrc").ok);
   }
 }
 
 TEST(FileService, OpenGrantsReadingAndSaveGrantsWriting) {
   TempDir dir;
-  write_file(dir / "opened.korv.json", "{\"a\":1}");
+  writeFile(dir / "opened.korv.json", "{\"a\":1}");
   FileService files;
-  files.allow_read(dir / "opened.korv.json");
-  files.allow_write(dir / "saved.korv.json");
+  files.allowRead(dir / "opened.korv.json");
+  files.allowWrite(dir / "saved.korv.json");
 
-  const auto read = files.read_file((dir / "opened.korv.json").string());
+  const auto read = files.readFile((dir / "opened.korv.json").string());
   ASSERT_TRUE(read.ok) << read.error;
   EXPECT_EQ(read.value, "{\"a\":1}");
   // An opened file is not writable, a saved one not readable.
-  EXPECT_FALSE(files.write_file((dir / "opened.korv.json").string(), "x").ok);
+  EXPECT_FALSE(files.writeFile((dir / "opened.korv.json").string(), "x").ok);
   EXPECT_EQ(read_file(dir / "opened.korv.json"), "{\"a\":1}");
-  ASSERT_TRUE(files.write_file((dir / "saved.korv.json").string(), "saved").ok);
+  ASSERT_TRUE(files.writeFile((dir / "saved.korv.json").string(), "saved").ok);
   EXPECT_EQ(read_file(dir / "saved.korv.json"), "saved");
-  EXPECT_FALSE(files.read_file((dir / "saved.korv.json").string()).ok);
+  EXPECT_FALSE(files.readFile((dir / "saved.korv.json").string()).ok);
   // A neighbour of a picked file is not picked.
-  write_file(dir / "other.json", "secret");
-  EXPECT_FALSE(files.read_file((dir / "other.json").string()).ok);
+  writeFile(dir / "other.json", "secret");
+  EXPECT_FALSE(files.readFile((dir / "other.json").string()).ok);
 }
 
 TEST(FileService, PathsAreComparedInCanonicalForm) {
   TempDir dir;
   fs::create_directory(dir / "sub");
-  write_file(dir / "picked.json", "picked");
-  write_file(dir / "secret.json", "secret");
+  writeFile(dir / "picked.json", "picked");
+  writeFile(dir / "secret.json", "secret");
   fs::create_symlink(dir / "secret.json", dir / "sub" / "link.json");
   FileService files;
-  files.allow_read(dir / "picked.json");
-  files.allow_write(dir / "out.png");
+  files.allowRead(dir / "picked.json");
+  files.allowWrite(dir / "out.png");
 
   // Another spelling of the picked file reaches it.
-  EXPECT_TRUE(files.read_file((dir / "sub" / ".." / "picked.json").string()).ok);
+  EXPECT_TRUE(files.readFile((dir / "sub" / ".." / "picked.json").string()).ok);
   // A link to an unpicked file does not, nor does a relative path.
-  EXPECT_FALSE(files.read_file((dir / "sub" / "link.json").string()).ok);
-  EXPECT_FALSE(files.read_file("picked.json").ok);
-  EXPECT_FALSE(files.write_file("out.png", "x").ok);
-  EXPECT_TRUE(files.write_file((dir / "sub" / ".." / "out.png").string(), "png").ok);
+  EXPECT_FALSE(files.readFile((dir / "sub" / "link.json").string()).ok);
+  EXPECT_FALSE(files.readFile("picked.json").ok);
+  EXPECT_FALSE(files.writeFile("out.png", "x").ok);
+  EXPECT_TRUE(files.writeFile((dir / "sub" / ".." / "out.png").string(), "png").ok);
   EXPECT_EQ(read_file(dir / "out.png"), "png");
 }
 
 TEST(FileService, WritesReplaceTheTargetWholeAndKeepItsPermissions) {
   TempDir dir;
   const auto target = dir / "plan.korv.json";
-  write_file(target, std::string(10000, 'o'));
+  writeFile(target, std::string(10000, 'o'));
   ::chmod(target.c_str(), 0640);
   FileService files;
-  files.allow_write(target);
+  files.allowWrite(target);
   const std::string bytes("new\0bytes", 9);
-  ASSERT_TRUE(files.write_file(target.string(), bytes).ok);
+  ASSERT_TRUE(files.writeFile(target.string(), bytes).ok);
   EXPECT_EQ(read_file(target), bytes);
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -93,11 +93,11 @@ TEST(FileService, AFailedWriteLeavesTheOldFile) {
   TempDir dir;
   fs::create_directory(dir / "locked");
   const auto target = dir / "locked" / "plan.korv.json";
-  write_file(target, "old");
+  writeFile(target, "old");
   FileService files;
-  files.allow_write(target);
+  files.allowWrite(target);
   ::chmod((dir / "locked").c_str(), 0500);
-  const auto result = files.write_file(target.string(), "new");
+  const auto result = files.writeFile(target.string(), "new");
   ::chmod((dir / "locked").c_str(), 0700);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(read_file(target), "old");
@@ -107,8 +107,8 @@ TEST(FileService, AFailedRenameLeavesTheOldFileAndNoTemporary) {
   // The target is a folder: the new bytes are written, the rename fails.
   TempDir dir;
   fs::create_directory(dir / "plan.korv.json");
-  write_file(dir / "plan.korv.json" / "inside", "old");
-  const auto result = replace_file_atomically(dir / "plan.korv.json", "new");
+  writeFile(dir / "plan.korv.json" / "inside", "old");
+  const auto result = replaceFileAtomically(dir / "plan.korv.json", "new");
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(read_file(dir / "plan.korv.json" / "inside"), "old");
   std::size_t entries = 0;
@@ -122,10 +122,10 @@ TEST(FileService, ExistsIsScopedToo) {
   std::string error;
   EXPECT_FALSE(files.exists((dir / "new.json").string(), error));
   EXPECT_FALSE(error.empty());
-  files.allow_write(dir / "new.json");
+  files.allowWrite(dir / "new.json");
   EXPECT_FALSE(files.exists((dir / "new.json").string(), error));
   EXPECT_TRUE(error.empty());
-  write_file(dir / "new.json", "{}");
+  writeFile(dir / "new.json", "{}");
   EXPECT_TRUE(files.exists((dir / "new.json").string(), error));
 }
 

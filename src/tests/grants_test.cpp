@@ -11,11 +11,11 @@ namespace {
 TEST(Grants, TheTableHoldsOneHundredAndFourDistinctRecords) {
   std::set<std::string> keys;
   std::map<std::string, int> per_service;
-  for (const auto& grant : grant_records()) {
-    keys.insert(grant_key(grant.service, grant.operation));
+  for (const auto& grant : grantRecords()) {
+    keys.insert(grantKey(grant.service, grant.operation));
     ++per_service[std::string(grant.service)];
   }
-  EXPECT_EQ(grant_records().size(), 104u);
+  EXPECT_EQ(grantRecords().size(), 104u);
   EXPECT_EQ(keys.size(), 104u);
   EXPECT_EQ(GrantTable().size(), 104u);
   const std::map<std::string, int> expected{{"app", 7},     {"dialog", 5},  {"fs", 11},      {"event", 4},
@@ -33,27 +33,27 @@ TEST(Grants, DecisionsForTheWindowMain) {
     GrantDecision decision;
   };
   const Case cases[] = {
-      {"plugin:dialog|open", "main", true, GrantDecision::allowed},
-      {"plugin:fs|write_file", "main", true, GrantDecision::allowed},
-      {"plugin:window|title", "main", true, GrantDecision::allowed},
-      {"plugin:window|set_title", "main", true, GrantDecision::not_granted},
-      {"plugin:window|close", "main", true, GrantDecision::not_granted},
-      {"plugin:app|set_theme", "main", true, GrantDecision::not_granted},
-      {"plugin:fs|remove", "main", true, GrantDecision::not_granted},
-      {"plugin:fs|rename", "main", true, GrantDecision::not_granted},
-      {"plugin:fs|open", "main", true, GrantDecision::not_granted},
-      {"plugin:Dialog|open", "main", true, GrantDecision::not_granted},
-      {"plugin:dialog|open", "other", true, GrantDecision::wrong_window},
-      {"plugin:dialog|open", "main", false, GrantDecision::not_local},
-      {"plugin:fs|scope-app-index", "main", true, GrantDecision::names_nothing},
-      {"plugin:menu|set_as_windows_menu_for_nsapp", "main", true, GrantDecision::not_on_linux},
-      {"plugin:menu|set_as_help_menu_for_nsapp", "main", true, GrantDecision::not_on_linux},
-      {"plugin:tray|set_icon_as_template", "main", true, GrantDecision::not_on_linux},
-      {"plugin:tray|set_show_menu_on_left_click", "main", true, GrantDecision::not_on_linux},
+      {"plugin:dialog|open", "main", true, GrantDecision::Allowed},
+      {"plugin:fs|write_file", "main", true, GrantDecision::Allowed},
+      {"plugin:window|title", "main", true, GrantDecision::Allowed},
+      {"plugin:window|set_title", "main", true, GrantDecision::NotGranted},
+      {"plugin:window|close", "main", true, GrantDecision::NotGranted},
+      {"plugin:app|set_theme", "main", true, GrantDecision::NotGranted},
+      {"plugin:fs|remove", "main", true, GrantDecision::NotGranted},
+      {"plugin:fs|rename", "main", true, GrantDecision::NotGranted},
+      {"plugin:fs|open", "main", true, GrantDecision::NotGranted},
+      {"plugin:Dialog|open", "main", true, GrantDecision::NotGranted},
+      {"plugin:dialog|open", "other", true, GrantDecision::WrongWindow},
+      {"plugin:dialog|open", "main", false, GrantDecision::NotLocal},
+      {"plugin:fs|scope-app-index", "main", true, GrantDecision::NamesNothing},
+      {"plugin:menu|set_as_windows_menu_for_nsapp", "main", true, GrantDecision::NotOnLinux},
+      {"plugin:menu|set_as_help_menu_for_nsapp", "main", true, GrantDecision::NotOnLinux},
+      {"plugin:tray|set_icon_as_template", "main", true, GrantDecision::NotOnLinux},
+      {"plugin:tray|set_show_menu_on_left_click", "main", true, GrantDecision::NotOnLinux},
   };
   for (const auto& c : cases) EXPECT_EQ(grants.decide(c.key, c.window, c.local), c.decision) << c.key;
-  for (const auto key : grants_meaningless_on_linux()) {
-    EXPECT_EQ(refusal_text(grants.decide(key, "main", true), key),
+  for (const auto key : grantsMeaninglessOnLinux()) {
+    EXPECT_EQ(refusalText(grants.decide(key, "main", true), key),
               std::string(key) + " is not available on Linux");
   }
 }

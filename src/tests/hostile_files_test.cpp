@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::read_file;
 using testing::TempDir;
-using testing::write_file;
+using testing::writeFile;
 
 constexpr auto kRaceTime = std::chrono::milliseconds(1500);
 
@@ -49,7 +49,7 @@ std::size_t race(Swap swap, Attempt attempt) {
   return attempts;
 }
 
-std::size_t entries_in(const fs::path& folder) {
+std::size_t entriesIn(const fs::path& folder) {
   std::size_t count = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
   return count;
@@ -61,10 +61,10 @@ TEST(HostileFiles, APickedFileSwappedForALinkNeverReadsTheLinkedFile) {
   // refusal, never the other file's.
   TempDir dir;
   fs::create_directory(dir / "picked");
-  write_file(dir / "picked" / "plan.korv.json", "picked");
-  write_file(dir / "secret.txt", "secret");
+  writeFile(dir / "picked" / "plan.korv.json", "picked");
+  writeFile(dir / "secret.txt", "secret");
   FileService files;
-  files.allow_read(dir / "picked" / "plan.korv.json");
+  files.allowRead(dir / "picked" / "plan.korv.json");
   const fs::path target = dir / "picked" / "plan.korv.json";
   const fs::path link = dir / "picked" / "link.tmp", copy = dir / "picked" / "copy.tmp";
   std::size_t leaked = 0, refused = 0;
@@ -72,11 +72,11 @@ TEST(HostileFiles, APickedFileSwappedForALinkNeverReadsTheLinkedFile) {
       [&] {
         ::symlink((dir / "secret.txt").c_str(), link.c_str());
         ::rename(link.c_str(), target.c_str());
-        write_file(copy, "picked");
+        writeFile(copy, "picked");
         ::rename(copy.c_str(), target.c_str());
       },
       [&] {
-        const FileResult result = files.read_file(target.string());
+        const FileResult result = files.readFile(target.string());
         if (result.ok && result.value != "picked") ++leaked;
         if (!result.ok) ++refused;
       });
@@ -93,9 +93,9 @@ TEST(HostileFiles, ASaveWhoseFolderIsSwappedForALinkNeverWritesElsewhere) {
   TempDir dir;
   fs::create_directory(dir / "out");
   fs::create_directory(dir / "elsewhere");
-  write_file(dir / "elsewhere" / "saved.korv.json", "untouched");
+  writeFile(dir / "elsewhere" / "saved.korv.json", "untouched");
   FileService files;
-  files.allow_write(dir / "out" / "saved.korv.json");
+  files.allowWrite(dir / "out" / "saved.korv.json");
   const fs::path out = dir / "out", real = dir / "real";
   std::size_t saved = 0;
   const std::size_t attempts = race(
@@ -106,11 +106,11 @@ TEST(HostileFiles, ASaveWhoseFolderIsSwappedForALinkNeverWritesElsewhere) {
         ::rename(real.c_str(), out.c_str());
       },
       [&] {
-        if (files.write_file((out / "saved.korv.json").string(), "new").ok) ++saved;
+        if (files.writeFile((out / "saved.korv.json").string(), "new").ok) ++saved;
       });
   EXPECT_GT(attempts, 100u);
   EXPECT_EQ(read_file(dir / "elsewhere" / "saved.korv.json"), "untouched");
-  EXPECT_EQ(entries_in(dir / "elsewhere"), 1u) << "no temporary file left there either";
+  EXPECT_EQ(entriesIn(dir / "elsewhere"), 1u) << "no temporary file left there either";
   if (fs::is_directory(real)) fs::rename(real, out);
   if (saved > 0) {
     EXPECT_EQ(read_file(out / "saved.korv.json"), "new");
@@ -141,9 +141,9 @@ TEST(HostileFiles, WhatIsNotARegularFileOrIsHugeIsRefusedAtOnce) {
   };
   for (const Case& c : cases) {
     FileService files;
-    files.allow_read(c.given);
+    files.allowRead(c.given);
     // A pipe without a writer must not hold the caller: bounded by a timeout.
-    auto pending = std::async(std::launch::async, [&] { return files.read_file(c.given.string()); });
+    auto pending = std::async(std::launch::async, [&] { return files.readFile(c.given.string()); });
     ASSERT_EQ(pending.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.given;
     const FileResult result = pending.get();
     EXPECT_FALSE(result.ok) << c.given;
@@ -154,18 +154,18 @@ TEST(HostileFiles, WhatIsNotARegularFileOrIsHugeIsRefusedAtOnce) {
 
 TEST(HostileFiles, ASaveTargetSwappedForALinkIsRefusedAndTheLinkedFileKept) {
   TempDir dir;
-  write_file(dir / "plan.korv.json", "old");
-  write_file(dir / "victim.txt", "never picked");
+  writeFile(dir / "plan.korv.json", "old");
+  writeFile(dir / "victim.txt", "never picked");
   FileService files;
-  files.allow_write(dir / "plan.korv.json");
+  files.allowWrite(dir / "plan.korv.json");
   fs::remove(dir / "plan.korv.json");
   fs::create_symlink(dir / "victim.txt", dir / "plan.korv.json");
-  const FileResult result = files.write_file((dir / "plan.korv.json").string(), "new");
+  const FileResult result = files.writeFile((dir / "plan.korv.json").string(), "new");
   EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.error.starts_with("forbidden path: ")) << result.error;
   EXPECT_EQ(read_file(dir / "victim.txt"), "never picked");
   // Swapped in between the check and the write, the link is refused there.
-  const FileResult late = replace_file_atomically(dir / "plan.korv.json", "new");
+  const FileResult late = replaceFileAtomically(dir / "plan.korv.json", "new");
   EXPECT_FALSE(late.ok);
   EXPECT_NE(late.error.find("no longer a regular file"), std::string::npos) << late.error;
   EXPECT_EQ(read_file(dir / "victim.txt"), "never picked");
@@ -177,18 +177,18 @@ TEST(HostileFiles, AnyNameTheFolderAllowsCanBeSavedAndTheModeIsKept) {
   const long longest = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
   ASSERT_GT(longest, 20);
   const fs::path target = dir / (std::string(static_cast<std::size_t>(longest) - 5, 'n') + ".korv");
-  write_file(target, "old");
+  writeFile(target, "old");
   ::chmod(target.c_str(), 0604);
   FileService files;
-  files.allow_write(target);
-  const FileResult result = files.write_file(target.string(), "new");
+  files.allowWrite(target);
+  const FileResult result = files.writeFile(target.string(), "new");
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(read_file(target), "new");
   struct stat info {};
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0604u);
   EXPECT_EQ(info.st_uid, ::getuid());
-  EXPECT_EQ(entries_in(dir.path()), 1u);
+  EXPECT_EQ(entriesIn(dir.path()), 1u);
 }
 
 TEST(HostileFiles, ASaveKeepsTheFilesOwnerWhereTheSystemAllowsIt) {
@@ -197,12 +197,12 @@ TEST(HostileFiles, ASaveKeepsTheFilesOwnerWhereTheSystemAllowsIt) {
   if (::geteuid() != 0) GTEST_SKIP() << "keeping another user's ownership needs a privileged test run";
   TempDir dir;
   const fs::path target = dir / "shared.korv.json";
-  write_file(target, "old");
+  writeFile(target, "old");
   ASSERT_EQ(::chown(target.c_str(), 4242, 4343), 0);
   ::chmod(target.c_str(), 0640);
   FileService files;
-  files.allow_write(target);
-  ASSERT_TRUE(files.write_file(target.string(), "new").ok);
+  files.allowWrite(target);
+  ASSERT_TRUE(files.writeFile(target.string(), "new").ok);
   struct stat info {};
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_uid, 4242u);
@@ -270,9 +270,9 @@ TEST_F(ThrowingBridge, DeeplyNestedMessagesAreRefusedUnparsed) {
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0], c.answer);
   }
-  EXPECT_FALSE(nested_deeper_than("[[[[]]]]", 4));
-  EXPECT_TRUE(nested_deeper_than("[[[[[]]]]]", 4));
-  EXPECT_FALSE(nested_deeper_than(R"(["\"[[[[[[" ])", 1));
+  EXPECT_FALSE(nestedDeeperThan("[[[[]]]]", 4));
+  EXPECT_TRUE(nestedDeeperThan("[[[[[]]]]]", 4));
+  EXPECT_FALSE(nestedDeeperThan(R"(["\"[[[[[[" ])", 1));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ Step evaluate(std::string body, std::string* result) {
 
 namespace {
 
-int count_colours(cairo_surface_t* surface) {
+int countColours(cairo_surface_t* surface) {
   cairo_surface_flush(surface);
   const int width = cairo_image_surface_get_width(surface);
   const int height = cairo_image_surface_get_height(surface);
@@ -52,7 +52,7 @@ Step screenshot(std::string png_path, int* distinct_colours) {
           *p->colours = 0;
           if (surface != nullptr) {
             cairo_surface_write_to_png(surface, p->path.c_str());
-            *p->colours = count_colours(surface);
+            *p->colours = countColours(surface);
             cairo_surface_destroy(surface);
           }
           p->next();
@@ -112,7 +112,7 @@ DriveOutcome drive(StartupOptions options, std::vector<Step> steps, std::chrono:
         return G_SOURCE_REMOVE;
       },
       &run);
-  run.outcome.exit_code = run_with(std::move(options));
+  run.outcome.exit_code = runWith(std::move(options));
   if (!run.outcome.timed_out) g_source_remove(timer);
   return run.outcome;
 }

@@ -32,7 +32,7 @@ int child() {
 }
 
 // Milliseconds from spawning the child to its "loaded" line, or a negative value.
-double one_run(const char* self) {
+double oneRun(const char* self) {
   int fds[2];
   if (::pipe(fds) != 0) return -1;
   posix_spawn_file_actions_t actions;
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   constexpr int kRuns = 10;
   std::vector<double> times;
   for (int i = 0; i < kRuns; ++i) {
-    const double ms = one_run("/proc/self/exe");
+    const double ms = oneRun("/proc/self/exe");
     if (ms < 0) {
       std::cerr << "start-up run " << i + 1 << " failed\n";
       return 1;

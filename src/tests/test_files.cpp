@@ -22,7 +22,7 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
-void write_file(const fs::path& path, std::string_view bytes) {
+void writeFile(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
@@ -35,8 +35,8 @@ std::string read_file(const fs::path& path) {
   return buffer.str();
 }
 
-void write_script(const fs::path& path, std::string_view body) {
-  write_file(path, "#!/bin/sh\n" + std::string(body) + "\n");
+void writeScript(const fs::path& path, std::string_view body) {
+  writeFile(path, "#!/bin/sh\n" + std::string(body) + "\n");
   fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 

@@ -22,9 +22,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-void write_file(const std::filesystem::path& path, std::string_view bytes);
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
 std::string read_file(const std::filesystem::path& path);
 // A shell script made executable (the tests' stand-in programs).
-void write_script(const std::filesystem::path& path, std::string_view body);
+void writeScript(const std::filesystem::path& path, std::string_view body);
 
 }  // namespace korvel::host::testing

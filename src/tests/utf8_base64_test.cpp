@@ -23,7 +23,7 @@ TEST(Utf8, ValidityFollowsTheStandard) {
       {"\xE2\x82", false},          // cut short
       {std::string("nul\0inside", 10), true},
   };
-  for (const auto& [text, valid] : cases) EXPECT_EQ(is_valid_utf8(text), valid) << text;
+  for (const auto& [text, valid] : cases) EXPECT_EQ(isValidUtf8(text), valid) << text;
 }
 
 TEST(Utf8, LossyDecodingReplacesEachMaximalBadSubpart) {
@@ -41,19 +41,19 @@ TEST(Utf8, LossyDecodingReplacesEachMaximalBadSubpart) {
        "a" + r + "b"},
       {"line\n", "line\n"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(utf8_lossy(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(utf8Lossy(in), out) << in;
 }
 
 TEST(Base64, RoundTripsAndRefusesMalformedText) {
   for (const std::string& bytes : {std::string(), std::string("f"), std::string("fo"), std::string("foo"),
                                    std::string("\0\xFF\x10\x80", 4), std::string(1000, '\xAB')}) {
-    const auto encoded = base64_encode(bytes);
+    const auto encoded = base64Encode(bytes);
     EXPECT_EQ(encoded.size() % 4, 0u);
-    EXPECT_EQ(base64_decode(encoded), bytes);
+    EXPECT_EQ(base64Decode(encoded), bytes);
   }
-  EXPECT_EQ(base64_encode("foob"), "Zm9vYg==");
+  EXPECT_EQ(base64Encode("foob"), "Zm9vYg==");
   for (const char* bad : {"Zm9", "Zm9v!===", "Z===", "Zm=v", "Zg==Zg==", "Zm9v\n"}) {
-    EXPECT_FALSE(base64_decode(bad).has_value()) << bad;
+    EXPECT_FALSE(base64Decode(bad).has_value()) << bad;
   }
 }
 

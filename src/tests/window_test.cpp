@@ -56,12 +56,12 @@ class ScratchUserFolders : public ::testing::Environment {
 };
 const auto* const kScratch = ::testing::AddGlobalTestEnvironment(new ScratchUserFolders);
 
-bool have_display() {
+bool haveDisplay() {
   return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
 }
 
 #define REQUIRE_DISPLAY() \
-  if (!have_display()) GTEST_SKIP() << "needs a display (make test runs this under Xvfb)"
+  if (!haveDisplay()) GTEST_SKIP() << "needs a display (make test runs this under Xvfb)"
 
 // Stand-in dialogs: every open and save picks the next prepared path.
 class PreparedDialogs final : public DialogService {
@@ -86,7 +86,7 @@ class PreparedDialogs final : public DialogService {
   std::vector<std::string> picks_;
 };
 
-std::optional<int> wait_exit(pid_t pid, std::chrono::seconds limit) {
+std::optional<int> waitExit(pid_t pid, std::chrono::seconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     int status = 0;
@@ -110,18 +110,18 @@ json parsed(const std::string& text) {
   return value;
 }
 
-std::string asset_keys_json() {
+std::string assetKeysJson() {
   json keys = json::array();
-  for (const auto& record : embedded_asset_records()) {
+  for (const auto& record : embeddedAssetRecords()) {
     keys.push_back({{"key", std::string(record.key)},
                     {"size", record.size},
-                    {"type", std::string(content_type_for(record.key))}});
+                    {"type", std::string(contentTypeFor(record.key))}});
   }
   return keys.dump();
 }
 
-std::string worker_key() {
-  for (const auto& record : embedded_asset_records()) {
+std::string workerKey() {
+  for (const auto& record : embeddedAssetRecords()) {
     const std::string_view key = record.key;
     if (key.starts_with("/assets/worker-") && key.ends_with(".js")) return std::string(key);
   }
@@ -131,7 +131,7 @@ std::string worker_key() {
 TEST(Window, ShowsThePageFromTheEmbeddedAssetsWithItsBridge) {
   REQUIRE_DISPLAY();
   testing::TempDir dir;
-  testing::write_file(dir / "wall.korv.json", "\xEF\xBB\xBF{\"name\":\"Wand \xC5\xBC\"}\xFF");
+  testing::writeFile(dir / "wall.korv.json", "\xEF\xBB\xBF{\"name\":\"Wand \xC5\xBC\"}\xFF");
   const std::string opened = (dir / "wall.korv.json").string();
   const std::string saved = (dir / "saved.korv.json").string();
   const std::string image = (dir / "view.png").string();
@@ -149,7 +149,7 @@ TEST(Window, ShowsThePageFromTheEmbeddedAssetsWithItsBridge) {
     prepared = made.get();
     return made;
   };
-  const std::string worker_asset = worker_key();
+  const std::string worker_asset = workerKey();
   const auto outcome =
       drive(std::move(options),
             {
@@ -172,7 +172,7 @@ TEST(Window, ShowsThePageFromTheEmbeddedAssetsWithItsBridge) {
                      canvas: document.getElementById('main-canvas') instanceof HTMLCanvasElement };)",
                          &page),
                 // Every asset over the scheme: status, real content-type header, whole body.
-                evaluate("const assets = " + asset_keys_json() + R"(;
+                evaluate("const assets = " + assetKeysJson() + R"(;
             const wrong = [];
             for (const a of assets) {
               const r = await fetch(a.key);
@@ -188,7 +188,7 @@ TEST(Window, ShowsThePageFromTheEmbeddedAssetsWithItsBridge) {
             return { status: r.status, ok: r.ok };)",
                          &missing),
                 evaluate(R"(
-            const keys = )" + asset_keys_json() +
+            const keys = )" + assetKeysJson() +
                              R"(.map(a => a.key).filter(k => k.endsWith('.wasm'));
             const compiled = [];
             for (const k of keys) compiled.push(!!(await WebAssembly.compileStreaming(fetch(k))));
@@ -268,7 +268,7 @@ TEST(Window, ShowsThePageFromTheEmbeddedAssetsWithItsBridge) {
   EXPECT_EQ(p["canvas"], true) << "the page's main canvas";
 
   const json f = parsed(fetched);
-  EXPECT_EQ(f["checked"].get<std::size_t>(), embedded_asset_records().size());
+  EXPECT_EQ(f["checked"].get<std::size_t>(), embeddedAssetRecords().size());
   EXPECT_EQ(f["wrong"], json::array()) << fetched;
   EXPECT_EQ(f["viaDots"], 200);
   EXPECT_EQ(parsed(missing)["status"], 404);
@@ -350,7 +350,7 @@ TEST(Window, LocalStoragePersistsAcrossRunsAndClosingRunsBeforeUnload) {
   char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
   pid_t pid = -1;
   ASSERT_EQ(::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ), 0);
-  const auto first = wait_exit(pid, std::chrono::seconds(120));
+  const auto first = waitExit(pid, std::chrono::seconds(120));
   ASSERT_TRUE(first.has_value());
   ASSERT_EQ(*first, 0) << "the storing run failed";
 
@@ -367,7 +367,7 @@ TEST(Window, LocalStoragePersistsAcrossRunsAndClosingRunsBeforeUnload) {
 }
 
 // Waits (from the event loop) until `done` holds or the time is up.
-Step wait_until(std::function<bool()> done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+Step waitUntil(std::function<bool()> done, std::chrono::seconds limit = std::chrono::seconds(20)) {
   return [done = std::move(done), limit](DesktopShell&, std::function<void()> next) {
     struct Poll {
       std::function<bool()> done;
@@ -389,7 +389,7 @@ Step wait_until(std::function<bool()> done, std::chrono::seconds limit = std::ch
 }
 
 // A page download, as the exports start one: a link to a blob with a file name.
-std::string download_script(const std::string& name, const std::string& text) {
+std::string downloadScript(const std::string& name, const std::string& text) {
   return "const a = document.createElement('a');"
          "a.href = URL.createObjectURL(new Blob([" +
          json(text).dump() + "], { type: 'application/octet-stream' })); a.download = " + json(name).dump() +
@@ -403,7 +403,7 @@ TEST(Window, APageDownloadIsSavedWhereTheSaveDialogSays) {
   // A folder stands where the report is to go: the write must fail.
   const fs::path unwritable = dir / "report.pdf";
   fs::create_directory(unwritable);
-  testing::write_file(dir / "elsewhere.csv", "untouched");
+  testing::writeFile(dir / "elsewhere.csv", "untouched");
   PreparedDialogs* prepared = nullptr;
   StartupOptions options;
   // Picks: the table's place, a place that cannot be written; then cancel.
@@ -417,13 +417,13 @@ TEST(Window, APageDownloadIsSavedWhereTheSaveDialogSays) {
   std::vector<std::string> shown;  // the dialogs go with the window
   const auto outcome = drive(std::move(options),
                              {
-                                 evaluate(download_script("table.csv", "x;y\n1;2\n"), &ignored),
-                                 wait_until([&] { return fs::exists(table); }),
-                                 evaluate(download_script("report.pdf", "%PDF-1.4"), &ignored),
-                                 wait_until([&] { return prepared != nullptr && !prepared->shown.empty(); }),
-                                 evaluate(download_script("cancelled.png", "png"), &ignored),
+                                 evaluate(downloadScript("table.csv", "x;y\n1;2\n"), &ignored),
+                                 waitUntil([&] { return fs::exists(table); }),
+                                 evaluate(downloadScript("report.pdf", "%PDF-1.4"), &ignored),
+                                 waitUntil([&] { return prepared != nullptr && !prepared->shown.empty(); }),
+                                 evaluate(downloadScript("cancelled.png", "png"), &ignored),
                                  // A cancelled download says nothing and leaves nothing.
-                                 wait_until([] { return false; }, std::chrono::seconds(2)),
+                                 waitUntil([] { return false; }, std::chrono::seconds(2)),
                                  native([&](DesktopShell&) { shown = prepared->shown; }),
                                  testing::close_window(),
                              });
@@ -472,7 +472,7 @@ struct Spawned {
   pid_t pid = -1;
 };
 
-Spawned spawn_program(const std::vector<std::pair<std::string, const char*>>& env_changes, int stderr_fd) {
+Spawned spawnProgram(const std::vector<std::pair<std::string, const char*>>& env_changes, int stderr_fd) {
   for (const auto& [name, value] : env_changes) {
     if (value == nullptr) {
       ::unsetenv(name.c_str());
@@ -499,11 +499,11 @@ TEST(Program, WithoutADisplayItSaysWhyAndExitsNonZero) {
   testing::TempDir dir;
   const auto err_path = dir / "stderr.txt";
   const int fd = ::open(err_path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-  const auto spawned = spawn_program({{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}}, fd);
+  const auto spawned = spawnProgram({{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}}, fd);
   ::close(fd);
   if (display) ::setenv("DISPLAY", saved_display.c_str(), 1);
   if (wayland) ::setenv("WAYLAND_DISPLAY", saved_wayland.c_str(), 1);
-  const auto code = wait_exit(spawned.pid, std::chrono::seconds(30));
+  const auto code = waitExit(spawned.pid, std::chrono::seconds(30));
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, kFatalStartupExit);
   const std::string err = testing::read_file(err_path);
@@ -514,19 +514,19 @@ TEST(Program, StartsShowsItsWindowAndClosesCleanly) {
   REQUIRE_DISPLAY();
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "closes the window through X11";
   const std::string title = "Korvel — 2D Heat Transfer Analysis";
-  const auto spawned = spawn_program({}, -1);
+  const auto spawned = spawnProgram({}, -1);
   bool shown = false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!shown && std::chrono::steady_clock::now() < end) {
-    ASSERT_FALSE(wait_exit(spawned.pid, std::chrono::seconds(0)).has_value()) << "the program ended early";
-    shown = testing::x11_window_exists(title);
+    ASSERT_FALSE(waitExit(spawned.pid, std::chrono::seconds(0)).has_value()) << "the program ended early";
+    shown = testing::x11WindowExists(title);
     if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   ASSERT_TRUE(shown) << "no window titled " << title;
   // Let the page load, then close the window as a window manager does.
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  EXPECT_TRUE(testing::x11_close_window(title));
-  const auto code = wait_exit(spawned.pid, std::chrono::seconds(30));
+  EXPECT_TRUE(testing::x11CloseWindow(title));
+  const auto code = waitExit(spawned.pid, std::chrono::seconds(30));
   if (!code) {
     ::kill(spawned.pid, SIGKILL);
     ::waitpid(spawned.pid, nullptr, 0);

@@ -7,7 +7,7 @@ namespace korvel::host::testing {
 
 namespace {
 
-Window find_window(Display* display, Window root, const std::string& title) {
+Window findWindow(Display* display, Window root, const std::string& title) {
   const Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
   Window parent_out, root_out, *children = nullptr;
@@ -25,7 +25,7 @@ Window find_window(Display* display, Window root, const std::string& title) {
       if (title == reinterpret_cast<const char*>(value)) found = children[i];
       XFree(value);
     }
-    if (found == 0) found = find_window(display, children[i], title);
+    if (found == 0) found = findWindow(display, children[i], title);
   }
   if (children) XFree(children);
   return found;
@@ -33,18 +33,18 @@ Window find_window(Display* display, Window root, const std::string& title) {
 
 }  // namespace
 
-bool x11_window_exists(const std::string& title) {
+bool x11WindowExists(const std::string& title) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
-  const bool found = find_window(display, DefaultRootWindow(display), title) != 0;
+  const bool found = findWindow(display, DefaultRootWindow(display), title) != 0;
   XCloseDisplay(display);
   return found;
 }
 
-bool x11_close_window(const std::string& title) {
+bool x11CloseWindow(const std::string& title) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
-  const Window window = find_window(display, DefaultRootWindow(display), title);
+  const Window window = findWindow(display, DefaultRootWindow(display), title);
   if (window != 0) {
     XEvent event{};
     event.xclient.type = ClientMessage;

@@ -7,8 +7,8 @@
 namespace korvel::host::testing {
 
 // Whether a window with this title (UTF-8) exists on the display.
-bool x11_window_exists(const std::string& title);
+bool x11WindowExists(const std::string& title);
 // Sends WM_DELETE_WINDOW to the window with this title; false when not found.
-bool x11_close_window(const std::string& title);
+bool x11CloseWindow(const std::string& title);
 
 }  // namespace korvel::host::testing

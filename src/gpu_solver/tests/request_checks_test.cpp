@@ -103,7 +103,7 @@ TEST(RefusedRequests, ToleranceThatWouldAcceptTheStartVector) {
 
 TEST(AcceptedRequests, ValidSystemIsSolved) {
   const CsrSystem system = validSystem();
-  const GpuSolveResult result = gpu_solve(system.values, system.colIdx, system.rowPtr, system.rhs, 3, 0, 0);
+  const GpuSolveResult result = gpuSolve(system.values, system.colIdx, system.rowPtr, system.rhs, 3, 0, 0);
   ASSERT_TRUE(result.ok) << result.error;
   for (double x : result.value) EXPECT_NEAR(x, 1.0, 1e-12);
 }

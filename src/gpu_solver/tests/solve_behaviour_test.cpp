@@ -52,20 +52,20 @@ TEST(GpuSolveEarlyAnswers, TinyRightHandSideAboveAnExplicitToleranceIsSolved) {
 
 TEST(GpuSolveWithoutDriver, AnswersNoAdapterButStillGivesTheEarlyAnswers) {
   testing::NoVulkanDriver noDriver;
-  const GpuProbeResult probe = check_gpu();
+  const GpuProbeResult probe = checkGpu();
   EXPECT_FALSE(probe.ok);
   EXPECT_EQ(probe.error, "No GPU adapter available");
 
   const CsrSystem system = diagonal({2, 3}, {1, 1});
-  const GpuSolveResult solved = gpu_solve(system.values, system.colIdx, system.rowPtr, system.rhs, 2, 0, 0);
+  const GpuSolveResult solved = gpuSolve(system.values, system.colIdx, system.rowPtr, system.rhs, 2, 0, 0);
   EXPECT_FALSE(solved.ok);
   EXPECT_EQ(solved.error, "No GPU adapter available");
 
   const CsrSystem zeros = diagonal({2, 3}, {0, 0});
-  const GpuSolveResult early = gpu_solve(zeros.values, zeros.colIdx, zeros.rowPtr, zeros.rhs, 2, 0, 0);
+  const GpuSolveResult early = gpuSolve(zeros.values, zeros.colIdx, zeros.rowPtr, zeros.rhs, 2, 0, 0);
   ASSERT_TRUE(early.ok) << early.error;
   EXPECT_EQ(early.value, std::vector<double>(2, 0.0));
-  const GpuSolveResult none = gpu_solve({}, {}, std::vector<std::uint32_t>{0}, {}, 0, 0, 0);
+  const GpuSolveResult none = gpuSolve({}, {}, std::vector<std::uint32_t>{0}, {}, 0, 0, 0);
   EXPECT_TRUE(none.ok);
 }
 
