@@ -152,6 +152,10 @@ constexpr auto kPluginOperations = std::to_array<PluginOperation>({
 
 }  // namespace
 
+std::span<const PluginOperation> pluginOperations() {
+  return kPluginOperations;
+}
+
 std::string replyValue(const json& value) {
   return dump(json{{"ok", true}, {"value", value}});
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,9 @@ struct PluginOperation {
   std::string_view operation;
   PluginHandler handler;
 };
+
+// Every operation this shell provides; each has a grant of the same key.
+std::span<const PluginOperation> pluginOperations();
 
 class BridgeRouter {
  public:

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <set>
+#include <string>
 
 #include "base64.hpp"
 #include "bridge_router.hpp"
@@ -128,6 +130,19 @@ TEST_F(BridgeRouterTest, GrantsDecideWhatTheShellDoes) {
             "plugin:fs|remove not allowed: no grant for the window \"main\"");
   EXPECT_EQ(send(call("plugin:tray|set_icon_as_template"))["error"],
             "plugin:tray|set_icon_as_template is not available on Linux");
+}
+
+// An operation whose key matched no grant would be refused before the table
+// is consulted, and one listed twice would hide the first.
+TEST(BridgeRouterOperations, EachProvidedOperationIsGrantedOnceForTheMainWindow) {
+  const GrantTable grants;
+  std::set<std::string> seen;
+  for (const PluginOperation& op : pluginOperations()) {
+    const std::string key = grantKey(op.service, op.operation);
+    EXPECT_EQ(grants.decide(key, "main", true), GrantDecision::Allowed) << key;
+    EXPECT_TRUE(seen.insert(key).second) << key << " is listed twice";
+  }
+  EXPECT_EQ(seen.size(), 21u);
 }
 
 TEST_F(BridgeRouterTest, OpenThenReadAndSaveThenWrite) {
