@@ -283,7 +283,9 @@ test('every key the shortcut help lists does what it says on the geometry tab', 
   });
 });
 
-for (const solver of ['cholesky', 'cg', 'cg-webgpu']) {
+// The WebGPU choice runs in journeys-gpu.test.mjs: on the software adapter it
+// takes minutes, and once is enough.
+for (const solver of ['cholesky', 'cg']) {
   test(`the validation dialog reports both cases passed with ${solver}`, { timeout: 400000 }, async () => {
     await withApp({ webgpu: solver === 'cg-webgpu' }, async ({ page }) => {
       await menu(page, 'Info', '#btn-validation');
