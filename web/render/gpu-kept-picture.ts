@@ -109,12 +109,4 @@ export class KeptPicture {
     if (texture) return texture.resize(width, height);
     return this.pixi.RenderTexture.create({ width, height, antialias: true, scaleMode: 'nearest', dynamic: true });
   }
-
-  /** Frees the kept textures (the layer going away). */
-  destroy(): void {
-    for (const texture of [this.front, this.back, ...this.strips]) texture?.destroy(true);
-    this.front = this.back = null;
-    this.strips = [];
-    this.camera = null;
-  }
 }
