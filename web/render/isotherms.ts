@@ -61,47 +61,41 @@ export function isothermSegments(
   // corner, so most levels are passed over with two comparisons. Joined in
   // level order the lists are the level-by-level, triangle-by-triangle order.
   const perLevel: IsothermSegment[][] = levels.map(() => []);
-  // Up to two crossings of the triangle being looked at.
+  // The crossings of the triangle being looked at: up to two kept, all counted.
+  const xs = [0, 0];
+  const ys = [0, 0];
   let found = 0;
-  let x1 = 0;
-  let y1 = 0;
-  let x2 = 0;
-  let y2 = 0;
-  const crossing = (ia: number, ib: number, level: number): void => {
-    const ta = temperatures[ia] as number;
-    const tb = temperatures[ib] as number;
+  const cross = (ia: number, ta: number, ib: number, tb: number, level: number): void => {
     if (!((ta - level) * (tb - level) < 0)) return;
     const a = nodes[ia];
     const b = nodes[ib];
     if (!a || !b) return;
     const t = (level - ta) / (tb - ta);
-    const x = a.x + t * (b.x - a.x);
-    const y = a.y + t * (b.y - a.y);
-    if (found === 0) {
-      x1 = x;
-      y1 = y;
-    } else if (found === 1) {
-      x2 = x;
-      y2 = y;
+    if (found < 2) {
+      xs[found] = a.x + t * (b.x - a.x);
+      ys[found] = a.y + t * (b.y - a.y);
     }
     found++;
   };
-  for (const tri of triangles) {
-    const t0 = temperatures[tri.n0] as number;
-    const t1 = temperatures[tri.n1] as number;
-    const t2 = temperatures[tri.n2] as number;
-    const lo = Math.min(t0, t1, t2);
-    const hi = Math.max(t0, t1, t2);
-    // A corner that is not a number crosses nothing; neither would the edges through it.
-    if (!(lo < hi)) continue;
+  for (let index = 0; index < triangles.length; index++) {
+    const tri = triangles[index]!;
+    const { n0, n1, n2 } = tri;
+    const t0 = temperatures[n0] as number;
+    const t1 = temperatures[n1] as number;
+    const t2 = temperatures[n2] as number;
+    const lo = t0 < t1 ? (t0 < t2 ? t0 : t2) : t1 < t2 ? t1 : t2;
+    const hi = t0 > t1 ? (t0 > t2 ? t0 : t2) : t1 > t2 ? t1 : t2;
+    // A corner that is not a number makes both its edges cross nothing, so
+    // at most one crossing is left: nothing to join.
+    if (!(lo < hi) || t0 !== t0 || t1 !== t1 || t2 !== t2) continue;
     for (let k = 0; k < levels.length; k++) {
       const level = levels[k]!;
       if (!(level > lo && level < hi)) continue;
       found = 0;
-      crossing(tri.n0, tri.n1, level);
-      crossing(tri.n1, tri.n2, level);
-      crossing(tri.n2, tri.n0, level);
-      if (found === 2) perLevel[k]!.push({ x1, y1, x2, y2, temperature: level });
+      cross(n0, t0, n1, t1, level);
+      cross(n1, t1, n2, t2, level);
+      cross(n2, t2, n0, t0, level);
+      if (found === 2) perLevel[k]!.push({ x1: xs[0]!, y1: ys[0]!, x2: xs[1]!, y2: ys[1]!, temperature: level });
     }
   }
   return perLevel.flat();
