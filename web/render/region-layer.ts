@@ -76,14 +76,13 @@ export function drawRegions(
       ctx.strokeStyle = selected ? '#FFFFFF' : '#CCCCCC';
       ctx.lineWidth = selected ? 2 : 1;
       ctx.stroke();
-      // Square marks filled as rectangles: the canvas fills those on a path of
-      // its own, faster than a path of many small squares, and to the same
-      // pixels but for the antialiasing of their edges.
-      ctx.fillStyle = '#FFFFFF';
+      ctx.beginPath();
       for (const v of region.vertices) {
         const s = camera.worldToScreen(v.x, v.y);
-        ctx.fillRect(s.x - VERTEX_MARK / 2, s.y - VERTEX_MARK / 2, VERTEX_MARK, VERTEX_MARK);
+        ctx.rect(s.x - VERTEX_MARK / 2, s.y - VERTEX_MARK / 2, VERTEX_MARK, VERTEX_MARK);
       }
+      ctx.fillStyle = '#FFFFFF';
+      ctx.fill();
     }
   }
   if (!style.labels) return;
