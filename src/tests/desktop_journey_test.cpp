@@ -39,7 +39,7 @@ using testing::Step;
 
 constexpr const char* kWindowTitle = "Korvel — 2D Heat Transfer Analysis";
 
-fs::path on_path(const char* program) {
+fs::path onPath(const char* program) {
   bool unusable = false;
   const char* path = std::getenv("PATH");
   return find_on_path(program, path ? path : "", unusable).value_or(fs::path{});
@@ -66,7 +66,7 @@ json parsed(const std::string& text) {
   return value.is_discarded() ? json::object() : value;
 }
 
-std::string output_png(const std::string& name) {
+std::string outputPng(const std::string& name) {
   return (fs::path(KORVEL_TEST_OUTPUT_DIR) / name).string();
 }
 
@@ -117,7 +117,7 @@ class Session {
   }
 
   // Waits in the page until the expression holds.
-  Step wait_for(const std::string& expression, const std::string& what, int limit_ms = 20000) {
+  Step waitFor(const std::string& expression, const std::string& what, int limit_ms = 20000) {
     return read("await until(() => " + expression + ", " + json(what).dump() + ", " +
                     std::to_string(limit_ms) + "); return true;",
                 nullptr);
@@ -133,14 +133,14 @@ class Session {
           failure = "no point to click: " + value;
           return next();
         }
-        x_main({"mousemove", "--window", "%W", std::to_string(at[0].get<int>()),
-                std::to_string(at[1].get<int>()), "sleep", "0.15", "click", "1", "sleep", "0.25"});
+        xMain({"mousemove", "--window", "%W", std::to_string(at[0].get<int>()),
+               std::to_string(at[1].get<int>()), "sleep", "0.15", "click", "1", "sleep", "0.25"});
         next();
       });
     };
   }
 
-  Step click_on(const std::string& selector) {
+  Step clickOn(const std::string& selector) {
     return click("return centre(await find(" + json(selector).dump() + "), " + json(selector).dump() + ");");
   }
 
@@ -148,7 +148,19 @@ class Session {
   std::vector<Step> menu(int position, const std::string& entry) {
     const std::string trigger =
         "#menu-bar > .menu-dropdown:nth-of-type(" + std::to_string(position) + ") > .menu-trigger";
-    return {click("return centre(await find('" + trigger + "'), 'menu');"), click_on("#" + entry)};
+    return {click("return centre(await find('" + trigger + "'), 'menu');"), clickOn("#" + entry)};
+  }
+
+  // The file chooser as a user may have set it up: it opens in a folder with
+  // its location field shown (GTK's own settings, kept in memory for the test).
+  Step chooserWithLocationField() {
+    return [](DesktopShell&, std::function<void()> next) {
+      GSettings* settings = g_settings_new("org.gtk.Settings.FileChooser");
+      g_settings_set_string(settings, "startup-mode", "cwd");
+      g_settings_set_string(settings, "location-mode", "filename-entry");
+      g_object_unref(settings);
+      next();
+    };
   }
 
   // Keys for the program's window (focused first).
@@ -157,49 +169,52 @@ class Session {
       if (!failure.empty()) return next();
       std::vector<std::string> all = {"windowfocus", "--sync", "%W", "sleep", "0.1"};
       all.insert(all.end(), arguments.begin(), arguments.end());
-      x_main(all);
+      xMain(all);
       next();
     };
   }
 
   // Types a rectangle's width and height into the open size entry, Tab between them, Return.
-  std::vector<Step> typed_size(double width, double height) {
+  std::vector<Step> typedSize(double width, double height) {
     return {keys({"type", "--delay", "40", number(width)}), keys({"key", "Tab"}),
             keys({"type", "--delay", "40", number(height)}), keys({"key", "Return"})};
   }
 
   // Answers the native file dialog titled `title` by typing the whole path and Return.
-  std::vector<Step> answer_file_dialog(const std::string& title, const fs::path& path, bool open) {
+  std::vector<Step> answerFileDialog(const std::string& title, const fs::path& path, bool open) {
     auto dialog = std::make_shared<std::string>();
     return {
-        poll([this, dialog, title] { return !(*dialog = visible_window(anchored(title))).empty(); }, 20,
+        poll([this, dialog, title] { return !(*dialog = visibleWindow(anchored(title))).empty(); }, 20,
              "no dialog titled " + title),
         [this, dialog, path, open](DesktopShell&, std::function<void()> next) {
           if (!failure.empty()) return next();
-          // In an open dialog a typed "/" opens the location field with it; a
+          // An open dialog's location field takes the keys after Ctrl+L; a
           // save dialog's name field takes a whole path in place of the name.
-          run_x({"windowfocus", "--sync", *dialog, "sleep", "0.4"});
-          if (!open) run_x({"key", "ctrl+a", "sleep", "0.2"});
-          if (open) {
-            run_x({"key", "Home", "sleep", "0.3"});
-            snapshot_dialogs("journey_dialog");
-            run_x({"key", "Return"});
-          } else {
-            run_x({"type", "--delay", "12", path.string()});
-            run_x({"sleep", "0.3"});
-            snapshot_dialogs("journey_dialog");
-            run_x({"key", "Return"});
+          // What the field shows is read back before Return, and typed once
+          // more when the dialog was not yet taking keys.
+          for (int attempt = 0; attempt < 5; ++attempt) {
+            pump(attempt == 0 ? 600 : 1000);
+            runX({"windowfocus", "--sync", *dialog});
+            pump(300);
+            runX({"key", open ? "ctrl+l" : "ctrl+a"});
+            pump(300);
+            if (open) runX({"key", "ctrl+a"});
+            runX({"type", "--delay", "12", path.string()});
+            pump(400);
+            if (focusedEntryText() == path.string()) break;
           }
+          snapshotDialogs("journey_dialog");
+          runX({"key", "Return"});
           next();
         },
     };
   }
 
-  // Waits for a native message box or confirmation, keeps its text and answers it with Return.
-  std::vector<Step> answer_message(std::string* text) {
+  // Waits for a native message box or confirmation, keeps its text and clicks its OK.
+  std::vector<Step> answerMessage(std::string* text) {
     auto box = std::make_shared<GtkWidget*>(nullptr);
     return {
-        poll([box] { return (*box = message_dialog()) != nullptr; }, 20, "no message box appeared"),
+        poll([box] { return (*box = messageDialog()) != nullptr; }, 20, "no message box appeared"),
         [this, box, text](DesktopShell&, std::function<void()> next) {
           if (!failure.empty()) return next();
           gchar* shown = nullptr;
@@ -209,6 +224,8 @@ class Session {
           // The user clicks its OK (or Yes) button.
           GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(*box), GTK_RESPONSE_OK);
           if (!button) button = gtk_dialog_get_widget_for_response(GTK_DIALOG(*box), GTK_RESPONSE_YES);
+          // The file chooser's own question before it replaces a file.
+          if (!button) button = gtk_dialog_get_widget_for_response(GTK_DIALOG(*box), GTK_RESPONSE_ACCEPT);
           GdkWindow* window = button ? gtk_widget_get_window(button) : nullptr;
           if (!window) {
             failure = "the message box has no OK button";
@@ -218,11 +235,11 @@ class Session {
           gdk_window_get_origin(window, &x, &y);
           GtkAllocation box_of{};
           gtk_widget_get_allocation(button, &box_of);
-          run_x({"mousemove", std::to_string(x + box_of.x + box_of.width / 2),
-                 std::to_string(y + box_of.y + box_of.height / 2), "sleep", "0.2", "click", "1"});
+          runX({"mousemove", std::to_string(x + box_of.x + box_of.width / 2),
+                std::to_string(y + box_of.y + box_of.height / 2), "sleep", "0.2", "click", "1"});
           next();
         },
-        poll([] { return message_dialog() == nullptr; }, 10, "the message box stayed open"),
+        poll([] { return messageDialog() == nullptr; }, 10, "the message box stayed open"),
     };
   }
 
@@ -264,8 +281,31 @@ class Session {
   }
 
  private:
+  // Lets the toolkit work (draw the dialogs, take the keys) for a while.
+  static void pump(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+      while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+      g_usleep(10000);
+    }
+  }
+
+  // The text of the entry that has the keyboard in the program's open dialog.
+  static std::string focusedEntryText() {
+    std::string text;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item; item = item->next) {
+      auto* widget = static_cast<GtkWidget*>(item->data);
+      if (!GTK_IS_DIALOG(widget) || !gtk_widget_get_mapped(widget)) continue;
+      GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
+      if (focus && GTK_IS_ENTRY(focus)) text = gtk_entry_get_text(GTK_ENTRY(focus));
+    }
+    g_list_free(windows);
+    return text;
+  }
+
   // Pictures of the program's other windows (the dialogs), for a failure's reader.
-  static void snapshot_dialogs(const std::string& prefix) {
+  static void snapshotDialogs(const std::string& prefix) {
     GList* windows = gtk_window_list_toplevels();
     int n = 0;
     for (GList* item = windows; item; item = item->next) {
@@ -275,7 +315,7 @@ class Session {
       GdkPixbuf* picture = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
                                                       gdk_window_get_height(window));
       if (picture) {
-        gdk_pixbuf_save(picture, output_png(prefix + "_" + std::to_string(n++) + ".png").c_str(), "png",
+        gdk_pixbuf_save(picture, outputPng(prefix + "_" + std::to_string(n++) + ".png").c_str(), "png",
                         nullptr, nullptr);
         g_object_unref(picture);
       }
@@ -283,7 +323,7 @@ class Session {
     g_list_free(windows);
   }
 
-  static GtkWidget* message_dialog() {
+  static GtkWidget* messageDialog() {
     GList* windows = gtk_window_list_toplevels();
     GtkWidget* found = nullptr;
     for (GList* item = windows; item && !found; item = item->next) {
@@ -294,33 +334,33 @@ class Session {
     return found;
   }
 
-  std::string visible_window(const std::string& pattern) {
-    const auto found = run_process(on_path("xdotool"), {"search", "--onlyvisible", "--name", pattern});
+  std::string visibleWindow(const std::string& pattern) {
+    const auto found = run_process(onPath("xdotool"), {"search", "--onlyvisible", "--name", pattern});
     return found.standard_output.substr(0, found.standard_output.find('\n'));
   }
 
-  void run_x(const std::vector<std::string>& arguments) {
-    const auto outcome = run_process(on_path("xdotool"), arguments);
+  void runX(const std::vector<std::string>& arguments) {
+    const auto outcome = run_process(onPath("xdotool"), arguments);
     if ((!outcome.exited || outcome.exit_code != 0) && failure.empty())
       failure = "xdotool failed: " + outcome.standard_error;
   }
 
   // xdotool against the program's window: `%W` becomes its id, coordinates
   // are the window's own (the page's CSS pixels).
-  void x_main(std::vector<std::string> arguments) {
-    const std::string id = visible_window(anchored(kWindowTitle));
+  void xMain(std::vector<std::string> arguments) {
+    const std::string id = visibleWindow(anchored(kWindowTitle));
     if (id.empty()) {
       failure = "no window titled " + std::string(kWindowTitle);
       return;
     }
     for (auto& argument : arguments)
       if (argument == "%W") argument = id;
-    run_x(arguments);
+    runX(arguments);
   }
 };
 
 // An outside program's standard output (the readers of what we export).
-std::string output_of(const fs::path& program, std::vector<std::string> arguments, int* exit_code = nullptr) {
+std::string outputOf(const fs::path& program, std::vector<std::string> arguments, int* exit_code = nullptr) {
   const auto outcome = run_process(program, std::move(arguments));
   if (exit_code) *exit_code = outcome.exited ? outcome.exit_code : -1;
   return outcome.standard_output + outcome.standard_error;
@@ -333,9 +373,9 @@ class ReadOnlyFolder {
  public:
   explicit ReadOnlyFolder(fs::path folder) : folder_(std::move(folder)) {
     if (::geteuid() == 0) {
-      const fs::path chattr = on_path("chattr");
+      const fs::path chattr = onPath("chattr");
       int code = -1;
-      if (!chattr.empty()) output_of(chattr, {"+i", folder_.string()}, &code);
+      if (!chattr.empty()) outputOf(chattr, {"+i", folder_.string()}, &code);
       held_ = code == 0;
       immutable_ = held_;
     } else {
@@ -345,7 +385,7 @@ class ReadOnlyFolder {
   ~ReadOnlyFolder() {
     if (!held_) return;
     if (immutable_) {
-      output_of(on_path("chattr"), {"-i", folder_.string()});
+      outputOf(onPath("chattr"), {"-i", folder_.string()});
     } else {
       ::chmod(folder_.c_str(), 0700);
     }
@@ -360,8 +400,15 @@ class ReadOnlyFolder {
   bool immutable_ = false;
 };
 
-bool usable_display() {
-  return std::getenv("DISPLAY") != nullptr && !on_path("xdotool").empty();
+// A profile of the test's own: no autosave of an earlier run is offered, no
+// earlier choice of the toolkit's is taken, nothing is written elsewhere.
+void privateProfile(const testing::TempDir& dir) {
+  ::setenv("XDG_DATA_HOME", (dir / "profile").c_str(), 1);
+  ::setenv("GSETTINGS_BACKEND", "memory", 1);
+}
+
+bool usableDisplay() {
+  return std::getenv("DISPLAY") != nullptr && !onPath("xdotool").empty();
 }
 
 // The wall: 300 mm of lightweight concrete blocks (λ 0.5) inside, 100 mm of insulation
@@ -372,10 +419,9 @@ constexpr const char* kSheetTitle = "Wall W1 layered";
 const double kExpectedU = 1.0 / (1.0 / 7.69 + 0.300 / 0.5 + 0.100 / 0.04 + 1.0 / 25.0);
 
 TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThroughTheNativeDialogs) {
-  if (!usable_display()) GTEST_SKIP() << "needs a display and xdotool (make test runs this under Xvfb)";
+  if (!usableDisplay()) GTEST_SKIP() << "needs a display and xdotool (make test runs this under Xvfb)";
   testing::TempDir dir;
-  // A profile of its own: no autosave of an earlier run is offered.
-  ::setenv("XDG_DATA_HOME", (dir / "profile").c_str(), 1);
+  privateProfile(dir);
   const fs::path saved = dir / "wall.korv.json";
   const fs::path pdf = dir / "wall.pdf", dxf = dir / "wall.dxf", thmx = dir / "wall.thmx",
                  csv = dir / "wall.csv";
@@ -390,10 +436,11 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
   };
   const auto add1 = [&steps](Step step) { steps.push_back(std::move(step)); };
 
-  add1(s.wait_for("document.querySelector('.tool-strip-btn[data-tool=\"rectangle\"]')", "the tool strip",
-                  30000));
+  add1(s.waitFor("document.querySelector('.tool-strip-btn[data-tool=\"rectangle\"]')", "the tool strip",
+                 30000));
+  add1(s.chooserWithLocationField());
   add(s.menu(1, "btn-new"));
-  add1(s.wait_for("status() === 'New project'", "the new project"));
+  add1(s.waitFor("status() === 'New project'", "the new project"));
 
   // The first rectangle's press point, the masonry's lower left corner, lies
   // left of and below the canvas centre; the others are measured from it in
@@ -408,15 +455,15 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
   };
 
   // Layer 1 takes the masonry, then the rectangle tool and typed sizes.
-  add1(s.click_on(".tool-strip-btn[data-tool=\"rectangle\"]"));
+  add1(s.clickOn(".tool-strip-btn[data-tool=\"rectangle\"]"));
   add1(s.click(press_at(0, 0)));
-  add1(s.wait_for("document.activeElement && document.activeElement.id === 'dim-w'", "the size entry"));
-  add(s.typed_size(kBrick, kHeight));
-  add1(s.wait_for("status() === 'Regions: 1'", "the first region"));
+  add1(s.waitFor("document.activeElement && document.activeElement.id === 'dim-w'", "the size entry"));
+  add(s.typedSize(kBrick, kHeight));
+  add1(s.waitFor("status() === 'Regions: 1'", "the first region"));
   add1(s.read("(await find('.layer-row.selected .layer-material-select')).focus(); return true;", nullptr));
   // One letter: each choice rebuilds the panel, so the list is chosen from once.
   add1(s.keys({"type", "L"}));
-  add1(s.wait_for(
+  add1(s.waitFor(
       "document.querySelector('.layer-row.selected .layer-material-select').value === 'lightweight-concrete'",
       "the masonry on layer 1"));
   // The start-up layers include one for insulation: the second rectangle is
@@ -425,27 +472,27 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
       "return centre([...document.querySelectorAll('.layer-row')].find((r) => "
       "r.querySelector('.layer-material-select').value === 'insulation').querySelector('.layer-name'),"
       " 'the insulation layer');"));
-  add1(s.wait_for(
-      "document.querySelector('.layer-row.selected .layer-material-select').value === 'insulation'",
-      "the insulation layer made active"));
+  add1(
+      s.waitFor("document.querySelector('.layer-row.selected .layer-material-select').value === 'insulation'",
+                "the insulation layer made active"));
   add1(s.click(press_at(kBrick, 0)));
-  add1(s.wait_for("document.activeElement && document.activeElement.id === 'dim-w'", "the size entry"));
-  add(s.typed_size(kInsulation, kHeight));
-  add1(s.wait_for("status() === 'Regions: 2'", "the second region"));
+  add1(s.waitFor("document.activeElement && document.activeElement.id === 'dim-w'", "the size entry"));
+  add(s.typedSize(kInsulation, kHeight));
+  add1(s.waitFor("status() === 'Regions: 2'", "the second region"));
   add1(
       s.read("return { layers: [...document.querySelectorAll('.layer-row .layer-material-select')].map((s) "
              "=> s.value),"
              " properties: document.getElementById('context-panel').innerText,"
              " status: status(), coords: document.getElementById('status-coords').textContent };",
              &drawn));
-  add1(testing::screenshot(output_png("journey_drawn.png"), &colours));
+  add1(testing::screenshot(outputPng("journey_drawn.png"), &colours));
 
   // Conditions from the presets, assigned by clicking the two outer edges
   // with the select tool.
-  add1(s.click_on("#tab-bar .tab[data-tab=\"boundary\"]"));
-  add1(s.click_on(".bc-quick-btn"));
-  add1(s.wait_for("document.querySelectorAll('.bc-item').length === 2", "the two conditions"));
-  add1(s.click_on(".tool-strip-btn[data-tool=\"select\"]"));
+  add1(s.clickOn("#tab-bar .tab[data-tab=\"boundary\"]"));
+  add1(s.clickOn(".bc-quick-btn"));
+  add1(s.waitFor("document.querySelectorAll('.bc-item').length === 2", "the two conditions"));
+  add1(s.clickOn(".tool-strip-btn[data-tool=\"select\"]"));
   add1(
       s.click("return centre([...document.querySelectorAll('.bc-item')].find((i) => "
               "i.querySelector('.bc-name').textContent === 'CEN Interior'), 'CEN Interior');"));
@@ -454,101 +501,100 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
       s.click("return centre([...document.querySelectorAll('.bc-item')].find((i) => "
               "i.querySelector('.bc-name').textContent === 'CEN Exterior'), 'CEN Exterior');"));
   add1(s.click(press_at(kBrick + kInsulation, kHeight / 2)));
-  add1(s.wait_for("[...document.querySelectorAll('.bc-edges')].every((e) => e.textContent.startsWith('1 '))",
-                  "an edge for each condition"));
+  add1(s.waitFor("[...document.querySelectorAll('.bc-edges')].every((e) => e.textContent.startsWith('1 '))",
+                 "an edge for each condition"));
   add1(
       s.read("return [...document.querySelectorAll('.bc-item')].map((i) => ["
              "i.querySelector('.bc-name').textContent, i.querySelector('.bc-edges').textContent]);",
              &assigned));
 
   // Mesh preview, then the calculation with four decimals on the status line.
-  add1(s.click_on("#tab-bar .tab[data-tab=\"mesh\"]"));
-  add1(s.click_on(".mesh-generate-btn"));
+  add1(s.clickOn("#tab-bar .tab[data-tab=\"mesh\"]"));
+  add1(s.clickOn(".mesh-generate-btn"));
   add1(
-      s.wait_for("/triangle|element|node/i.test(document.getElementById('context-panel').innerText) && "
-                 "!status().startsWith('⏳')",
-                 "the mesh preview", 60000));
+      s.waitFor("/triangle|element|node/i.test(document.getElementById('context-panel').innerText) && "
+                "!status().startsWith('⏳')",
+                "the mesh preview", 60000));
   add1(s.read("return { status: status() };", &meshed));
-  add1(testing::screenshot(output_png("journey_mesh.png"), &colours));
-  add1(s.click_on("#tab-bar .tab[data-tab=\"results\"]"));
+  add1(testing::screenshot(outputPng("journey_mesh.png"), &colours));
+  add1(s.clickOn("#tab-bar .tab[data-tab=\"results\"]"));
   add1(s.read("(await find('.results-decimals')).focus(); return true;", nullptr));
   add1(s.keys({"type", "4"}));
-  add1(s.wait_for("document.querySelector('.results-decimals').value === '4'", "four decimals"));
-  add1(s.click_on("#tab-bar .tab[data-tab=\"calculate\"]"));
-  add1(s.click_on(".calc-run-btn"));
-  add1(s.wait_for("status().startsWith('✓ U')", "the calculation", 120000));
+  add1(s.waitFor("document.querySelector('.results-decimals').value === '4'", "four decimals"));
+  add1(s.clickOn("#tab-bar .tab[data-tab=\"calculate\"]"));
+  add1(s.clickOn(".calc-run-btn"));
+  add1(s.waitFor("status().startsWith('✓ U')", "the calculation", 120000));
   const char* kResults =
       "return { status: status(), u: document.getElementById('val-u-factor').textContent,"
       " checks: [...document.querySelectorAll('.results-check')].map((r) => [r.dataset.check, "
       "r.dataset.status]),"
       " layers: document.querySelectorAll('.layer-row').length };";
   add1(s.read(kResults, &calculated));
-  add1(testing::screenshot(output_png("journey_results.png"), &colours));
+  add1(testing::screenshot(outputPng("journey_results.png"), &colours));
 
   // Save through the native dialog, New, and Open the file again.
   add(s.menu(1, "btn-save"));
-  add(s.answer_file_dialog("Save Korv Project", saved, false));
+  add(s.answerFileDialog("Save Korv Project", saved, false));
   add1(s.poll([&] { return fs::exists(saved); }, 15, "the project was not saved"));
   add(s.menu(1, "btn-new"));
-  add(s.answer_message(&discard_question));
-  add1(s.wait_for("status() === 'New project'", "the new project"));
+  add(s.answerMessage(&discard_question));
+  add1(s.waitFor("status() === 'New project'", "the new project"));
   add1(
       s.read("return { status: status(), u: document.getElementById('val-u-factor').textContent,"
              " panel: document.getElementById('context-panel').innerText.slice(0, 300) };",
              &after_new));
   add(s.menu(1, "btn-load"));
-  add(s.answer_file_dialog("Open Korv Project", saved, true));
-  add1(s.wait_for("status() === 'Regions: 2'", "the reopened project"));
-  add1(s.click_on("#tab-bar .tab[data-tab=\"results\"]"));
+  add(s.answerFileDialog("Open Korv Project", saved, true));
+  add1(s.waitFor("status() === 'Regions: 2'", "the reopened project"));
+  add1(s.clickOn("#tab-bar .tab[data-tab=\"results\"]"));
   add1(s.read(kResults, &reopened));
 
   // The exports, each to a file through its dialog.
-  add1(s.click_on(".results-export-csv"));
-  add(s.answer_file_dialog("Save", csv, false));
+  add1(s.clickOn(".results-export-csv"));
+  add(s.answerFileDialog("Save", csv, false));
   add1(s.poll([&] { return fs::exists(csv); }, 15, "no CSV file"));
   add(s.menu(1, "btn-export-dxf"));
-  add(s.answer_file_dialog("Export AutoCAD DXF", dxf, false));
+  add(s.answerFileDialog("Export AutoCAD DXF", dxf, false));
   add1(s.poll([&] { return fs::exists(dxf); }, 15, "no DXF file"));
   add(s.menu(1, "btn-export-thmx"));
-  add(s.answer_file_dialog("Export THERM XML", thmx, false));
+  add(s.answerFileDialog("Export THERM XML", thmx, false));
   add1(s.poll([&] { return fs::exists(thmx); }, 15, "no THMX file"));
   // The sheet gets a title block whose project line the user types.
-  add1(s.click_on("#tab-bar .tab[data-tab=\"sheets\"]"));
-  add1(s.click_on("#btn-add-titleblock"));
-  add1(s.click_on("#tb-project"));
+  add1(s.clickOn("#tab-bar .tab[data-tab=\"sheets\"]"));
+  add1(s.clickOn("#btn-add-titleblock"));
+  add1(s.clickOn("#tb-project"));
   add1(s.keys({"key", "ctrl+a", "type", "--delay", "30", kSheetTitle}));
   add1(s.keys({"key", "Tab"}));
-  add1(
-      s.wait_for("document.getElementById('tb-project') && document.getElementById('tb-project').value === " +
+  add1(s.waitFor("document.getElementById('tb-project') && document.getElementById('tb-project').value === " +
                      json(kSheetTitle).dump(),
                  "the typed project line"));
   add(s.menu(1, "btn-export-pdf"));
-  add(s.answer_file_dialog("Save", pdf, false));
+  add(s.answerFileDialog("Save", pdf, false));
   add1(s.poll([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 30, "no PDF file"));
   add1(s.read("return status();", &pdf_status));
 
   // The THMX file back through our own import, in place of the project.
-  add1(s.click_on("#tab-bar .tab[data-tab=\"geometry\"]"));
+  add1(s.clickOn("#tab-bar .tab[data-tab=\"geometry\"]"));
   add(s.menu(1, "btn-import-thmx"));
-  add(s.answer_file_dialog("Import THERM File", thmx, true));
-  add(s.answer_message(nullptr));
-  add1(s.wait_for("status() === 'Regions: 2'", "the imported THMX model"));
-  add1(s.click_on("#tab-bar .tab[data-tab=\"boundary\"]"));
+  add(s.answerFileDialog("Import THERM File", thmx, true));
+  add(s.answerMessage(nullptr));
+  add1(s.waitFor("status() === 'Regions: 2'", "the imported THMX model"));
+  add1(s.clickOn("#tab-bar .tab[data-tab=\"boundary\"]"));
   add1(
       s.read("return { conditions: [...document.querySelectorAll('.bc-item')].map((i) => ["
              "i.querySelector('.bc-name').textContent, i.querySelector('.bc-detail').textContent,"
              " i.querySelector('.bc-edges').textContent]) };",
              &imported));
   // The imported model calculates to the same U.
-  add1(s.click_on("#tab-bar .tab[data-tab=\"results\"]"));
+  add1(s.clickOn("#tab-bar .tab[data-tab=\"results\"]"));
   add1(s.read("(await find('.results-decimals')).focus(); return true;", nullptr));
   add1(s.keys({"type", "4"}));
-  add1(s.click_on("#tab-bar .tab[data-tab=\"calculate\"]"));
-  add1(s.click_on(".calc-run-btn"));
-  add1(s.wait_for("status().startsWith('✓ U')", "the imported model's calculation", 120000));
+  add1(s.clickOn("#tab-bar .tab[data-tab=\"calculate\"]"));
+  add1(s.clickOn(".calc-run-btn"));
+  add1(s.waitFor("status().startsWith('✓ U')", "the imported model's calculation", 120000));
   add1(s.read("return status();", &imported_status));
   // What the window showed last, also when a step failed.
-  add1(testing::screenshot(output_png("journey_last.png"), &colours));
+  add1(testing::screenshot(outputPng("journey_last.png"), &colours));
   add1(testing::close_window());
 
   const auto outcome = drive({}, std::move(steps), std::chrono::seconds(240));
@@ -632,24 +678,24 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
 
   int audit = -1;
   const std::string audited =
-      output_of("/usr/bin/python3",
-                {"-c",
-                 "import sys, ezdxf\n"
-                 "doc = ezdxf.readfile(sys.argv[1])\n"
-                 "auditor = doc.audit()\n"
-                 "msp = doc.modelspace()\n"
-                 "print(len(auditor.errors), len(msp.query('LWPOLYLINE[layer==\"GEOMETRY\"]')),"
-                 " sorted(l.dxf.name for l in doc.layers))\n"
-                 "sys.exit(1 if auditor.has_errors else 0)\n",
-                 dxf.string()},
-                &audit);
+      outputOf("/usr/bin/python3",
+               {"-c",
+                "import sys, ezdxf\n"
+                "doc = ezdxf.readfile(sys.argv[1])\n"
+                "auditor = doc.audit()\n"
+                "msp = doc.modelspace()\n"
+                "print(len(auditor.errors), len(msp.query('LWPOLYLINE[layer==\"GEOMETRY\"]')),"
+                " sorted(l.dxf.name for l in doc.layers))\n"
+                "sys.exit(1 if auditor.has_errors else 0)\n",
+                dxf.string()},
+               &audit);
   EXPECT_EQ(audit, 0) << audited;
   EXPECT_EQ(audited.substr(0, 4), "0 2 ") << audited;
   int xml_code = -1;
-  output_of("/usr/bin/xmllint", {"--noout", thmx.string()}, &xml_code);
+  outputOf("/usr/bin/xmllint", {"--noout", thmx.string()}, &xml_code);
   EXPECT_EQ(xml_code, 0);
   int pdf_code = -1;
-  const std::string pdf_text = output_of("/usr/bin/pdftotext", {pdf.string(), "-"}, &pdf_code);
+  const std::string pdf_text = outputOf("/usr/bin/pdftotext", {pdf.string(), "-"}, &pdf_code);
   EXPECT_EQ(pdf_code, 0) << pdf_text;
   EXPECT_NE(pdf_text.find(kSheetTitle), std::string::npos) << pdf_text;
   EXPECT_NE(pdf_status.find("PDF"), std::string::npos) << pdf_status;
@@ -661,6 +707,97 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
       << imported;
   const json again = parsed(imported_status);
   EXPECT_EQ(again.is_string() ? again.get<std::string>() : "", line) << imported_status;
+}
+
+TEST(DesktopJourney, ASaveThatCannotBeWrittenSaysWhyAndLeavesTheOldFileAsItWas) {
+  if (!usableDisplay()) GTEST_SKIP() << "needs a display and xdotool (make test runs this under Xvfb)";
+  testing::TempDir dir;
+  privateProfile(dir);
+  fs::create_directory(dir / "locked");
+  const fs::path old_file = dir / "locked" / "wall.korv.json";
+  const std::string old_text = "{\"the\": \"work saved before\"}\n";
+  testing::writeFile(old_file, old_text);
+  ReadOnlyFolder locked(dir / "locked");
+  if (!locked.held()) GTEST_SKIP() << "the folder could not be made read-only here";
+
+  Session s;
+  std::string replace_question, told;
+  std::vector<Step> steps;
+  const auto add = [&steps](std::vector<Step> more) {
+    for (auto& step : more) steps.push_back(std::move(step));
+  };
+  steps.push_back(s.waitFor("document.querySelector('.tool-strip-btn[data-tool=\"rectangle\"]')",
+                            "the tool strip", 30000));
+  steps.push_back(s.chooserWithLocationField());
+  add(s.menu(1, "btn-save"));
+  add(s.answerFileDialog("Save Korv Project", old_file, false));
+  // The dialog asks before it replaces the file; the user says Replace.
+  add(s.answerMessage(&replace_question));
+  add(s.answerMessage(&told));
+  steps.push_back(testing::close_window());
+
+  const auto outcome = drive({}, std::move(steps), std::chrono::seconds(120));
+  ASSERT_TRUE(outcome.loaded) << outcome.load_error;
+  ASSERT_FALSE(outcome.timed_out) << s.failure;
+  ASSERT_EQ(s.failure, "") << "question: " << replace_question << "\ntold: " << told;
+  EXPECT_NE(replace_question.find("wall.korv.json"), std::string::npos) << replace_question;
+  EXPECT_TRUE(told.starts_with("Save failed: ")) << told;
+  EXPECT_GT(told.size(), std::string("Save failed: ").size()) << "the reason is missing: " << told;
+  EXPECT_EQ(testing::read_file(old_file), old_text);
+  // Nothing half-written is left beside it.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir / "locked")) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"wall.korv.json"});
+}
+
+// The stand-in converter writes the DXF beside the drawing, as dwg2dxf does:
+// one closed 200 x 100 outline and one loose line.
+constexpr const char* kStandInConverter = R"(
+printf '0\nSECTION\n2\nENTITIES\n' > "${1%.dwg}.dxf"
+printf '0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n0\n20\n0\n10\n200\n20\n0\n10\n200\n20\n100\n10\n0\n20\n100\n' >> "${1%.dwg}.dxf"
+printf '0\nLINE\n8\n0\n10\n0\n20\n200\n11\n50\n21\n200\n0\nENDSEC\n0\nEOF\n' >> "${1%.dwg}.dxf"
+)";
+
+TEST(DesktopJourney, ADwgDrawingComesInThroughTheConverterOnThePath) {
+  if (!usableDisplay()) GTEST_SKIP() << "needs a display and xdotool (make test runs this under Xvfb)";
+  testing::TempDir dir;
+  privateProfile(dir);
+  fs::create_directory(dir / "bin");
+  fs::create_directory(dir / "plans");
+  const fs::path drawing = dir / "plans" / "floor.dwg";
+  testing::writeFile(drawing, "AC1032 stand-in drawing");
+  testing::writeScript(dir / "bin" / "dwg2dxf", kStandInConverter);
+  const char* old_path = std::getenv("PATH");
+  const std::string saved_path = old_path ? old_path : "/usr/bin:/bin";
+  const std::string path = (dir / "bin").string() + ":" + saved_path;
+  ::setenv("PATH", path.c_str(), 1);
+
+  Session s;
+  std::string imported;
+  std::vector<Step> steps;
+  const auto add = [&steps](std::vector<Step> more) {
+    for (auto& step : more) steps.push_back(std::move(step));
+  };
+  steps.push_back(s.waitFor("document.querySelector('.tool-strip-btn[data-tool=\"rectangle\"]')",
+                            "the tool strip", 30000));
+  steps.push_back(s.chooserWithLocationField());
+  add(s.menu(1, "btn-new"));
+  steps.push_back(s.waitFor("status() === 'New project'", "the new project"));
+  add(s.menu(1, "btn-import-dwg"));
+  add(s.answerFileDialog("Import DWG File", drawing, true));
+  steps.push_back(s.waitFor("status().includes('from DWG')", "the imported drawing"));
+  steps.push_back(s.read("return { status: status() };", &imported));
+  steps.push_back(testing::close_window());
+
+  const auto outcome = drive({}, std::move(steps), std::chrono::seconds(120));
+  ::setenv("PATH", saved_path.c_str(), 1);
+  ASSERT_TRUE(outcome.loaded) << outcome.load_error;
+  ASSERT_FALSE(outcome.timed_out) << s.failure;
+  ASSERT_EQ(s.failure, "") << imported;
+  EXPECT_EQ(parsed(imported)["status"],
+            "Imported 1 regions from DWG — 1 loose lines skipped (only closed outlines become regions)");
+  // The converter's DXF is not left beside the drawing.
+  EXPECT_FALSE(fs::exists(dir / "plans" / "floor.dxf"));
 }
 
 }  // namespace
