@@ -249,7 +249,7 @@ test('the GPU layer draws a temperature map in the ramp colours', async () => {
       const after = liveBuffers();
       const children = layer.app.stage.children.length;
       layer.renderResults(nodes, triangles, temperatures, viewport, 50, 50, true);
-      return { first, after, children, emptied: layer.currentMesh === null && layer.app.stage.children.length === 1 };
+      return { first, after, children, emptied: layer.currentMesh === null && layer.app.stage.children.length === 2 };
     });
     await page.evaluate(() => {
       const { layer, nodes, triangles, temperatures, viewport } = window.__gpuTest;
@@ -260,7 +260,7 @@ test('the GPU layer draws a temperature map in the ramp colours', async () => {
       clip: { x: 0, y: 0, width: 400, height: 240 },
     });
     assert.equal(frames.after, frames.first);
-    assert.equal(frames.children, 2); // the map and the wireframe object
+    assert.equal(frames.children, 3); // the map and the two wireframe objects (edges of one triangle, shared edges)
     assert.equal(frames.emptied, true);
 
     // The preview mesh coloured by quality: flat red below 15°, green from 25°.
