@@ -528,7 +528,8 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
       "return { status: status(), u: document.getElementById('val-u-factor').textContent,"
       " checks: [...document.querySelectorAll('.results-check')].map((r) => [r.dataset.check, "
       "r.dataset.status]),"
-      " layers: document.querySelectorAll('.layer-row').length };";
+      " layers: document.querySelectorAll('.layer-row').length,"
+      " tab: document.querySelector('#tab-bar .tab.active').dataset.tab };";
   add1(s.read(kResults, &calculated));
   add1(testing::screenshot(outputPng("journey_results.png"), &colours));
 
@@ -620,6 +621,8 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
   ASSERT_NE(at, std::string::npos) << calculated;
   const double u = std::stod(line.substr(at + 4));
   EXPECT_NEAR(u, kExpectedU, kExpectedU * 1e-3) << line;
+  // The finished calculation shows the results tab, marked in the tab bar.
+  EXPECT_EQ(calc["tab"], "results") << calculated;
   ASSERT_EQ(calc["checks"].size(), 6u) << calculated;
   for (const auto& check : calc["checks"]) EXPECT_EQ(check[1], "pass") << check;
 
