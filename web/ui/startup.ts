@@ -158,4 +158,18 @@ export function startApp(): void {
   );
   // 20. The sheet canvas follows the window while the sheets tab shows.
   resizeSheetsWithWindow(sheetCanvas, () => editor.activeTab);
+  followCanvasBox();
+}
+
+/**
+ * The canvases' drawing buffers follow their box whenever it changes size, not
+ * only when the window does: a panel fold or drag animates the box's width,
+ * and a resize sent at a fixed time after it can land mid-animation on a
+ * loaded machine, leaving a stretched picture. Every window resize listener
+ * (main canvas, sheet canvas) takes the new size.
+ */
+function followCanvasBox(): void {
+  const box = document.getElementById('canvas-container');
+  if (!box || typeof ResizeObserver === 'undefined') return;
+  new ResizeObserver(() => window.dispatchEvent(new Event('resize'))).observe(box);
 }

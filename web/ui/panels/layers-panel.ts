@@ -49,6 +49,17 @@ export class LayersPanel {
     this.render();
   }
 
+  /**
+   * A change this panel already shows (the list shows its own choice): the
+   * row is kept, so a keyboard user typing a material's name keeps the list's
+   * focus and its type-ahead instead of losing both to a rebuild.
+   */
+  private changeInPlace(recipe: Recipe<Project>): void {
+    this.editor.updateProject(recipe);
+    this.inputs.changed(this.currentInputs());
+    this.editor.notifyChange();
+  }
+
   /** A change only this panel and the canvas show at once. */
   private changeQuietly(recipe: Recipe<Project>): void {
     this.editor.updateProject(recipe);
@@ -117,7 +128,7 @@ export class LayersPanel {
     select.className = 'layer-material-select';
     select.title = translate('layer.material');
     select.addEventListener('click', (event) => event.stopPropagation());
-    select.addEventListener('change', () => this.changeAndNotify(setLayerMaterial(layer.id, select.value)));
+    select.addEventListener('change', () => this.changeInPlace(setLayerMaterial(layer.id, select.value)));
 
     const calc = makeSpan(layer.calcActive ? 'layer-calc active' : 'layer-calc inactive', layer.calcActive ? '✓' : '✗');
     calc.title = translate(layer.calcActive ? 'layer.calcIncluded' : 'layer.calcExcluded');
