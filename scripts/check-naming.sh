@@ -18,11 +18,8 @@ fi
 # sources; the lint folder makes them once.
 cmake --build "$LINT" --target gpu_solver_spirv >/dev/null
 
-# Not yet renamed: the desktop journey test was being written when the style
-# was introduced (see also FunctionIgnoredRegexp in .clang-tidy).
-pending=(src/tests/desktop_journey_test.cpp)
 mapfile -t files < <(git ls-files -co --exclude-standard -- 'engine/*.cpp' 'src/*.cpp' |
-  grep -v -e '^engine/wasm/' -e '^engine/fuzz/' | grep -vxF -f <(printf '%s\n' "${pending[@]}") | sort -u)
+  grep -v -e '^engine/wasm/' -e '^engine/fuzz/' | sort -u)
 pattern=$(printf '^%s$|' "${files[@]/#/$PWD/}")
 run-clang-tidy -p "$LINT" -j "$JOBS" -quiet "${fix[@]}" "${pattern%|}" 2>&1 |
   sed 's/\x1b\[[0-9;]*m//g' | grep -F '[readability-identifier-naming]' | sort -u | tee /tmp/korvel-naming.$$ || true

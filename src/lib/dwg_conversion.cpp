@@ -118,7 +118,7 @@ ConversionResult convertDwgToDxf(std::string_view dwg_path, const ConversionEnvi
   if (!dwg.fd) return failure("Failed to read " + path + ": " + dwg.error);
 
   bool unusable = false;
-  const auto converter = find_on_path(kConverter, environment.search_path, unusable);
+  const auto converter = findOnPath(kConverter, environment.search_path, unusable);
   if (!converter) {
     if (unusable) return failure(std::string("Failed to run dwg2dxf: ") + std::strerror(EACCES));
     return failure(converterNotFoundText());
@@ -137,7 +137,7 @@ ConversionResult convertDwgToDxf(std::string_view dwg_path, const ConversionEnvi
   dwg.fd = UniqueFd{};
 
   const std::string copy = (work.path() / name).string();
-  const ProcessOutcome outcome = run_process(*converter, {copy});
+  const ProcessOutcome outcome = runProcess(*converter, {copy});
   if (!outcome.started) {
     if (outcome.start_errno == ENOENT) return failure(converterNotFoundText());
     return failure(std::string("Failed to run dwg2dxf: ") + std::strerror(outcome.start_errno));

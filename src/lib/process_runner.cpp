@@ -62,7 +62,7 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 
 }  // namespace
 
-ProcessOutcome run_process(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+ProcessOutcome runProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
   ProcessOutcome outcome;
   Pipe out_pipe, err_pipe;
   if (!out_pipe.open()) {
@@ -133,8 +133,8 @@ ProcessOutcome run_process(const std::filesystem::path& program, const std::vect
   return outcome;
 }
 
-std::optional<std::filesystem::path> find_on_path(std::string_view name, std::string_view path_value,
-                                                  bool& found_unusable) {
+std::optional<std::filesystem::path> findOnPath(std::string_view name, std::string_view path_value,
+                                                bool& found_unusable) {
   found_unusable = false;
   if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
   while (true) {

@@ -23,13 +23,13 @@ struct ProcessOutcome {
 // Runs `program` (an absolute path) with `arguments` (argv[1..]), inheriting
 // the working folder and the environment. Waits without a time limit; both
 // outputs are drained together, so a child that fills one pipe never stalls.
-ProcessOutcome run_process(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+ProcessOutcome runProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments);
 
 // Looks a program name up on a PATH value. Relative entries (the empty entry
 // included, which would mean the working folder) are skipped. Nothing when no
 // entry holds an executable regular file of that name; `found_unusable` tells
 // whether some entry held a file of that name that cannot be executed.
-std::optional<std::filesystem::path> find_on_path(std::string_view name, std::string_view path_value,
-                                                  bool& found_unusable);
+std::optional<std::filesystem::path> findOnPath(std::string_view name, std::string_view path_value,
+                                                bool& found_unusable);
 
 }  // namespace korvel::host

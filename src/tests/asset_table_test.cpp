@@ -37,7 +37,7 @@ TEST(EmbeddedAssets, EveryRecordUnpacksToTheBuildOutputByteForByte) {
     ASSERT_TRUE(on_disk.contains(std::string(record.key))) << record.key << " is not in the build output";
     const auto asset = table.load(record.key);
     ASSERT_TRUE(asset.has_value());
-    EXPECT_EQ(asset->bytes, testing::read_file(dist / std::string(record.key.substr(1)))) << record.key;
+    EXPECT_EQ(asset->bytes, testing::readFile(dist / std::string(record.key.substr(1)))) << record.key;
     packed += record.brotli.size();
     unpacked += record.size;
   }

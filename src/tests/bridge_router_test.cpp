@@ -13,7 +13,7 @@ namespace korvel::host {
 namespace {
 
 using nlohmann::json;
-using testing::read_file;
+using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
@@ -158,12 +158,12 @@ TEST_F(BridgeRouterTest, OpenThenReadAndSaveThenWrite) {
   const auto read = send(call("plugin:fs|read_text_file", {{"path", opened}}));
   ASSERT_TRUE(read["ok"].get<bool>()) << read.dump();
   // The bytes travel whole; the page's decoder drops the byte-order mark.
-  EXPECT_EQ(base64Decode(read["value"].get<std::string>()), read_file(dir / "wall.korv.json"));
+  EXPECT_EQ(base64Decode(read["value"].get<std::string>()), readFile(dir / "wall.korv.json"));
 
   EXPECT_EQ(send(call("plugin:dialog|save", {{"defaultPath", "copy.korv.json"}}))["value"], saved);
   const auto write = send(call("plugin:fs|write_text_file", {{"path", saved}, {"data", base64Encode("{}")}}));
   ASSERT_TRUE(write["ok"].get<bool>()) << write.dump();
-  EXPECT_EQ(read_file(saved), "{}");
+  EXPECT_EQ(readFile(saved), "{}");
   // The opened file was not picked for writing.
   EXPECT_FALSE(send(call("plugin:fs|write_file", {{"path", opened}, {"data", ""}}))["ok"].get<bool>());
   EXPECT_FALSE(send(call("plugin:fs|write_file", {{"path", saved}, {"data", "%%%"}}))["ok"].get<bool>());

@@ -42,7 +42,7 @@ constexpr const char* kWindowTitle = "Korvel — 2D Heat Transfer Analysis";
 fs::path onPath(const char* program) {
   bool unusable = false;
   const char* path = std::getenv("PATH");
-  return find_on_path(program, path ? path : "", unusable).value_or(fs::path{});
+  return findOnPath(program, path ? path : "", unusable).value_or(fs::path{});
 }
 
 std::string number(double value) {
@@ -335,12 +335,12 @@ class Session {
   }
 
   std::string visibleWindow(const std::string& pattern) {
-    const auto found = run_process(onPath("xdotool"), {"search", "--onlyvisible", "--name", pattern});
+    const auto found = runProcess(onPath("xdotool"), {"search", "--onlyvisible", "--name", pattern});
     return found.standard_output.substr(0, found.standard_output.find('\n'));
   }
 
   void runX(const std::vector<std::string>& arguments) {
-    const auto outcome = run_process(onPath("xdotool"), arguments);
+    const auto outcome = runProcess(onPath("xdotool"), arguments);
     if ((!outcome.exited || outcome.exit_code != 0) && failure.empty())
       failure = "xdotool failed: " + outcome.standard_error;
   }
@@ -361,7 +361,7 @@ class Session {
 
 // An outside program's standard output (the readers of what we export).
 std::string outputOf(const fs::path& program, std::vector<std::string> arguments, int* exit_code = nullptr) {
-  const auto outcome = run_process(program, std::move(arguments));
+  const auto outcome = runProcess(program, std::move(arguments));
   if (exit_code) *exit_code = outcome.exited ? outcome.exit_code : -1;
   return outcome.standard_output + outcome.standard_error;
 }
@@ -596,7 +596,7 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
   add1(s.read("return status();", &imported_status));
   // What the window showed last, also when a step failed.
   add1(testing::screenshot(outputPng("journey_last.png"), &colours));
-  add1(testing::close_window());
+  add1(testing::closeWindow());
 
   const auto outcome = drive({}, std::move(steps), std::chrono::seconds(240));
   ASSERT_TRUE(outcome.loaded) << outcome.load_error;
@@ -634,8 +634,8 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
   EXPECT_EQ(back["layers"], calc["layers"]) << reopened;
 
   // The saved file holds the drawn geometry exactly.
-  const json project = parsed(testing::read_file(saved));
-  ASSERT_TRUE(project.contains("regions")) << testing::read_file(saved).substr(0, 400);
+  const json project = parsed(testing::readFile(saved));
+  ASSERT_TRUE(project.contains("regions")) << testing::readFile(saved).substr(0, 400);
   ASSERT_EQ(project["regions"].size(), 2u);
   const auto width_of = [](const json& region) {
     double lo = 1e300, hi = -1e300;
@@ -660,7 +660,7 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
   // Each export reopens in its own reader.
   // The CSV's nodes on the masonry and insulation interface hold the
   // one-dimensional interface temperature: 20 °C less q (Rsi + d/λ).
-  const std::string table = testing::read_file(csv);
+  const std::string table = testing::readFile(csv);
   EXPECT_EQ(table.substr(0, table.find('\n')), "node_index,x_mm,y_mm,temperature_C");
   const double interface_x = project["regions"][1]["polygon"][0][0].get<double>();
   const double expected_interface = 20.0 - 20.0 * kExpectedU * (1.0 / 7.69 + 0.300 / 0.5);
@@ -737,7 +737,7 @@ TEST(DesktopJourney, ASaveThatCannotBeWrittenSaysWhyAndLeavesTheOldFileAsItWas) 
   // The dialog asks before it replaces the file; the user says Replace.
   add(s.answerMessage(&replace_question));
   add(s.answerMessage(&told));
-  steps.push_back(testing::close_window());
+  steps.push_back(testing::closeWindow());
 
   const auto outcome = drive({}, std::move(steps), std::chrono::seconds(120));
   ASSERT_TRUE(outcome.loaded) << outcome.load_error;
@@ -746,7 +746,7 @@ TEST(DesktopJourney, ASaveThatCannotBeWrittenSaysWhyAndLeavesTheOldFileAsItWas) 
   EXPECT_NE(replace_question.find("wall.korv.json"), std::string::npos) << replace_question;
   EXPECT_TRUE(told.starts_with("Save failed: ")) << told;
   EXPECT_GT(told.size(), std::string("Save failed: ").size()) << "the reason is missing: " << told;
-  EXPECT_EQ(testing::read_file(old_file), old_text);
+  EXPECT_EQ(testing::readFile(old_file), old_text);
   // Nothing half-written is left beside it.
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir / "locked")) names.push_back(entry.path().filename());
@@ -790,7 +790,7 @@ TEST(DesktopJourney, ADwgDrawingComesInThroughTheConverterOnThePath) {
   add(s.answerFileDialog("Import DWG File", drawing, true));
   steps.push_back(s.waitFor("status().includes('from DWG')", "the imported drawing"));
   steps.push_back(s.read("return { status: status() };", &imported));
-  steps.push_back(testing::close_window());
+  steps.push_back(testing::closeWindow());
 
   const auto outcome = drive({}, std::move(steps), std::chrono::seconds(120));
   ::setenv("PATH", saved_path.c_str(), 1);

@@ -33,7 +33,7 @@ bool haveDisplay() {
 fs::path xdotool() {
   bool unusable = false;
   const char* path = std::getenv("PATH");
-  return find_on_path("xdotool", path ? path : "", unusable).value_or(fs::path{});
+  return findOnPath("xdotool", path ? path : "", unusable).value_or(fs::path{});
 }
 
 // Runs xdotool against the program's window: every `%W` in the arguments
@@ -41,7 +41,7 @@ fs::path xdotool() {
 // fills the window, so they are the page's CSS pixels too).
 Step xInput(std::vector<std::string> arguments, std::string* failure) {
   return [arguments = std::move(arguments), failure](DesktopShell&, std::function<void()> next) {
-    const auto found = run_process(xdotool(), {"search", "--name", kWindowTitle});
+    const auto found = runProcess(xdotool(), {"search", "--name", kWindowTitle});
     std::string id = found.standard_output.substr(0, found.standard_output.find('\n'));
     if (id.empty()) {
       *failure = "no window titled " + std::string(kWindowTitle) + ": " + found.standard_error;
@@ -50,7 +50,7 @@ Step xInput(std::vector<std::string> arguments, std::string* failure) {
     }
     std::vector<std::string> with_id;
     for (const auto& argument : arguments) with_id.push_back(argument == "%W" ? id : argument);
-    const auto outcome = run_process(xdotool(), with_id);
+    const auto outcome = runProcess(xdotool(), with_id);
     if (!outcome.exited || outcome.exit_code != 0) *failure = "xdotool failed: " + outcome.standard_error;
     next();
   };
@@ -139,7 +139,7 @@ TEST(DesktopInterface, ARectangleDrawnWithTheRealPointerBecomesARegionOnTheCanva
                 return { status: status(), pixel };)",
                                               &region_text),
                                      testing::screenshot(outputPng("desktop_region.png"), &colours),
-                                     testing::close_window(),
+                                     testing::closeWindow(),
                                  });
   ASSERT_TRUE(outcome.loaded) << outcome.load_error;
   ASSERT_EQ(failure, "");
@@ -176,7 +176,7 @@ TEST(DesktopInterface, EveryTabClickedWithTheRealPointerShowsItsPanel) {
                              &shown[i]));
     steps.push_back(testing::screenshot(outputPng("desktop_tab_" + std::to_string(i) + ".png"), &colours[i]));
   }
-  steps.push_back(testing::close_window());
+  steps.push_back(testing::closeWindow());
 
   const auto outcome = drive({}, std::move(steps));
   ASSERT_TRUE(outcome.loaded) << outcome.load_error;
@@ -220,7 +220,7 @@ Step pollUntil(std::function<bool()> done, std::chrono::seconds limit) {
 }
 
 std::string windowNamed(const std::string& pattern) {
-  const auto found = run_process(xdotool(), {"search", "--onlyvisible", "--name", pattern});
+  const auto found = runProcess(xdotool(), {"search", "--onlyvisible", "--name", pattern});
   return found.standard_output.substr(0, found.standard_output.find('\n'));
 }
 
@@ -242,7 +242,7 @@ TEST(DesktopInterface, APageDownloadIsSavedWhereTheUserTypesItInTheNativeSaveDia
         {"sleep", "0.3", "key", "Return"},
     };
     for (const auto& arguments : keys) {
-      const auto typed = run_process(xdotool(), arguments);
+      const auto typed = runProcess(xdotool(), arguments);
       if (!typed.exited || typed.exit_code != 0) failure = "xdotool failed: " + typed.standard_error;
     }
     next();
@@ -260,12 +260,12 @@ TEST(DesktopInterface, APageDownloadIsSavedWhereTheUserTypesItInTheNativeSaveDia
               pollUntil([&] { return !(dialog = windowNamed("^Save$")).empty(); }, std::chrono::seconds(15)),
               type_path,
               pollUntil([&] { return fs::exists(target); }, std::chrono::seconds(15)),
-              testing::close_window(),
+              testing::closeWindow(),
           });
   ASSERT_TRUE(outcome.loaded) << outcome.load_error;
   ASSERT_EQ(failure, "");
   ASSERT_TRUE(fs::exists(target)) << "the typed path was not written";
-  EXPECT_EQ(testing::read_file(target), "x;y\n1;2\n");
+  EXPECT_EQ(testing::readFile(target), "x;y\n1;2\n");
 }
 
 TEST(DesktopInterface, TheGpuSolverChoiceSolvesOnTheNativeGpuThroughTheBridge) {
@@ -298,7 +298,7 @@ TEST(DesktopInterface, TheGpuSolverChoiceSolvesOnTheNativeGpuThroughTheBridge) {
                          info: document.querySelector('.calc-solver-info').textContent,
                          stored: document.getElementById('val-u-factor').textContent };)",
                                               &solved),
-                                     testing::close_window(),
+                                     testing::closeWindow(),
                                  });
   ASSERT_TRUE(outcome.loaded) << outcome.load_error;
   const json state = parsed(solved);

@@ -11,7 +11,7 @@ namespace korvel::host {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
+using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 using testing::writeScript;
@@ -73,13 +73,13 @@ TEST_F(DwgConversion, NothingBesideTheDrawingIsWrittenOrRemoved) {
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.value, "fresh");
     // The converter was handed a copy, not the picked path.
-    EXPECT_NE(testing::read_file(dir / "argument"), drawing.string() + "\n");
+    EXPECT_NE(testing::readFile(dir / "argument"), drawing.string() + "\n");
   }
-  EXPECT_EQ(read_file(dir / "plans" / "floor.dxf"), "the user's own old DXF");
-  EXPECT_EQ(read_file(dir / "victim.txt"), "never picked");
+  EXPECT_EQ(readFile(dir / "plans" / "floor.dxf"), "the user's own old DXF");
+  EXPECT_EQ(readFile(dir / "victim.txt"), "never picked");
   EXPECT_TRUE(fs::is_symlink(dir / "plans2" / "wall.dxf"));
   // The private folder is gone again.
-  const std::string argument = read_file(dir / "argument");
+  const std::string argument = readFile(dir / "argument");
   EXPECT_FALSE(fs::exists(fs::path(argument.substr(0, argument.size() - 1)).parent_path()));
 }
 
@@ -98,7 +98,7 @@ TEST_F(DwgConversion, AStaleDxfNotRewrittenIsNotTheAnswer) {
   const auto result = convert(dwg);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.error, "dwg2dxf did not produce a DXF file");
-  EXPECT_EQ(read_file(dir / "plans" / "floor.dxf"), "stale result");
+  EXPECT_EQ(readFile(dir / "plans" / "floor.dxf"), "stale result");
 }
 
 TEST_F(DwgConversion, NoOutputMeansNoDxf) {

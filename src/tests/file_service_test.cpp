@@ -10,7 +10,7 @@ namespace korvel::host {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
+using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
@@ -22,7 +22,7 @@ TEST(FileService, NothingIsReachableBeforeADialogPicksIt) {
   EXPECT_FALSE(read.ok);
   EXPECT_NE(read.error.find("forbidden path"), std::string::npos);
   EXPECT_FALSE(files.writeFile((dir / "plan.korv.json").string(), "x").ok);
-  EXPECT_EQ(read_file(dir / "plan.korv.json"), "{}");
+  EXPECT_EQ(readFile(dir / "plan.korv.json"), "{}");
   // Not even a file in the user's home folder.
   if (const char* home = std::getenv("HOME")) {
     EXPECT_FALSE(files.readFile(std::string(home) + "/.bashrc").ok);
@@ -41,9 +41,9 @@ TEST(FileService, OpenGrantsReadingAndSaveGrantsWriting) {
   EXPECT_EQ(read.value, "{\"a\":1}");
   // An opened file is not writable, a saved one not readable.
   EXPECT_FALSE(files.writeFile((dir / "opened.korv.json").string(), "x").ok);
-  EXPECT_EQ(read_file(dir / "opened.korv.json"), "{\"a\":1}");
+  EXPECT_EQ(readFile(dir / "opened.korv.json"), "{\"a\":1}");
   ASSERT_TRUE(files.writeFile((dir / "saved.korv.json").string(), "saved").ok);
-  EXPECT_EQ(read_file(dir / "saved.korv.json"), "saved");
+  EXPECT_EQ(readFile(dir / "saved.korv.json"), "saved");
   EXPECT_FALSE(files.readFile((dir / "saved.korv.json").string()).ok);
   // A neighbour of a picked file is not picked.
   writeFile(dir / "other.json", "secret");
@@ -67,7 +67,7 @@ TEST(FileService, PathsAreComparedInCanonicalForm) {
   EXPECT_FALSE(files.readFile("picked.json").ok);
   EXPECT_FALSE(files.writeFile("out.png", "x").ok);
   EXPECT_TRUE(files.writeFile((dir / "sub" / ".." / "out.png").string(), "png").ok);
-  EXPECT_EQ(read_file(dir / "out.png"), "png");
+  EXPECT_EQ(readFile(dir / "out.png"), "png");
 }
 
 TEST(FileService, WritesReplaceTheTargetWholeAndKeepItsPermissions) {
@@ -79,7 +79,7 @@ TEST(FileService, WritesReplaceTheTargetWholeAndKeepItsPermissions) {
   files.allowWrite(target);
   const std::string bytes("new\0bytes", 9);
   ASSERT_TRUE(files.writeFile(target.string(), bytes).ok);
-  EXPECT_EQ(read_file(target), bytes);
+  EXPECT_EQ(readFile(target), bytes);
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   // No temporary file is left beside it.
@@ -100,7 +100,7 @@ TEST(FileService, AFailedWriteLeavesTheOldFile) {
   const auto result = files.writeFile(target.string(), "new");
   ::chmod((dir / "locked").c_str(), 0700);
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(read_file(target), "old");
+  EXPECT_EQ(readFile(target), "old");
 }
 
 TEST(FileService, AFailedRenameLeavesTheOldFileAndNoTemporary) {
@@ -110,7 +110,7 @@ TEST(FileService, AFailedRenameLeavesTheOldFileAndNoTemporary) {
   writeFile(dir / "plan.korv.json" / "inside", "old");
   const auto result = replaceFileAtomically(dir / "plan.korv.json", "new");
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(read_file(dir / "plan.korv.json" / "inside"), "old");
+  EXPECT_EQ(readFile(dir / "plan.korv.json" / "inside"), "old");
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 1u);

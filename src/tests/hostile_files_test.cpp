@@ -24,7 +24,7 @@ namespace korvel::host {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
+using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
@@ -83,7 +83,7 @@ TEST(HostileFiles, APickedFileSwappedForALinkNeverReadsTheLinkedFile) {
   EXPECT_EQ(leaked, 0u) << "of " << attempts << " reads";
   RecordProperty("refused_while_a_link_stood_there", static_cast<int>(refused));
   EXPECT_GT(attempts, 100u);
-  EXPECT_EQ(read_file(dir / "secret.txt"), "secret");
+  EXPECT_EQ(readFile(dir / "secret.txt"), "secret");
 }
 
 TEST(HostileFiles, ASaveWhoseFolderIsSwappedForALinkNeverWritesElsewhere) {
@@ -109,11 +109,11 @@ TEST(HostileFiles, ASaveWhoseFolderIsSwappedForALinkNeverWritesElsewhere) {
         if (files.writeFile((out / "saved.korv.json").string(), "new").ok) ++saved;
       });
   EXPECT_GT(attempts, 100u);
-  EXPECT_EQ(read_file(dir / "elsewhere" / "saved.korv.json"), "untouched");
+  EXPECT_EQ(readFile(dir / "elsewhere" / "saved.korv.json"), "untouched");
   EXPECT_EQ(entriesIn(dir / "elsewhere"), 1u) << "no temporary file left there either";
   if (fs::is_directory(real)) fs::rename(real, out);
   if (saved > 0) {
-    EXPECT_EQ(read_file(out / "saved.korv.json"), "new");
+    EXPECT_EQ(readFile(out / "saved.korv.json"), "new");
   }
 }
 
@@ -163,12 +163,12 @@ TEST(HostileFiles, ASaveTargetSwappedForALinkIsRefusedAndTheLinkedFileKept) {
   const FileResult result = files.writeFile((dir / "plan.korv.json").string(), "new");
   EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.error.starts_with("forbidden path: ")) << result.error;
-  EXPECT_EQ(read_file(dir / "victim.txt"), "never picked");
+  EXPECT_EQ(readFile(dir / "victim.txt"), "never picked");
   // Swapped in between the check and the write, the link is refused there.
   const FileResult late = replaceFileAtomically(dir / "plan.korv.json", "new");
   EXPECT_FALSE(late.ok);
   EXPECT_NE(late.error.find("no longer a regular file"), std::string::npos) << late.error;
-  EXPECT_EQ(read_file(dir / "victim.txt"), "never picked");
+  EXPECT_EQ(readFile(dir / "victim.txt"), "never picked");
   EXPECT_TRUE(fs::is_symlink(dir / "plan.korv.json"));
 }
 
@@ -183,7 +183,7 @@ TEST(HostileFiles, AnyNameTheFolderAllowsCanBeSavedAndTheModeIsKept) {
   files.allowWrite(target);
   const FileResult result = files.writeFile(target.string(), "new");
   ASSERT_TRUE(result.ok) << result.error;
-  EXPECT_EQ(read_file(target), "new");
+  EXPECT_EQ(readFile(target), "new");
   struct stat info {};
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0604u);
@@ -208,7 +208,7 @@ TEST(HostileFiles, ASaveKeepsTheFilesOwnerWhereTheSystemAllowsIt) {
   EXPECT_EQ(info.st_uid, 4242u);
   EXPECT_EQ(info.st_gid, 4343u);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(read_file(target), "new");
+  EXPECT_EQ(readFile(target), "new");
 }
 
 // A bridge whose command backend fails the way memory runs out.

@@ -61,7 +61,7 @@ Step screenshot(std::string png_path, int* distinct_colours) {
   };
 }
 
-Step close_window() {
+Step closeWindow() {
   return [](DesktopShell& shell, std::function<void()>) {
     // The same road as the title bar's close button: the window's delete event.
     GtkWindow* window = shell.window("main");

@@ -28,7 +28,7 @@ Step evaluate(std::string body, std::string* result);
 // Saves a PNG of the visible page and keeps the number of distinct colours.
 Step screenshot(std::string png_path, int* distinct_colours);
 // Closes the window the way its close button does.
-Step close_window();
+Step closeWindow();
 
 // Runs the start-up with these options; the steps run after the first load.
 DriveOutcome drive(StartupOptions options, std::vector<Step> steps,

@@ -26,8 +26,7 @@ int child() {
     std::fputs("loaded\n", stdout);
     std::fflush(stdout);
   };
-  const auto outcome =
-      testing::drive(std::move(options), {testing::close_window()}, std::chrono::seconds(60));
+  const auto outcome = testing::drive(std::move(options), {testing::closeWindow()}, std::chrono::seconds(60));
   return outcome.loaded && outcome.exit_code == 0 ? 0 : 1;
 }
 

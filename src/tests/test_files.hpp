@@ -23,7 +23,7 @@ class TempDir {
 };
 
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
-std::string read_file(const std::filesystem::path& path);
+std::string readFile(const std::filesystem::path& path);
 // A shell script made executable (the tests' stand-in programs).
 void writeScript(const std::filesystem::path& path, std::string_view body);
 

@@ -245,7 +245,7 @@ TEST(Window, ShowsThePageFromTheEmbeddedAssetsWithItsBridge) {
                          &dialogs),
                 testing::screenshot((fs::path(KORVEL_TEST_OUTPUT_DIR) / "window_screenshot.png").string(),
                                     &colours),
-                testing::close_window(),
+                testing::closeWindow(),
             });
 
   ASSERT_FALSE(outcome.timed_out);
@@ -309,10 +309,10 @@ TEST(Window, ShowsThePageFromTheEmbeddedAssetsWithItsBridge) {
   EXPECT_EQ(fl["picked"], opened);
   EXPECT_EQ(fl["text"], "{\"name\":\"Wand \xC5\xBC\"}\xEF\xBF\xBD") << "BOM dropped, bad byte replaced";
   EXPECT_EQ(fl["target"], saved);
-  EXPECT_EQ(testing::read_file(saved),
+  EXPECT_EQ(testing::readFile(saved),
             "zapisano \xC2\xB0"
             "C");
-  EXPECT_EQ(testing::read_file(image), std::string("\x89PNG\0\xFF", 6));
+  EXPECT_EQ(testing::readFile(image), std::string("\x89PNG\0\xFF", 6));
   EXPECT_EQ(fl["notPicked"], "rejected");
   EXPECT_FALSE(fs::exists("/tmp/korvel-not-picked.txt"));
   EXPECT_TRUE(fl["cancelled"].is_null());
@@ -334,7 +334,7 @@ TEST(Window, DISABLED_StoreAndCloseForTheNextRun) {
                                 addEventListener('beforeunload', () => localStorage.setItem('korvel-test-unload', 'ran'));
                                 return localStorage.getItem('korvel-test-stored');)",
                                        &stored),
-                              testing::close_window()});
+                              testing::closeWindow()});
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(stored, "\"kept\"");
@@ -361,7 +361,7 @@ TEST(Window, LocalStoragePersistsAcrossRunsAndClosingRunsBeforeUnload) {
                                 localStorage.removeItem('korvel-test-unload');
                                 return got;)",
                                        &found),
-                              testing::close_window()});
+                              testing::closeWindow()});
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(found, R"(["kept","ran"])");
 }
@@ -425,14 +425,14 @@ TEST(Window, APageDownloadIsSavedWhereTheSaveDialogSays) {
                                  // A cancelled download says nothing and leaves nothing.
                                  waitUntil([] { return false; }, std::chrono::seconds(2)),
                                  native([&](DesktopShell&) { shown = prepared->shown; }),
-                                 testing::close_window(),
+                                 testing::closeWindow(),
                              });
   ASSERT_FALSE(outcome.timed_out);
-  EXPECT_EQ(testing::read_file(table), "x;y\n1;2\n");
+  EXPECT_EQ(testing::readFile(table), "x;y\n1;2\n");
   ASSERT_EQ(shown.size(), 1u) << "only the failed write is reported";
   EXPECT_TRUE(shown[0].starts_with("failed to write " + unwritable.string())) << shown[0];
   EXPECT_TRUE(fs::is_empty(unwritable));
-  EXPECT_EQ(testing::read_file(dir / "elsewhere.csv"), "untouched");
+  EXPECT_EQ(testing::readFile(dir / "elsewhere.csv"), "untouched");
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 3u) << "the table, the folder and the untouched file, nothing else";
@@ -447,7 +447,7 @@ TEST(Window, ACorruptIconLeavesTheDefaultAndTheProgramRuns) {
   const auto outcome = drive(
       std::move(options),
       {native([&](DesktopShell& shell) { has_icon = gtk_window_get_icon(shell.window("main")) != nullptr; }),
-       testing::close_window()});
+       testing::closeWindow()});
   EXPECT_TRUE(outcome.loaded);
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_FALSE(has_icon);
@@ -506,7 +506,7 @@ TEST(Program, WithoutADisplayItSaysWhyAndExitsNonZero) {
   const auto code = waitExit(spawned.pid, std::chrono::seconds(30));
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, kFatalStartupExit);
-  const std::string err = testing::read_file(err_path);
+  const std::string err = testing::readFile(err_path);
   EXPECT_NE(err.find("cannot open a display"), std::string::npos) << err;
 }
 
