@@ -1,12 +1,18 @@
 // The engine module for the Node benchmarks: the glue and the .wasm file that
-// `make wasm` puts where the page takes them from.
+// `make wasm` puts where the page takes them from, or those of another build
+// folder's engine (KORVEL_ENGINE_BUILD=build/<folder>/engine) to compare builds.
 import { existsSync, readFileSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const wasmPath = resolve(root, 'web/public/assets/korvel_engine.wasm');
-const gluePath = resolve(root, 'web/engine/wasm/korvel_engine.mjs');
+const otherBuild = process.env.KORVEL_ENGINE_BUILD;
+const wasmPath = otherBuild
+  ? resolve(otherBuild, 'korvel_engine.wasm')
+  : resolve(root, 'web/public/assets/korvel_engine.wasm');
+const gluePath = otherBuild
+  ? resolve(otherBuild, 'korvel_engine.mjs')
+  : resolve(root, 'web/engine/wasm/korvel_engine.mjs');
 
 /** A function that makes a fresh module instance; ends the process when the module is not built. */
 export async function engineFactory(scriptName) {
