@@ -10,7 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { launchBrowser, openPage } from './harness.mjs';
+import { editorReady, launchBrowser, openPage, withApp } from './harness.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const scratch = mkdtempSync(join(tmpdir(), 'korvel-exchange-'));
@@ -21,24 +21,6 @@ const THMX_EXAMPLES = [
   'Divider_CMA.thmx',
   'Spacer_CMA.thmx',
 ];
-
-async function withApp(body) {
-  const context = await launchBrowser();
-  try {
-    const opened = await openPage(context, '/');
-    await opened.page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
-    const answers = [];
-    const asked = [];
-    opened.page.on('dialog', (dialog) => {
-      asked.push(dialog.message());
-      const accept = answers.length > 0 ? answers.shift() : true;
-      void (accept ? dialog.accept() : dialog.dismiss());
-    });
-    await body({ ...opened, asked, answers });
-  } finally {
-    await context.close();
-  }
-}
 
 /** Hovers the File menu so the entry shows, then clicks it. */
 async function fileMenu(page, entry) {
@@ -77,7 +59,7 @@ function fixture(name, text) {
 }
 
 test('the five THERM examples import, mesh and calculate through the analysis worker', async () => {
-  await withApp(async ({ page, consoleErrors }) => {
+  await withApp({}, async ({ page, consoleErrors }) => {
     const outcomes = await page.evaluate(async (files) => {
       const [{ getAnalysisClient }, { readThmx }, { engineRecordsOf }] = await Promise.all([
         import('/engine/worker-client.ts'),
@@ -124,7 +106,7 @@ test('the five THERM examples import, mesh and calculate through the analysis wo
 });
 
 test('Import THMX through the file chooser asks before replacing a project with regions', async () => {
-  await withApp(async ({ page, asked, answers }) => {
+  await withApp({}, async ({ page, asked, answers }) => {
     await chooseFile(page, '#btn-import-thmx', join(root, 'examples/sample-sill_CMA.thmx'));
     await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 14);
     assert.deepEqual(asked, [], 'an empty project is replaced without asking');
@@ -197,7 +179,7 @@ test('bad files are refused with the fault named and the project unchanged', asy
     ['#btn-import-dxf', 'wrong-kind.dxf', good, /not a readable DXF drawing/],
     ['#btn-import-dxf', 'empty.dxf', '\n', /The file is empty/],
   ];
-  await withApp(async ({ page, asked }) => {
+  await withApp({}, async ({ page, asked }) => {
     // A project to keep: the wall example's three regions.
     await page.evaluate(async () => {
       const { readProjectText } = await import('/io/project-file.ts');
@@ -308,7 +290,7 @@ test('Import DXF through the file chooser: metres scaled, one undo step, loose l
     '0',
     'EOF',
   ].join('\r\n');
-  await withApp(async ({ page }) => {
+  await withApp({}, async ({ page }) => {
     await page.evaluate(() => {
       window.__korvelEditor.updateProject((draft) => {
         draft.activeLayerId = 'layer-3';
@@ -338,7 +320,7 @@ test('Import DXF through the file chooser: metres scaled, one undo step, loose l
 });
 
 test('Export THMX and Export DXF download files that outside readers and our own take back', async () => {
-  await withApp(async ({ page }) => {
+  await withApp({}, async ({ page }) => {
     await chooseFile(page, '#btn-import-thmx', join(root, 'examples/sample-head_CMA.thmx'));
     await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 14);
     const original = await summary(page);
@@ -448,7 +430,7 @@ test('Import DWG on the desktop: converted by dwg2dxf from PATH, its failures sh
   try {
     const hostAnswers = await installDesktopBridge(context, binDir);
     const { page, consoleErrors } = await openPage(context, '/');
-    await page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
+    await editorReady(page);
     const asked = [];
     page.on('dialog', (dialog) => {
       asked.push(dialog.message());
@@ -484,7 +466,7 @@ test('Import DWG on the desktop: converted by dwg2dxf from PATH, its failures sh
 });
 
 test('Export DXF after a calculation carries the isotherms and their labels', async () => {
-  await withApp(async ({ page }) => {
+  await withApp({}, async ({ page }) => {
     await chooseFile(page, '#btn-import-thmx', join(root, 'examples/Divider_CMA.thmx'));
     await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 8);
     const solved = await page.evaluate(async () => {
@@ -556,7 +538,7 @@ test('Import THMX says what it could not take: overlaps, segments on no edge, un
   </Boundaries>
 </THERM-XML>
 `;
-  await withApp(async ({ page }) => {
+  await withApp({}, async ({ page }) => {
     await chooseFile(page, '#btn-import-thmx', fixture('overlapping.thmx', text));
     await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 2);
     assert.equal(

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { launchBrowser, openPage } from './harness.mjs';
+import { editorReady, menu, withApp } from './harness.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const scratch = mkdtempSync(join(tmpdir(), 'korvel-files-'));
@@ -28,32 +28,6 @@ const EXAMPLES = [
 async function loadExample(page, text) {
   await example(page, text);
   await waitForStatus(page, 'Loaded "');
-}
-
-async function withApp(body) {
-  const context = await launchBrowser();
-  try {
-    const opened = await openPage(context, '/');
-    await opened.page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
-    const answers = [];
-    const asked = [];
-    opened.page.on('dialog', (dialog) => {
-      asked.push(dialog.message());
-      const accept = answers.length > 0 ? answers.shift() : true;
-      void (accept ? dialog.accept() : dialog.dismiss());
-    });
-    await body({ ...opened, context, asked, answers });
-  } finally {
-    await context.close();
-  }
-}
-
-/** Hovers the menu (and the submenu) so the entry shows, then clicks it. */
-async function menu(page, title, entry, submenu) {
-  await page.hover(`#menu-bar > .menu-dropdown:has(> .menu-trigger:text-is("${title}"))`);
-  if (submenu) await page.hover(`#menu-bar .submenu-trigger:text-is("${submenu}")`);
-  await page.click(entry);
-  await page.mouse.move(600, 500);
 }
 
 const example = (page, text) => menu(page, 'File', `.example-file-btn:text-is("${text}")`, 'Example Files ▸');
@@ -91,7 +65,7 @@ async function calculate(page) {
 }
 
 test('Save downloads the project, Open reads it back through the file chooser after asking', async () => {
-  await withApp(async ({ page, asked }) => {
+  await withApp({}, async ({ page, asked }) => {
     await loadExample(page, '1. Insulated Wall Section');
     assert.equal(await status(page), 'Loaded "Insulated Wall Section"');
     const saved = await download(page, () => menu(page, 'File', '#btn-save'));
@@ -131,7 +105,7 @@ test('Save downloads the project, Open reads it back through the file chooser af
 });
 
 test('Open of a file that is no project says why and keeps the project', async () => {
-  await withApp(async ({ page, asked }) => {
+  await withApp({}, async ({ page, asked }) => {
     await loadExample(page, '1. Insulated Wall Section');
     const bad = join(scratch, 'broken.korv.json');
     writeFileSync(bad, '{"regions": [');
@@ -149,7 +123,7 @@ for (const [text, file] of EXAMPLES) {
     `example "${text}" loads and calculates`,
     { skip: present ? false : `${file} is not in the examples yet` },
     async () => {
-      await withApp(async ({ page, asked }) => {
+      await withApp({}, async ({ page, asked }) => {
         await example(page, text);
         await waitForStatus(page, 'Loaded "');
         assert.equal(await status(page), `Loaded "${text.replace(/^\d+\.\s*/, '')}"`);
@@ -163,7 +137,7 @@ for (const [text, file] of EXAMPLES) {
 }
 
 test('Import as Group places a Korv, a THMX and a DXF file right of the model, each with its counts', async () => {
-  await withApp(async ({ page }) => {
+  await withApp({}, async ({ page }) => {
     await loadExample(page, '1. Insulated Wall Section');
     const thmx = await download(page, () => menu(page, 'File', '#btn-export-thmx'));
     assert.equal(thmx.name, 'model.thmx');
@@ -233,7 +207,7 @@ async function pngPixels({ base64, points }) {
 }
 
 test('Export PNG downloads what the canvas shows, the temperature map included', async () => {
-  await withApp(async ({ page }) => {
+  await withApp({}, async ({ page }) => {
     await loadExample(page, '1. Insulated Wall Section');
     assert.match(await calculate(page), /^✓ U = /);
     await page.click('#tab-bar .tab[data-tab="results"]');
@@ -274,11 +248,11 @@ async function drawRectangle(page) {
 
 async function reload(page) {
   await page.reload();
-  await page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
+  await editorReady(page);
 }
 
 test('recovery: a reload before answering keeps the offer, Restore brings the work back, Dismiss and Save leave nothing to offer', async () => {
-  await withApp(async ({ page, asked, answers }) => {
+  await withApp({}, async ({ page, asked, answers }) => {
     assert.equal(await bannerShown(page), 0);
     await drawRectangle(page);
     await page.waitForTimeout(800);
@@ -335,7 +309,7 @@ test('recovery: a reload before answering keeps the offer, Restore brings the wo
 });
 
 test('a group solved while the calculation runs gets its own results; its psi entries take only numbers of zero or more', async () => {
-  await withApp(async ({ page }) => {
+  await withApp({}, async ({ page }) => {
     await loadExample(page, '1. Insulated Wall Section');
     const wall = join(scratch, 'wall.korv.json');
     writeFileSync(wall, readFileSync(join(root, 'examples/wall-section.korv.json')));

@@ -1,6 +1,6 @@
 // Shared set-up of the end-to-end tests: a real headless Chromium driven by
 // Playwright-core, with a fresh profile for every launch.
-/* global document, Image -- readPixels runs in the browser through page.evaluate */
+/* global document, window, Image -- readPixels and the waits' checks run in the browser through page.evaluate */
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -62,6 +62,52 @@ export async function openPage(context, path = '/e2e.html', { waitUntil = 'load'
   });
   await page.goto(new URL(path, baseUrl).href, { waitUntil });
   return { page, consoleErrors, foreignRequests };
+}
+
+/** Resolves once the editor has started and its tools are set up. */
+export const editorReady = (page) =>
+  page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
+
+/** Resolves once the GPU mesh layer stands first in the canvas box. */
+export const gpuLayerReady = (page) =>
+  page.waitForFunction(
+    () => document.getElementById('canvas-container')?.firstElementChild?.classList.contains('gpu-mesh-layer'),
+    null,
+    { timeout: 60000 },
+  );
+
+/**
+ * Runs `body` on a fresh browser and the started editor. Every confirmation
+ * is recorded in `asked` and answered by the next entry a test pushes onto
+ * `answers` (false dismisses), accepted when none is waiting. `gpuLayer`
+ * also waits for the GPU mesh layer; the other options go to launchBrowser.
+ */
+export async function withApp(options, body) {
+  const { gpuLayer = false, ...launch } = options;
+  const context = await launchBrowser(launch);
+  try {
+    const opened = await openPage(context, '/');
+    await editorReady(opened.page);
+    if (gpuLayer) await gpuLayerReady(opened.page);
+    const answers = [];
+    const asked = [];
+    opened.page.on('dialog', (dialog) => {
+      asked.push(dialog.message());
+      const accept = answers.length > 0 ? answers.shift() : true;
+      void (accept ? dialog.accept() : dialog.dismiss());
+    });
+    await body({ ...opened, context, asked, answers });
+  } finally {
+    await context.close();
+  }
+}
+
+/** Hovers the menu titled `title` (and the submenu) so the entry shows, then clicks it. */
+export async function menu(page, title, entry, submenu) {
+  await page.hover(`#menu-bar > .menu-dropdown:has(> .menu-trigger:text-is("${title}"))`);
+  if (submenu) await page.hover(`#menu-bar .submenu-trigger:text-is("${submenu}")`);
+  await page.click(entry);
+  await page.mouse.move(600, 500);
 }
 
 /**

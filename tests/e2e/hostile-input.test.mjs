@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { launchBrowser, openPage } from './harness.mjs';
+import { menu, withApp } from './harness.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const scratch = mkdtempSync(join(tmpdir(), 'korvel-hostile-'));
@@ -19,29 +19,6 @@ function withWall(edit) {
   const file = JSON.parse(wall);
   edit(file);
   return JSON.stringify(file);
-}
-
-async function withApp(body) {
-  const context = await launchBrowser();
-  try {
-    const opened = await openPage(context, '/');
-    await opened.page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
-    const asked = [];
-    opened.page.on('dialog', (dialog) => {
-      asked.push(dialog.message());
-      void dialog.accept();
-    });
-    await body({ ...opened, asked });
-  } finally {
-    await context.close();
-  }
-}
-
-async function menu(page, title, entry, submenu) {
-  await page.hover(`#menu-bar > .menu-dropdown:has(> .menu-trigger:text-is("${title}"))`);
-  if (submenu) await page.hover(`#menu-bar .submenu-trigger:text-is("${submenu}")`);
-  await page.click(entry);
-  await page.mouse.move(600, 500);
 }
 
 async function openFile(page, path) {
@@ -78,7 +55,7 @@ const refusedFiles = [
 ];
 
 test('project files the reader refuses say why through Open, and the project stays', async () => {
-  await withApp(async ({ page, asked }) => {
+  await withApp({}, async ({ page, asked }) => {
     await loadWall(page);
     const before = await regionIds(page);
     for (const [what, text, answer] of refusedFiles) {
@@ -94,7 +71,7 @@ test('project files the reader refuses say why through Open, and the project sta
 });
 
 test('a project file that starts with a byte-order mark opens as the same project', async () => {
-  await withApp(async ({ page }) => {
+  await withApp({}, async ({ page }) => {
     const path = join(scratch, 'marked.korv.json');
     writeFileSync(path, '\uFEFF' + wall);
     await openFile(page, path);
@@ -109,7 +86,7 @@ test('a project file that starts with a byte-order mark opens as the same projec
 // The worker's reply names the material (worker-engine.test.ts reads it);
 // the page shows its sentence for an assembly failure, and makes no results.
 test('Calculate with a negative conductivity is refused, never answered with a U', async () => {
-  await withApp(async ({ page }) => {
+  await withApp({}, async ({ page }) => {
     await loadWall(page);
     // The fixture: a material turned negative, as a careless file or edit leaves it.
     await page.evaluate(() => {

@@ -3,30 +3,7 @@
 import { test } from 'node:test';
 /* global document, window, getComputedStyle, localStorage */
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage } from './harness.mjs';
-
-async function withApp(options, body) {
-  const context = await launchBrowser(options);
-  try {
-    const opened = await openPage(context, '/');
-    await opened.page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
-    const asked = [];
-    opened.page.on('dialog', (dialog) => {
-      asked.push(dialog.message());
-      void dialog.accept();
-    });
-    await body({ ...opened, asked });
-  } finally {
-    await context.close();
-  }
-}
-
-async function menu(page, title, entry, submenu) {
-  await page.hover(`#menu-bar > .menu-dropdown:has(> .menu-trigger:text-is("${title}"))`);
-  if (submenu) await page.hover(`#menu-bar .submenu-trigger:text-is("${submenu}")`);
-  await page.click(entry);
-  await page.mouse.move(600, 500);
-}
+import { editorReady, menu, withApp } from './harness.mjs';
 
 const editorState = (page, read) => page.evaluate(read);
 const status = (page) => page.locator('#status-message').textContent();
@@ -109,7 +86,7 @@ test('View Settings: a flag unticked for one tab holds there only and survives a
     await page.keyboard.press('Escape');
     assert.equal(await page.locator('.dialog-overlay').count(), 0);
     await page.reload();
-    await page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
+    await editorReady(page);
     assert.deepEqual(await flags(), [false, true]);
     await menu(page, 'View', '#btn-view-settings');
     assert.equal(await page.isChecked('.vs-cell input[data-tab="results"][data-flag="grid"]'), false);
