@@ -111,15 +111,22 @@ export interface Bounds {
 }
 
 export function polygonBounds(vertices: Vertices): Bounds {
+  return pointListsBounds([vertices]);
+}
+
+/** Bounds of every point of every list; with no point at all, min lies above max. */
+export function pointListsBounds(lists: Iterable<Vertices>): Bounds {
   let minX = Infinity;
   let minY = Infinity;
   let maxX = -Infinity;
   let maxY = -Infinity;
-  for (const v of vertices) {
-    if (v.x < minX) minX = v.x;
-    if (v.x > maxX) maxX = v.x;
-    if (v.y < minY) minY = v.y;
-    if (v.y > maxY) maxY = v.y;
+  for (const vertices of lists) {
+    for (const v of vertices) {
+      if (v.x < minX) minX = v.x;
+      if (v.x > maxX) maxX = v.x;
+      if (v.y < minY) minY = v.y;
+      if (v.y > maxY) maxY = v.y;
+    }
   }
   return { minX, minY, maxX, maxY };
 }

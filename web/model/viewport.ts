@@ -3,6 +3,7 @@
  * (y down) and back, and holds zoom and pan. One canvas pixel is one CSS
  * pixel; the viewport knows no device-pixel ratio and draws nothing.
  */
+import { pointListsBounds } from './polygon';
 
 export interface ScreenPoint {
   x: number;
@@ -95,18 +96,7 @@ export class Viewport {
   /** Frames the bounding box of every vertex of the given regions with a margin. */
   zoomToFit(regions: ReadonlyArray<VertexRing>): void {
     if (regions.length === 0) return;
-    let minX = Infinity;
-    let minY = Infinity;
-    let maxX = -Infinity;
-    let maxY = -Infinity;
-    for (const region of regions) {
-      for (const v of region.vertices) {
-        if (v.x < minX) minX = v.x;
-        if (v.x > maxX) maxX = v.x;
-        if (v.y < minY) minY = v.y;
-        if (v.y > maxY) maxY = v.y;
-      }
-    }
+    const { minX, minY, maxX, maxY } = pointListsBounds(regions.map((region) => region.vertices));
     if (!(maxX >= minX && maxY >= minY)) return; // no vertex at all
     const w = maxX - minX;
     const h = maxY - minY;

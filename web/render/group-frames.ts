@@ -4,6 +4,7 @@
  * framed on every tab, whatever their regions' layers.
  */
 import type { ModelCamera } from '../model/editor-seams';
+import { pointListsBounds } from '../model/polygon';
 import type { Group, Region } from '../model/project';
 import { regionsById } from './boundary-edges';
 import { LABEL_BOX } from './overlay-text';
@@ -19,20 +20,8 @@ export function drawGroups(
 ): void {
   const byId = regionsById(regions);
   for (const group of groups) {
-    let minX = Infinity;
-    let minY = Infinity;
-    let maxX = -Infinity;
-    let maxY = -Infinity;
-    for (const id of group.regionIds) {
-      const region = byId.get(id);
-      if (!region || region.vertices.length < 3) continue;
-      for (const v of region.vertices) {
-        if (v.x < minX) minX = v.x;
-        if (v.x > maxX) maxX = v.x;
-        if (v.y < minY) minY = v.y;
-        if (v.y > maxY) maxY = v.y;
-      }
-    }
+    const rings = group.regionIds.map((id) => byId.get(id)?.vertices ?? []).filter((ring) => ring.length >= 3);
+    const { minX, minY, maxX, maxY } = pointListsBounds(rings);
     if (!(minX <= maxX)) continue;
     const topLeft = camera.worldToScreen(minX - MARGIN_MM, maxY + MARGIN_MM);
     const bottomRight = camera.worldToScreen(maxX + MARGIN_MM, minY - MARGIN_MM);

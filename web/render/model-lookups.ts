@@ -2,6 +2,7 @@
  * Lookups the model layers share, kept per immutable input: a region's
  * bounding box per region value, the hidden layer ids per layer list.
  */
+import { polygonBounds } from '../model/polygon';
 import type { Layer, Point } from '../model/project';
 import type { ModelCamera } from '../model/editor-seams';
 
@@ -18,13 +19,7 @@ const boxes = new WeakMap<object, Box>();
 export function ringBox(vertices: readonly Point[]): Box {
   let box = boxes.get(vertices);
   if (box) return box;
-  box = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
-  for (const v of vertices) {
-    if (v.x < box.minX) box.minX = v.x;
-    if (v.x > box.maxX) box.maxX = v.x;
-    if (v.y < box.minY) box.minY = v.y;
-    if (v.y > box.maxY) box.maxY = v.y;
-  }
+  box = polygonBounds(vertices);
   boxes.set(vertices, box);
   return box;
 }

@@ -5,6 +5,7 @@
  * would give: the first triangle, by index, whose barycentric weights lie
  * within a small tolerance of the triangle.
  */
+import { polygonBounds } from '../model/polygon';
 import type { Point } from '../model/project';
 import type { IsothermField } from './isotherms';
 
@@ -52,16 +53,7 @@ export function barycentricTemperature(
 export function buildTriangleLocator(field: IsothermField): TriangleLocator {
   const { nodes, triangles } = field.mesh;
   const temperatures = field.temperatures;
-  let minX = Infinity;
-  let minY = Infinity;
-  let maxX = -Infinity;
-  let maxY = -Infinity;
-  for (const n of nodes) {
-    if (n.x < minX) minX = n.x;
-    if (n.x > maxX) maxX = n.x;
-    if (n.y < minY) minY = n.y;
-    if (n.y > maxY) maxY = n.y;
-  }
+  const { minX, minY, maxX, maxY } = polygonBounds(nodes);
   const count = triangles.length;
   if (count === 0 || !(minX <= maxX) || !(minY <= maxY)) return { temperatureAt: () => null };
   // About one triangle per bucket, in a grid of the mesh's proportions.

@@ -3,35 +3,19 @@
  * immutable, so a box stays right for as long as its ring lives. Pointer
  * work uses the boxes to pass over regions far from the pointer.
  */
+import { polygonBounds, type Bounds } from '../model/polygon';
 
 interface XY {
   readonly x: number;
   readonly y: number;
 }
 
-export interface Bounds {
-  readonly minX: number;
-  readonly minY: number;
-  readonly maxX: number;
-  readonly maxY: number;
-}
+const cache = new WeakMap<readonly XY[], Readonly<Bounds>>();
 
-const cache = new WeakMap<readonly XY[], Bounds>();
-
-export function ringBounds(vertices: readonly XY[]): Bounds {
+export function ringBounds(vertices: readonly XY[]): Readonly<Bounds> {
   const cached = cache.get(vertices);
   if (cached) return cached;
-  let minX = Infinity;
-  let minY = Infinity;
-  let maxX = -Infinity;
-  let maxY = -Infinity;
-  for (const v of vertices) {
-    if (v.x < minX) minX = v.x;
-    if (v.x > maxX) maxX = v.x;
-    if (v.y < minY) minY = v.y;
-    if (v.y > maxY) maxY = v.y;
-  }
-  const bounds = { minX, minY, maxX, maxY };
+  const bounds = polygonBounds(vertices);
   // A ring that is still being edited in place would make a stale box.
   if (Object.isFrozen(vertices)) cache.set(vertices, bounds);
   return bounds;
