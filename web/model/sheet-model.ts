@@ -39,6 +39,20 @@ export interface SheetViewport {
   showBorder: boolean;
 }
 
+/** What a viewport shows when it is drawn: the drawing, the solved field and the conditions, framed. */
+export const newViewportShows: Readonly<
+  Omit<SheetViewport, 'id' | 'x' | 'y' | 'width' | 'height' | 'modelCenter' | 'modelScale'>
+> = {
+  showGeometry: true,
+  showMaterialFills: true,
+  showMesh: false,
+  showTemperatureMap: true,
+  showIsotherms: true,
+  showFlux: false,
+  showBCs: true,
+  showBorder: true,
+};
+
 export interface TextAnnotationData {
   text: string;
   fontSize: number;

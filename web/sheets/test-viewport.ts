@@ -1,7 +1,7 @@
 // A sheet viewport for the sheets' unit tests: 100 x 60 mm at the sheet's
-// corner, scale 1, showing geometry, fills, map, isotherms, conditions and its
-// border; each test gives only what it is about.
-import type { SheetViewport } from '../model/sheet-model';
+// corner, scale 1, showing what a drawn viewport shows; each test gives only
+// what it is about.
+import { newViewportShows, type SheetViewport } from '../model/sheet-model';
 
 export function testViewport(given: Partial<SheetViewport> = {}): SheetViewport {
   return {
@@ -12,14 +12,7 @@ export function testViewport(given: Partial<SheetViewport> = {}): SheetViewport 
     height: 60,
     modelCenter: { x: 0, y: 0 },
     modelScale: 1,
-    showGeometry: true,
-    showMaterialFills: true,
-    showMesh: false,
-    showTemperatureMap: true,
-    showIsotherms: true,
-    showFlux: false,
-    showBCs: true,
-    showBorder: true,
+    ...newViewportShows,
     ...given,
   };
 }

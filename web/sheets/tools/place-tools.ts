@@ -1,6 +1,12 @@
 // The tools that place things on a sheet: viewports by a dragged rectangle,
 // texts, tables and legends by one press, dimensions and arrows by two.
-import { nextAnnotationId, nextViewportId, type Annotation, type SheetViewport } from '../../model/sheet-model';
+import {
+  newViewportShows,
+  nextAnnotationId,
+  nextViewportId,
+  type Annotation,
+  type SheetViewport,
+} from '../../model/sheet-model';
 import type { Project } from '../../model/project';
 import { onSheet, unusedElementId } from '../sheet-edits';
 import { rectFromCorners, type SheetPoint } from '../sheet-geometry';
@@ -65,14 +71,7 @@ export class ViewportTool implements SheetToolHandler {
       ...rect,
       modelCenter: modelMidpoint(this.canvas.editor.project),
       modelScale: 1,
-      showGeometry: true,
-      showMaterialFills: true,
-      showMesh: false,
-      showTemperatureMap: true,
-      showIsotherms: true,
-      showFlux: false,
-      showBCs: true,
-      showBorder: true,
+      ...newViewportShows,
     };
     place(this.canvas, (sheet) => sheet.viewports.push(viewport), viewport.id);
   }
@@ -95,7 +94,12 @@ export class ViewportTool implements SheetToolHandler {
   }
 }
 
-function placeAnnotation(canvas: SheetToolCanvas, annotation: Annotation): void {
+/** An annotation as a tool gives it; placing it gives it the project's next free id. */
+type WithoutId<T> = T extends unknown ? Omit<T, 'id'> : never;
+type NewAnnotation = WithoutId<Annotation>;
+
+function placeAnnotation(canvas: SheetToolCanvas, given: NewAnnotation): void {
+  const annotation = { id: unusedElementId(nextAnnotationId, canvas.editor.project), ...given } as Annotation;
   place(canvas, (sheet) => sheet.annotations.push(annotation), annotation.id);
 }
 
@@ -107,7 +111,6 @@ export class TextTool implements SheetToolHandler {
     const text = this.canvas.prompt('Enter text:', 'Label');
     if (!text) return;
     placeAnnotation(this.canvas, {
-      id: unusedElementId(nextAnnotationId, this.canvas.editor.project),
       type: 'text',
       x: context.snappedPos.x,
       y: context.snappedPos.y,
@@ -136,7 +139,6 @@ export class TwoPointTool implements SheetToolHandler {
     const { x: x2, y: y2 } = context.snappedPos;
     if (this.kind === 'dimension') {
       placeAnnotation(this.canvas, {
-        id: unusedElementId(nextAnnotationId, this.canvas.editor.project),
         type: 'dimension',
         x: first.x,
         y: first.y,
@@ -146,7 +148,6 @@ export class TwoPointTool implements SheetToolHandler {
     }
     const label = this.canvas.prompt('Arrow label:', '') ?? '';
     placeAnnotation(this.canvas, {
-      id: unusedElementId(nextAnnotationId, this.canvas.editor.project),
       type: 'arrow',
       x: first.x,
       y: first.y,
@@ -171,7 +172,6 @@ export class TableTool implements SheetToolHandler {
     if (!this.canvas.activeSheet) return;
     const { x, y } = context.snappedPos;
     placeAnnotation(this.canvas, {
-      id: unusedElementId(nextAnnotationId, this.canvas.editor.project),
       type: 'table',
       x,
       y,
@@ -187,7 +187,6 @@ export class LegendTool implements SheetToolHandler {
     if (!this.canvas.activeSheet) return;
     const { x, y } = context.snappedPos;
     placeAnnotation(this.canvas, {
-      id: unusedElementId(nextAnnotationId, this.canvas.editor.project),
       type: 'legend',
       x,
       y,
