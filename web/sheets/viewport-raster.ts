@@ -89,19 +89,26 @@ function drawTemperatureMap(
   for (const [key, list] of byColour) {
     ctx.fillStyle = `rgb(${key >> 16},${(key >> 8) & 255},${key & 255})`;
     ctx.beginPath();
-    for (const i of list) {
-      const tri = triangles[i]!;
-      const a = nodes[tri.n0];
-      const b = nodes[tri.n1];
-      const c = nodes[tri.n2];
-      if (!a || !b || !c) continue;
-      ctx.moveTo(...toScreen(a.x, a.y));
-      ctx.lineTo(...toScreen(b.x, b.y));
-      ctx.lineTo(...toScreen(c.x, c.y));
-      ctx.closePath();
-    }
+    for (const i of list) traceTriangle(ctx, toScreen, nodes, triangles[i]!);
     ctx.fill();
   }
+}
+
+/** Adds a triangle's outline to the path; a triangle naming a missing node adds nothing. */
+function traceTriangle(
+  ctx: CanvasRenderingContext2D,
+  toScreen: Transform,
+  nodes: Results['mesh']['nodes'],
+  tri: Results['mesh']['triangles'][number],
+): void {
+  const a = nodes[tri.n0];
+  const b = nodes[tri.n1];
+  const c = nodes[tri.n2];
+  if (!a || !b || !c) return;
+  ctx.moveTo(...toScreen(a.x, a.y));
+  ctx.lineTo(...toScreen(b.x, b.y));
+  ctx.lineTo(...toScreen(c.x, c.y));
+  ctx.closePath();
 }
 
 function drawMeshLines(ctx: CanvasRenderingContext2D, toScreen: Transform, results: Results): void {
@@ -109,16 +116,7 @@ function drawMeshLines(ctx: CanvasRenderingContext2D, toScreen: Transform, resul
   ctx.strokeStyle = 'rgba(0,0,0,0.1)';
   ctx.lineWidth = 0.5;
   ctx.beginPath();
-  for (const tri of triangles) {
-    const a = nodes[tri.n0];
-    const b = nodes[tri.n1];
-    const c = nodes[tri.n2];
-    if (!a || !b || !c) continue;
-    ctx.moveTo(...toScreen(a.x, a.y));
-    ctx.lineTo(...toScreen(b.x, b.y));
-    ctx.lineTo(...toScreen(c.x, c.y));
-    ctx.closePath();
-  }
+  for (const tri of triangles) traceTriangle(ctx, toScreen, nodes, tri);
   ctx.stroke();
 }
 
