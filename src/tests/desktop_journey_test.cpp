@@ -243,32 +243,16 @@ class Session {
     };
   }
 
-  // Waits from the event loop (the window keeps working) until `done` holds.
+  // Waits from the event loop (the window keeps working) until `done` holds;
+  // a wait that runs out is the session's failure.
   Step poll(std::function<bool()> done, int seconds, std::string what) {
-    return [this, done = std::move(done), seconds, what = std::move(what)](DesktopShell&,
-                                                                           std::function<void()> next) {
+    Step wait = testing::pollUntil(std::move(done), std::chrono::seconds(seconds),
+                                   [this, what = std::move(what)](bool held) {
+                                     if (!held) failure = what;
+                                   });
+    return [this, wait = std::move(wait)](DesktopShell& shell, std::function<void()> next) {
       if (!failure.empty()) return next();
-      struct Poll {
-        Session* session;
-        std::function<bool()> done;
-        std::function<void()> next;
-        std::chrono::steady_clock::time_point end;
-        std::string what;
-      };
-      auto* p = new Poll{this, done, std::move(next),
-                         std::chrono::steady_clock::now() + std::chrono::seconds(seconds), what};
-      g_timeout_add(
-          100,
-          [](gpointer data) -> gboolean {
-            auto* poll = static_cast<Poll*>(data);
-            const bool held = poll->done();
-            if (!held && std::chrono::steady_clock::now() < poll->end) return G_SOURCE_CONTINUE;
-            if (!held) poll->session->failure = poll->what;
-            poll->next();
-            delete poll;
-            return G_SOURCE_REMOVE;
-          },
-          p);
+      wait(shell, std::move(next));
     };
   }
 

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::drive;
 using testing::evaluate;
+using testing::pollUntil;
 using testing::Step;
 
 constexpr const char* kWindowTitle = "Korvel — 2D Heat Transfer Analysis";
@@ -194,29 +195,6 @@ TEST(DesktopInterface, EveryTabClickedWithTheRealPointerShowsItsPanel) {
     EXPECT_GT(colours[static_cast<std::size_t>(i)], 8)
         << outputPng("desktop_tab_" + std::to_string(i) + ".png");
   }
-}
-
-// Waits from the event loop (so the window keeps working) until `done` holds
-// or the time is up, then goes on.
-Step pollUntil(std::function<bool()> done, std::chrono::seconds limit) {
-  return [done = std::move(done), limit](DesktopShell&, std::function<void()> next) {
-    struct Poll {
-      std::function<bool()> done;
-      std::function<void()> next;
-      std::chrono::steady_clock::time_point end;
-    };
-    auto* poll = new Poll{done, std::move(next), std::chrono::steady_clock::now() + limit};
-    g_timeout_add(
-        100,
-        [](gpointer data) -> gboolean {
-          auto* p = static_cast<Poll*>(data);
-          if (!p->done() && std::chrono::steady_clock::now() < p->end) return G_SOURCE_CONTINUE;
-          p->next();
-          delete p;
-          return G_SOURCE_REMOVE;
-        },
-        poll);
-  };
 }
 
 std::string windowNamed(const std::string& pattern) {

@@ -74,6 +74,32 @@ Step closeWindow() {
   };
 }
 
+Step pollUntil(std::function<bool()> done, std::chrono::milliseconds limit,
+               std::function<void(bool held)> settled, std::chrono::milliseconds every) {
+  return [done = std::move(done), limit, settled = std::move(settled), every](DesktopShell&,
+                                                                              std::function<void()> next) {
+    struct Poll {
+      std::function<bool()> done;
+      std::function<void(bool)> settled;
+      std::function<void()> next;
+      std::chrono::steady_clock::time_point end;
+    };
+    auto* poll = new Poll{done, settled, std::move(next), std::chrono::steady_clock::now() + limit};
+    g_timeout_add(
+        static_cast<guint>(every.count()),
+        [](gpointer data) -> gboolean {
+          auto* p = static_cast<Poll*>(data);
+          const bool held = p->done();
+          if (!held && std::chrono::steady_clock::now() < p->end) return G_SOURCE_CONTINUE;
+          if (p->settled) p->settled(held);
+          p->next();
+          delete p;
+          return G_SOURCE_REMOVE;
+        },
+        poll);
+  };
+}
+
 namespace {
 
 struct Run {

@@ -29,6 +29,11 @@ Step evaluate(std::string body, std::string* result);
 Step screenshot(std::string png_path, int* distinct_colours);
 // Closes the window the way its close button does.
 Step closeWindow();
+// Waits from the event loop (so the window keeps working) until `done` holds
+// or `limit` is up, asking every `every`; `settled` hears whether it held.
+Step pollUntil(std::function<bool()> done, std::chrono::milliseconds limit,
+               std::function<void(bool held)> settled = nullptr,
+               std::chrono::milliseconds every = std::chrono::milliseconds(100));
 
 // Runs the start-up with these options; the steps run after the first load.
 DriveOutcome drive(StartupOptions options, std::vector<Step> steps,

@@ -368,24 +368,7 @@ TEST(Window, LocalStoragePersistsAcrossRunsAndClosingRunsBeforeUnload) {
 
 // Waits (from the event loop) until `done` holds or the time is up.
 Step waitUntil(std::function<bool()> done, std::chrono::seconds limit = std::chrono::seconds(20)) {
-  return [done = std::move(done), limit](DesktopShell&, std::function<void()> next) {
-    struct Poll {
-      std::function<bool()> done;
-      std::function<void()> next;
-      std::chrono::steady_clock::time_point end;
-    };
-    auto* poll = new Poll{done, std::move(next), std::chrono::steady_clock::now() + limit};
-    g_timeout_add(
-        50,
-        [](gpointer data) -> gboolean {
-          auto* p = static_cast<Poll*>(data);
-          if (!p->done() && std::chrono::steady_clock::now() < p->end) return G_SOURCE_CONTINUE;
-          p->next();
-          delete p;
-          return G_SOURCE_REMOVE;
-        },
-        poll);
-  };
+  return testing::pollUntil(std::move(done), limit, nullptr, std::chrono::milliseconds(50));
 }
 
 // A page download, as the exports start one: a link to a blob with a file name.
