@@ -2,7 +2,7 @@
 // The calculate, psi and results panels follow the project after every change
 // notification and address records by id, so an edit never lands on a record
 // of another project.
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { Editor } from '../../model/editor';
 import { createDefaultProject, type Project } from '../../model/project';
 import { sampleResults } from '../../model/sample-results';
@@ -14,6 +14,13 @@ import { MeshPanel } from './mesh-panel';
 import type { AnalysisWorkerClient } from '../../engine/worker-client';
 import { recordSolvedModel } from '../run/solved-model';
 import type { BoundaryCondition } from '../../model/project';
+import { runResultChecks } from '../../engine/result-checks';
+
+// The real checks, counted: a panel rebuild must not work them out again.
+vi.mock('../../engine/result-checks', async (actual) => {
+  const real = await actual<typeof import('../../engine/result-checks')>();
+  return { ...real, runResultChecks: vi.fn(real.runResultChecks) };
+});
 
 const noWorker = (): AnalysisWorkerClient => {
   throw new Error('no worker in this test');
@@ -119,6 +126,28 @@ describe('the results panel', () => {
     editor.notifyChange();
     expect(bcCheck()).toBe('pass');
     expect(container.querySelector('[data-key="results.rvalue"] .prop-value')?.textContent).toBe('1.83 m²K/W');
+  });
+
+  it('works the checks out once per results and model: rebuilds reuse them, new results or a new model do not', () => {
+    const editor = new Editor();
+    const container = document.createElement('div');
+    new ResultsPanel(container, editor);
+    const checks = vi.mocked(runResultChecks);
+    checks.mockClear();
+    const first = sampleResults({ u_factor: 0.5 });
+    editor.results = first;
+    editor.notifyChange();
+    change(container.querySelector('.results-decimals') as HTMLSelectElement, '3');
+    expect(checks).toHaveBeenCalledTimes(1);
+    editor.results = sampleResults({ u_factor: 0.5 });
+    expect(checks).toHaveBeenCalledTimes(2);
+    // Without a recorded solved model the project stands in for it: an edit is a new model.
+    editor.updateProject((draft) => {
+      draft.boundaryConditions = [];
+    });
+    editor.notifyChange();
+    expect(checks).toHaveBeenCalledTimes(3);
+    expect(checks.mock.calls.map((call) => call[0])).toEqual([first, editor.results, editor.results]);
   });
 
   it('refuses a manual range whose minimum is not below its maximum', () => {
