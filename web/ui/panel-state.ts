@@ -86,8 +86,3 @@ export function sharedPanelState(): PanelState {
 export function resetSharedPanelState(): void {
   shared = null;
 }
-
-/** Sends the window a resize event after the 0.2 s width change, so the canvases take their new size. */
-export function resizeAfterTransition(delayMs = 220): void {
-  setTimeout(() => window.dispatchEvent(new Event('resize')), delayMs);
-}

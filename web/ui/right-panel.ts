@@ -8,7 +8,6 @@ import { isTypingTarget } from './typing-target';
 import {
   clampPanelWidth,
   RIGHT_PANEL_DEFAULT_WIDTH,
-  resizeAfterTransition,
   sharedPanelState,
   storePanelState,
   type PanelState,
@@ -39,7 +38,6 @@ export function setupRightPanel(state: PanelState = sharedPanelState()): void {
     state.rightCollapsed = !state.rightCollapsed;
     showFold();
     storePanelState(state);
-    resizeAfterTransition();
   });
 
   const handle = document.createElement('div');
@@ -80,9 +78,8 @@ export function setupRightPanel(state: PanelState = sharedPanelState()): void {
   });
 
   // The canvases were sized before the remembered layout applied: let them
-  // take its size now, and again once any width change has run.
+  // take its size now (the canvas box's observer follows the width change).
   window.dispatchEvent(new Event('resize'));
-  resizeAfterTransition();
 
   document.addEventListener('keydown', (event) => {
     if (isTypingTarget(event.target) || event.ctrlKey || event.metaKey || event.altKey) return;

@@ -5,7 +5,7 @@
  */
 import { runBooleanAction, runUnmerge, type BooleanAction, type BooleanActionHost } from './boolean-actions';
 import { makeElement, makeSpan } from './elements';
-import { resizeAfterTransition, sharedPanelState, storePanelState, type PanelState } from './panel-state';
+import { sharedPanelState, storePanelState, type PanelState } from './panel-state';
 import { LANGUAGE_CHANGE_EVENT, translate } from './translate';
 
 export interface StripEntry {
@@ -157,7 +157,6 @@ export function buildToolStrip(
     strip.classList.toggle('expanded', state.leftExpanded);
     showToggle();
     storePanelState(state);
-    resizeAfterTransition();
   });
 
   editor.toolManager?.onChange(highlightGeometryTool);
