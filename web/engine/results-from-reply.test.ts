@@ -2,7 +2,8 @@
 // handling (on a stand-in engine), read back as the same `Results`.
 import { describe, expect, it } from 'vitest';
 import { previewFromReply, resultsFromReply } from './results-from-reply';
-import { createRequestHandler, type EngineMesh, type WorkerEngine } from './worker-requests';
+import { standInEngine } from './stand-in-engine';
+import { createRequestHandler, type EngineMesh } from './worker-requests';
 import type { SolveRequest, WorkerReply } from './worker-protocol';
 
 // Node 3 lies in no triangle: the solution leaves it at 0 °C.
@@ -16,19 +17,7 @@ const mesh: EngineMesh = {
   triangles: [{ n0: 0, n1: 1, n2: 2, region_index: 0 }],
 };
 
-const engine: WorkerEngine = {
-  ensureReady: () => Promise.resolve(),
-  refinementLevelToEdge: () => 5,
-  generateMesh: () => Promise.resolve(mesh),
-  computeMeshQuality: () => ({
-    minAngle: 45,
-    maxAngle: 90,
-    avgAngle: 60,
-    maxAspectRatio: 1,
-    badTriangles: 0,
-    totalTriangles: 1,
-  }),
-  computeTriMinAngles: () => [45],
+const engine = standInEngine(mesh, {
   assembleSystem: () => ({
     values: new Float64Array(),
     colIdx: new Int32Array(),
@@ -50,7 +39,7 @@ const engine: WorkerEngine = {
     frsi_point: { x: 1, y: 2 },
     min_interior_surface_temp: 17,
   }),
-};
+});
 
 async function solve(packed: boolean): Promise<{ reply: WorkerReply; transferred: number }> {
   let last: WorkerReply | null = null;

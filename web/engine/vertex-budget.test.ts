@@ -2,6 +2,7 @@
 // mesh panel can tell the user that the mesh is coarser than asked.
 import { expect, it } from 'vitest';
 import { REFINEMENT_VERTEX_BUDGET } from './mesh';
+import { standInEngine } from './stand-in-engine';
 import { createRequestHandler, type EngineMesh, type WorkerEngine } from './worker-requests';
 import type { CalcRegion, WorkerReply } from './worker-protocol';
 
@@ -21,27 +22,7 @@ function engineAdding(added: number): WorkerEngine {
     nodes: [...square.vertices, ...Array.from({ length: added }, (_, i) => ({ x: 1 + i * 1e-5, y: 5 }))],
     triangles: [{ n0: 0, n1: 1, n2: 2, region_index: 0 }],
   };
-  const none = () => {
-    throw new Error('not used');
-  };
-  return {
-    ensureReady: () => Promise.resolve(),
-    refinementLevelToEdge: () => 5,
-    generateMesh: () => Promise.resolve(mesh),
-    computeMeshQuality: () => ({
-      minAngle: 45,
-      maxAngle: 90,
-      avgAngle: 60,
-      maxAspectRatio: 1,
-      badTriangles: 0,
-      totalTriangles: 1,
-    }),
-    computeTriMinAngles: () => [45],
-    assembleSystem: none,
-    solveCholesky: none,
-    solveCG: none,
-    computePostProcess: none,
-  };
+  return standInEngine(mesh);
 }
 
 it.each([

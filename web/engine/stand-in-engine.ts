@@ -1,0 +1,30 @@
+// A stand-in for the engine module in the request handling's tests: it meshes
+// into the given mesh and judges every triangle well shaped; a test gives
+// whatever else it uses, and anything else it calls throws.
+import type { EngineMesh, WorkerEngine } from './worker-requests';
+
+const notUsed = (): never => {
+  throw new Error('not used');
+};
+
+export function standInEngine(mesh: EngineMesh, given: Partial<WorkerEngine> = {}): WorkerEngine {
+  return {
+    ensureReady: () => Promise.resolve(),
+    refinementLevelToEdge: () => 5,
+    generateMesh: () => Promise.resolve(mesh),
+    computeMeshQuality: () => ({
+      minAngle: 45,
+      maxAngle: 90,
+      avgAngle: 60,
+      maxAspectRatio: 1,
+      badTriangles: 0,
+      totalTriangles: 1,
+    }),
+    computeTriMinAngles: () => [45],
+    assembleSystem: notUsed,
+    solveCholesky: notUsed,
+    solveCG: notUsed,
+    computePostProcess: notUsed,
+    ...given,
+  };
+}
