@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 /* global window, document, localStorage, requestAnimationFrame -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage } from './harness.mjs';
+import { editorReady, gpuLayerReady, launchBrowser, openPage } from './harness.mjs';
 
 let context;
 
@@ -20,14 +20,10 @@ after(async () => {
 
 async function openApp() {
   const opened = await openPage(context, '/');
-  await opened.page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
+  await editorReady(opened.page);
   // The GPU layer starts asynchronously and the panels settle after start-up:
   // measure the canvas only once nothing moves it any more.
-  await opened.page.waitForFunction(
-    () => document.getElementById('canvas-container')?.firstElementChild?.classList.contains('gpu-mesh-layer'),
-    null,
-    { timeout: 60000 },
-  );
+  await gpuLayerReady(opened.page);
   await opened.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   return opened;
 }

@@ -7,7 +7,7 @@ import { test } from 'node:test';
 /* global document, window, requestAnimationFrame, getComputedStyle -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
-import { launchBrowser, openPage, readPixels } from './harness.mjs';
+import { gpuLayerReady, launchBrowser, openPage, readPixels } from './harness.mjs';
 
 mkdirSync('build/e2e', { recursive: true });
 
@@ -17,11 +17,7 @@ async function withApp(options, body) {
     const opened = await openPage(context, '/');
     const { page } = opened;
     await page.waitForFunction(() => window.__korvelEditor, null, { timeout: 60000 });
-    await page.waitForFunction(
-      () => document.getElementById('canvas-container')?.firstElementChild?.classList.contains('gpu-mesh-layer'),
-      null,
-      { timeout: 60000 },
-    );
+    await gpuLayerReady(page);
     await nextFrames(page);
     await body(opened);
   } finally {
@@ -183,53 +179,9 @@ async function solvedWall({ withMap }) {
   const { solveCholesky } = await import('/engine/solvers.ts');
   const { computePostProcess } = await import('/engine/postprocess.ts');
   const { producePlain } = await import('/model/immutable.ts');
+  const { twoMaterialWall } = await import('/engine/analysis-test-models.ts');
   if (!(await loadEngineModule())) throw new Error('engine module did not load');
-  const rect = (id, materialId, x1, x2) => ({
-    id,
-    materialId,
-    vertices: [
-      { x: x1, y: 0 },
-      { x: x2, y: 0 },
-      { x: x2, y: 100 },
-      { x: x1, y: 100 },
-    ],
-  });
-  const regions = [rect('r1', 'concrete', 0, 100), rect('r2', 'insulation', 100, 200)];
-  const conditions = [
-    {
-      id: 'bc1',
-      type: 'convective',
-      temperature: 20,
-      filmCoefficient: 7.69,
-      tag: 'interior',
-      edges: [{ regionId: 'r1', edgeIndex: 3 }],
-    },
-    {
-      id: 'bc2',
-      type: 'convective',
-      temperature: 0,
-      filmCoefficient: 25,
-      tag: 'exterior',
-      edges: [{ regionId: 'r2', edgeIndex: 1 }],
-    },
-  ];
-  const materials = [
-    { id: 'concrete', conductivity: 1.8 },
-    { id: 'insulation', conductivity: 0.04 },
-  ];
-  const nx = 40;
-  const ny = 20;
-  const nodes = [];
-  for (let j = 0; j <= ny; j++) for (let i = 0; i <= nx; i++) nodes.push({ x: i * 5, y: j * 5 });
-  const at = (i, j) => j * (nx + 1) + i;
-  const triangles = [];
-  for (let j = 0; j < ny; j++)
-    for (let i = 0; i < nx; i++) {
-      const region_index = i < nx / 2 ? 0 : 1;
-      triangles.push({ n0: at(i, j), n1: at(i + 1, j), n2: at(i + 1, j + 1), region_index });
-      triangles.push({ n0: at(i, j), n1: at(i + 1, j + 1), n2: at(i, j + 1), region_index });
-    }
-  const mesh = { nodes, triangles };
+  const { regions, conditions, materials, mesh } = twoMaterialWall(40);
   const system = assembleSystem(regions, conditions, materials, mesh);
   const temperatures = solveCholesky(system.cooMap, system.F, system.N);
   const results = computePostProcess(regions, conditions, materials, mesh, temperatures);

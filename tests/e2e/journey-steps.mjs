@@ -7,34 +7,14 @@ import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchBrowser, openPage } from './harness.mjs';
+import { withApp as withStartedApp } from './harness.mjs';
 
 export const SHOTS = 'build/e2e-shots/journeys';
 mkdirSync(SHOTS, { recursive: true });
 const scratch = mkdtempSync(join(tmpdir(), 'korvel-journeys-'));
 
-/** A fresh browser and page, every confirmation accepted and recorded. */
-export async function withApp(options, body) {
-  const context = await launchBrowser(options);
-  try {
-    const opened = await openPage(context, '/');
-    const { page } = opened;
-    await page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
-    await page.waitForFunction(
-      () => document.getElementById('canvas-container')?.firstElementChild?.classList.contains('gpu-mesh-layer'),
-      null,
-      { timeout: 60000 },
-    );
-    const asked = [];
-    page.on('dialog', (dialog) => {
-      asked.push(dialog.message());
-      void dialog.accept();
-    });
-    await body({ ...opened, asked, context });
-  } finally {
-    await context.close();
-  }
-}
+/** A fresh browser and page with the GPU layer up, every confirmation accepted and recorded. */
+export const withApp = (options, body) => withStartedApp({ ...options, gpuLayer: true }, body);
 
 /** Opens the menu that holds the entry (by id or selector), then clicks it. */
 export async function menu(page, entry, submenu) {

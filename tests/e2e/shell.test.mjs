@@ -4,7 +4,7 @@ import { test } from 'node:test';
 /* global document, window, location, localStorage, getComputedStyle, requestAnimationFrame -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
-import { launchBrowser, openPage, readPixels } from './harness.mjs';
+import { gpuLayerReady, launchBrowser, openPage, readPixels } from './harness.mjs';
 
 const POLISH_TABS = ['Geometria', 'Materiały', 'Warunki brzegowe', 'Siatka', 'Obliczenia', 'Wyniki', 'Arkusze'];
 const ENGLISH_TABS = ['Geometry', 'Materials', 'Boundary', 'Mesh', 'Calculate', 'Results', 'Sheets'];
@@ -34,11 +34,7 @@ test('the page starts without console errors and asks no other origin', async ()
     const { page, consoleErrors, foreignRequests } = await openApp(context);
     // The GPU layer starts asynchronously (pixi.js is loaded on first use):
     // wait for its canvas rather than for a fixed time, which a slow machine outlasts.
-    await page.waitForFunction(
-      () => document.getElementById('canvas-container')?.firstElementChild?.classList.contains('gpu-mesh-layer'),
-      null,
-      { timeout: 60000 },
-    );
+    await gpuLayerReady(page);
     assert.deepEqual(consoleErrors, []);
     assert.deepEqual(foreignRequests, []);
     const state = await page.evaluate(() => ({
@@ -304,54 +300,10 @@ test('the GPU layer draws the temperature map of a solved model', async () => {
       const { GpuMeshRenderer } = await import('/render/gpu-mesh-layer.ts');
       const { Viewport } = await import('/model/viewport.ts');
       const { temperatureColor } = await import('/render/color-ramp.ts');
+      const { twoMaterialWall } = await import('/engine/analysis-test-models.ts');
       if (!(await loadEngineModule())) return { error: 'engine module did not load' };
 
-      const rect = (id, materialId, x1, x2) => ({
-        id,
-        materialId,
-        vertices: [
-          { x: x1, y: 0 },
-          { x: x2, y: 0 },
-          { x: x2, y: 100 },
-          { x: x1, y: 100 },
-        ],
-      });
-      const regions = [rect('r1', 'concrete', 0, 100), rect('r2', 'insulation', 100, 200)];
-      const materials = [
-        { id: 'concrete', conductivity: 1.8 },
-        { id: 'insulation', conductivity: 0.04 },
-      ];
-      const conditions = [
-        {
-          id: 'bc1',
-          type: 'convective',
-          temperature: 20,
-          filmCoefficient: 7.69,
-          tag: 'interior',
-          edges: [{ regionId: 'r1', edgeIndex: 3 }],
-        },
-        {
-          id: 'bc2',
-          type: 'convective',
-          temperature: 0,
-          filmCoefficient: 25,
-          tag: 'exterior',
-          edges: [{ regionId: 'r2', edgeIndex: 1 }],
-        },
-      ];
-      const nx = 20;
-      const ny = 10;
-      const nodes = [];
-      for (let j = 0; j <= ny; j++) for (let i = 0; i <= nx; i++) nodes.push({ x: i * 10, y: j * 10 });
-      const at = (i, j) => j * (nx + 1) + i;
-      const triangles = [];
-      for (let j = 0; j < ny; j++)
-        for (let i = 0; i < nx; i++) {
-          const region_index = i < nx / 2 ? 0 : 1;
-          triangles.push({ n0: at(i, j), n1: at(i + 1, j), n2: at(i + 1, j + 1), region_index });
-          triangles.push({ n0: at(i, j), n1: at(i + 1, j + 1), n2: at(i, j + 1), region_index });
-        }
-      const mesh = { nodes, triangles };
+      const { regions, conditions, materials, mesh } = twoMaterialWall(20);
       const system = assembleSystem(regions, conditions, materials, mesh);
       const temperatures = solveCholesky(system.cooMap, system.F, system.N);
       const results = computePostProcess(regions, conditions, materials, mesh, temperatures);

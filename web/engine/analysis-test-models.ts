@@ -76,6 +76,26 @@ export function slabModel() {
 }
 
 /**
+ * A 200 x 100 mm wall: concrete on the left, insulation on the right, 20 °C
+ * (h 7.69) inside on the left and 0 °C (h 25) outside on the right, on a grid
+ * `cells` across and half as many up, each half's cells in its own region.
+ */
+export function twoMaterialWall(cells: number) {
+  return {
+    regions: [rectangle('r1', 'concrete', 0, 0, 100, 100), rectangle('r2', 'insulation', 100, 0, 200, 100)],
+    materials: [
+      { id: 'concrete', conductivity: 1.8 },
+      { id: 'insulation', conductivity: 0.04 },
+    ],
+    conditions: [
+      convective('bc1', 20, 7.69, 'interior', [{ regionId: 'r1', edgeIndex: 3 }]),
+      convective('bc2', 0, 25, 'exterior', [{ regionId: 'r2', edgeIndex: 1 }]),
+    ],
+    mesh: gridMesh(evenly(0, 200, cells), evenly(0, 100, cells / 2), (i) => (i < cells / 2 ? 0 : 1)),
+  };
+}
+
+/**
  * A project's engine records as the calculate panel builds them: the regions
  * of the calculation layers, every boundary condition, the available materials.
  */
