@@ -9,9 +9,7 @@
 // by a pixel first, "zooming" frames zoom in or out by 1 % about the centre.
 // Usage: node scripts/bench-frame.mjs
 /* global document, window, performance -- the benchmark bodies run in the page */
-import { startBenchBrowser } from './bench-browser.mjs';
-
-const { launchBrowser, openPage, closeServer } = await startBenchBrowser();
+import { runBenchPage } from './bench-browser.mjs';
 
 const FRAMES = Number(process.env.FRAMES ?? 200);
 // Software WebGL draws a 100k-triangle map in a good part of a second: fewer frames there.
@@ -177,10 +175,7 @@ async function probe({ moves }) {
   return { build, perMove: (performance.now() - t1) / moves, hits };
 }
 
-let status = 0;
-const context = await launchBrowser({ viewport: { width: WIDTH, height: HEIGHT } });
-try {
-  const { page, consoleErrors } = await openPage(context, '/');
+await runBenchPage({ launch: { viewport: { width: WIDTH, height: HEIGHT } }, path: '/' }, async ({ page }) => {
   await page.waitForFunction(() => !!window.__korvelEditor);
   const setup = await page.evaluate(setUp, { width: WIDTH, height: HEIGHT });
   const ms = (x) => `${x.toFixed(2)} ms`;
@@ -207,15 +202,4 @@ try {
   console.log(
     `probe lookup: built in ${ms(p.build)} once per results, ${(p.perMove * 1000).toFixed(2)} µs per pointer move (${p.hits} of 20000 inside)`,
   );
-  if (consoleErrors.length) {
-    console.log(`  console errors: ${consoleErrors.join(' | ')}`);
-    status = 1;
-  }
-} catch (error) {
-  console.error(error);
-  status = 1;
-} finally {
-  await context.close();
-  await closeServer();
-}
-process.exit(status);
+});

@@ -6,9 +6,7 @@
 // unless a GPU is present; the report names the renderer it got.
 // Usage: node scripts/bench-gpu-layer.mjs
 /* global document, performance -- the benchmark bodies run in the page */
-import { startBenchBrowser } from './bench-browser.mjs';
-
-const { launchBrowser, openPage, closeServer } = await startBenchBrowser();
+import { runBenchPage } from './bench-browser.mjs';
 
 const FRAMES = Number(process.env.FRAMES ?? 300);
 const WIDTH = 1280;
@@ -70,10 +68,7 @@ async function frameBench({ cells, frames, width, height }) {
   };
 }
 
-let status = 0;
-const context = await launchBrowser({ viewport: { width: WIDTH, height: HEIGHT } });
-try {
-  const { page, consoleErrors } = await openPage(context, '/e2e.html');
+await runBenchPage({ launch: { viewport: { width: WIDTH, height: HEIGHT } }, path: '/e2e.html' }, async ({ page }) => {
   const r = await page.evaluate(frameBench, { cells: CELLS, frames: FRAMES, width: WIDTH, height: HEIGHT });
   const software = /swiftshader|llvmpipe|software/i.test(r.glRenderer);
   const ms = (x) => `${x.toFixed(1)} ms`;
@@ -81,15 +76,4 @@ try {
   console.log(`  renderer: ${r.backend} on ${r.glRenderer}${software ? ' (software WebGL)' : ''}`);
   console.log(`  temperature map:                median ${ms(r.map.median)}, p90 ${ms(r.map.p90)}`);
   console.log(`  temperature map with wireframe: median ${ms(r.mapWithMesh.median)}, p90 ${ms(r.mapWithMesh.p90)}`);
-  if (consoleErrors.length) {
-    console.log(`  console errors: ${consoleErrors.join(' | ')}`);
-    status = 1;
-  }
-} catch (error) {
-  console.error(error);
-  status = 1;
-} finally {
-  await context.close();
-  await closeServer();
-}
-process.exit(status);
+});

@@ -7,9 +7,7 @@
 //     which rasterises every viewport, is reported on its own).
 // Usage: node scripts/bench-sheets.mjs
 /* global document, performance -- the benchmark bodies run in the page */
-import { startBenchBrowser } from './bench-browser.mjs';
-
-const { launchBrowser, openPage, closeServer } = await startBenchBrowser();
+import { runBenchPage } from './bench-browser.mjs';
 
 const WIDTH = 1280;
 const HEIGHT = 800;
@@ -149,10 +147,7 @@ async function sheetsBench({ cells, width, height }) {
   };
 }
 
-let status = 0;
-const context = await launchBrowser({ viewport: { width: WIDTH, height: HEIGHT } });
-try {
-  const { page, consoleErrors } = await openPage(context, '/e2e.html');
+await runBenchPage({ launch: { viewport: { width: WIDTH, height: HEIGHT } }, path: '/e2e.html' }, async ({ page }) => {
   const r = await page.evaluate(sheetsBench, { cells: CELLS, width: WIDTH, height: HEIGHT });
   const ms = (x) => `${x.toFixed(1)} ms`;
   console.log(`Sheets, ${r.triangles}-triangle temperature map per viewport`);
@@ -162,15 +157,4 @@ try {
   console.log(
     `  grid view, 8 sheets, ${WIDTH} x ${HEIGHT}: median ${ms(r.median)}, p90 ${ms(r.p90)} (goal < 16 ms median); first frame ${ms(r.cold)}`,
   );
-  if (consoleErrors.length) {
-    console.error(consoleErrors.join('\n'));
-    status = 1;
-  }
-} catch (error) {
-  console.error(error);
-  status = 1;
-} finally {
-  await context.close();
-  await closeServer();
-}
-process.exit(status);
+});
