@@ -5,19 +5,9 @@
 // tool's hover hit tests, a press's hit tests, and the snap zoomed far out
 // (every region within reach) and with nothing in reach.
 import { performance } from 'node:perf_hooks';
-import { createServer } from 'vite';
-import { fileURLToPath } from 'node:url';
-import { dirname, resolve } from 'node:path';
+import { startSourceServer } from './bench-sources.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const server = await createServer({
-  root,
-  configFile: false,
-  logLevel: 'error',
-  server: { middlewareMode: true, hmr: false },
-  appType: 'custom',
-  optimizeDeps: { noDiscovery: true },
-});
+const server = await startSourceServer();
 
 const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.floor(values.length * q)];
 

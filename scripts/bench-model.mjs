@@ -4,19 +4,9 @@
 // drag of a 5,000-vertex region, and the memory held by 50 undo steps on a
 // 2,000-region project. Run with --expose-gc for the memory figure.
 import { performance } from 'node:perf_hooks';
-import { createServer } from 'vite';
-import { fileURLToPath } from 'node:url';
-import { dirname, resolve } from 'node:path';
+import { startSourceServer } from './bench-sources.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const server = await createServer({
-  root,
-  configFile: false,
-  logLevel: 'error',
-  server: { middlewareMode: true, hmr: false },
-  appType: 'custom',
-  optimizeDeps: { noDiscovery: true },
-});
+const server = await startSourceServer();
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
