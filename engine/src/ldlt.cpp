@@ -6,6 +6,8 @@
 
 #include "korvel/engine/errors.hpp"
 #include "korvel/engine/ordering.hpp"
+#include "korvel/engine/supernodal_factor.hpp"
+#include "korvel/engine/supernodes.hpp"
 #include "model_checks.hpp"
 
 namespace korvel::engine {
@@ -81,10 +83,89 @@ Symbolic symbolicPass(const PermutedUpper& A, std::int32_t n) {
   return s;
 }
 
+// A postorder of the elimination tree (position k holds column post[k]):
+// every subtree becomes a contiguous run of columns ending at its root, so a
+// chain of columns and its parent's columns sit next to each other and can be
+// merged into one supernode. The factor's fill does not change.
+std::vector<std::int32_t> postorder(std::span<const std::int32_t> parent) {
+  const auto size = parent.size();
+  std::vector<std::int32_t> head(size, kNone), next(size, kNone), post, stack;
+  post.reserve(size);
+  for (std::size_t j = size; j-- > 0;) {
+    if (parent[j] == kNone) continue;
+    next[j] = head[static_cast<std::size_t>(parent[j])];
+    head[static_cast<std::size_t>(parent[j])] = static_cast<std::int32_t>(j);
+  }
+  for (std::size_t root = 0; root < size; ++root) {
+    if (parent[root] != kNone) continue;
+    stack.push_back(static_cast<std::int32_t>(root));
+    while (!stack.empty()) {
+      const auto top = static_cast<std::size_t>(stack.back());
+      const std::int32_t child = head[top];
+      if (child == kNone) {
+        post.push_back(static_cast<std::int32_t>(top));
+        stack.pop_back();
+      } else {
+        head[top] = next[static_cast<std::size_t>(child)];
+        stack.push_back(child);
+      }
+    }
+  }
+  return post;
+}
+
+// The lower triangle by columns (rows ascending), from the upper one.
+SparseColumns lowerOf(const PermutedUpper& A, std::int32_t n) {
+  const auto size = static_cast<std::size_t>(n);
+  SparseColumns lower;
+  lower.colPtr.assign(size + 1, 0);
+  for (std::int32_t i : A.rowIdx) ++lower.colPtr[static_cast<std::size_t>(i) + 1];
+  for (std::size_t k = 0; k < size; ++k) lower.colPtr[k + 1] += lower.colPtr[k];
+  lower.rowIdx.resize(A.rowIdx.size());
+  lower.values.resize(A.rowIdx.size());
+  std::vector<std::int32_t> next(lower.colPtr.begin(), lower.colPtr.end() - 1);
+  for (std::size_t k = 0; k < size; ++k) {
+    for (auto p = static_cast<std::size_t>(A.colPtr[k]); p < static_cast<std::size_t>(A.colPtr[k + 1]); ++p) {
+      const auto slot = static_cast<std::size_t>(next[static_cast<std::size_t>(A.rowIdx[p])]++);
+      lower.rowIdx[slot] = static_cast<std::int32_t>(k);
+      lower.values[slot] = A.values[p];
+    }
+  }
+  return lower;
+}
+
+// Column pointers of L from the column counts; fails when L would outgrow
+// 32-bit positions.
+std::vector<std::int32_t> factorColumnStarts(const Symbolic& s, std::size_t size) {
+  std::vector<std::int32_t> colPtr(size + 1, 0);
+  std::int64_t total = 0;
+  for (std::size_t k = 0; k < size; ++k) {
+    total += s.count[k];
+    if (total > std::numeric_limits<std::int32_t>::max()) throwPlain("LDLT: the factor is too large");
+    colPtr[k + 1] = static_cast<std::int32_t>(total);
+  }
+  return colPtr;
+}
+
 }  // namespace
 
 LdltSolver::LdltSolver(LdltFactor factor, Trusted)
     : factor_(std::move(factor)), work_(factor_.pivots.size()) {}
+
+LdltSolver::LdltSolver(LdltFactor factor, Supernodes nodes, std::vector<double> panels)
+    : factor_(std::move(factor)),
+      columnsBuilt_(false),
+      nodes_(std::move(nodes)),
+      panels_(std::move(panels)),
+      work_(factor_.pivots.size()) {}
+
+const LdltFactor& LdltSolver::factor() const {
+  if (!columnsBuilt_) {
+    columnsFromSupernodes(nodes_, panels_, factor_.colPtr, factor_.rowIdx, factor_.values);
+    columnsBuilt_ = true;
+  }
+  return factor_;
+}
 
 LdltSolver::LdltSolver(LdltFactor factor) : LdltSolver(std::move(factor), Trusted{}) {
   const LdltFactor& f = factor_;
@@ -119,19 +200,23 @@ std::vector<double> LdltSolver::solve(std::span<const double> b) {
   const auto& P = factor_.permutation;
   auto& y = work_;
   for (std::size_t k = 0; k < n; ++k) y[k] = b[static_cast<std::size_t>(P[k])];
-  for (std::size_t j = 0; j < n; ++j) {
-    const double yj = y[j];
-    for (auto p = static_cast<std::size_t>(Lp[j]); p < static_cast<std::size_t>(Lp[j + 1]); ++p) {
-      y[static_cast<std::size_t>(Li[p])] -= Lx[p] * yj;
+  if (!panels_.empty()) {
+    solveSupernodes(nodes_, panels_, factor_.pivots, y);
+  } else {
+    for (std::size_t j = 0; j < n; ++j) {
+      const double yj = y[j];
+      for (auto p = static_cast<std::size_t>(Lp[j]); p < static_cast<std::size_t>(Lp[j + 1]); ++p) {
+        y[static_cast<std::size_t>(Li[p])] -= Lx[p] * yj;
+      }
     }
-  }
-  for (std::size_t j = 0; j < n; ++j) y[j] /= factor_.pivots[j];
-  for (std::size_t j = n; j-- > 0;) {
-    double yj = y[j];
-    for (auto p = static_cast<std::size_t>(Lp[j]); p < static_cast<std::size_t>(Lp[j + 1]); ++p) {
-      yj -= Lx[p] * y[static_cast<std::size_t>(Li[p])];
+    for (std::size_t j = 0; j < n; ++j) y[j] /= factor_.pivots[j];
+    for (std::size_t j = n; j-- > 0;) {
+      double yj = y[j];
+      for (auto p = static_cast<std::size_t>(Lp[j]); p < static_cast<std::size_t>(Lp[j + 1]); ++p) {
+        yj -= Lx[p] * y[static_cast<std::size_t>(Li[p])];
+      }
+      y[j] = yj;
     }
-    y[j] = yj;
   }
   std::vector<double> x(n);
   for (std::size_t k = 0; k < n; ++k) x[static_cast<std::size_t>(P[k])] = y[k];
@@ -149,6 +234,38 @@ std::size_t ldltFactorEntries(std::span<const Triplet> upper, std::int32_t n,
 
 LdltSolver ldltPrepare(std::span<const Triplet> upper, std::int32_t n,
                        std::span<const std::int32_t> permutation) {
+  if (n < 0) throwPlain("LDLT: negative size");
+  const auto size = static_cast<std::size_t>(n);
+  const PermutedUpper given = permuteUpper(upper, n, inversePermutation(permutation, n));
+  const Symbolic symbolic = symbolicPass(given, n);
+  // Renumber by a postorder of the elimination tree: the same factor with
+  // its rows and columns reordered, in far fewer and larger supernodes.
+  const std::vector<std::int32_t> post = postorder(symbolic.parent);
+  std::vector<std::int32_t> order(size), rank(size);
+  for (std::size_t k = 0; k < size; ++k) {
+    order[k] = permutation[static_cast<std::size_t>(post[k])];
+    rank[static_cast<std::size_t>(post[k])] = static_cast<std::int32_t>(k);
+  }
+  Symbolic s{std::vector<std::int32_t>(size, kNone), std::vector<std::int64_t>(size, 0)};
+  for (std::size_t k = 0; k < size; ++k) {
+    const std::int32_t up = symbolic.parent[static_cast<std::size_t>(post[k])];
+    s.parent[k] = up == kNone ? kNone : rank[static_cast<std::size_t>(up)];
+    s.count[k] = symbolic.count[static_cast<std::size_t>(post[k])];
+  }
+  const PermutedUpper A = permuteUpper(upper, n, inversePermutation(order, n));
+  const SparseColumns lower = lowerOf(A, n);
+  Supernodes nodes = findSupernodes(s.parent, s.count, lower);
+
+  LdltFactor f;
+  f.permutation = std::move(order);
+  f.colPtr = factorColumnStarts(s, size);
+  f.pivots.assign(size, 0.0);
+  std::vector<double> panels = factorSupernodes(nodes, lower, f.pivots, kPivotFloor);
+  return LdltSolver(std::move(f), std::move(nodes), std::move(panels));
+}
+
+LdltSolver ldltPrepareSimplicial(std::span<const Triplet> upper, std::int32_t n,
+                                 std::span<const std::int32_t> permutation) {
   if (n < 0) throwPlain("LDLT: negative size");
   const auto size = static_cast<std::size_t>(n);
   const auto Q = inversePermutation(permutation, n);

@@ -378,6 +378,143 @@ TEST(FillReducingOrder, IsAPermutationAndBeatsCuthillMcKeeOnAGrid) {
   EXPECT_LT(ldltFactorEntries(upper, n, P), ldltFactorEntries(upper, n, visit) / 2);
 }
 
+// A grid Laplacian (side × side nodes) held by a boundary term along its
+// first row only when `held`: without it the block is singular.
+std::vector<Triplet> gridUpper(std::int32_t side, bool held, std::int32_t offset = 0) {
+  std::vector<Triplet> upper;
+  for (std::int32_t y = 0; y < side; ++y) {
+    for (std::int32_t x = 0; x < side; ++x) {
+      const std::int32_t i = offset + y * side + x;
+      const double neighbours = (x > 0) + (x + 1 < side) + (y > 0) + (y + 1 < side);
+      upper.push_back({i, i, neighbours + (held && y == 0 ? 0.5 : 0)});
+      if (x + 1 < side) upper.push_back({i, i + 1, -1});
+      if (y + 1 < side) upper.push_back({i, i + side, -1});
+    }
+  }
+  return upper;
+}
+
+std::vector<Triplet> denseUpper(std::int32_t n, std::int32_t offset = 0) {
+  std::vector<Triplet> upper;
+  for (std::int32_t i = 0; i < n; ++i) {
+    for (std::int32_t j = i; j < n; ++j)
+      upper.push_back({offset + i, offset + j, i == j ? n + 1.0 : std::cos(static_cast<double>(i * n + j))});
+  }
+  return upper;
+}
+
+std::vector<Triplet> pathUpper(std::int32_t n, std::int32_t offset = 0) {
+  std::vector<Triplet> upper;
+  for (std::int32_t i = 0; i < n; ++i) {
+    upper.push_back({offset + i, offset + i, 2.5});
+    if (i + 1 < n) upper.push_back({offset + i, offset + i + 1, -1});
+  }
+  return upper;
+}
+
+// The blocked factor against the one computed a row at a time under the
+// same (postordered) numbering: the same entries of L, values and pivots to
+// rounding; then the factor handed over by columns still solves as the
+// blocked one does.
+void expectSameAsSimplicial(const std::vector<Triplet>& upper, std::int32_t n,
+                            const std::vector<std::int32_t>& P, bool solvable, const std::string& what) {
+  SCOPED_TRACE(what);
+  LdltSolver blocked = ldltPrepare(upper, n, P);
+  const LdltFactor& f = blocked.factor();
+  LdltSolver plain = ldltPrepareSimplicial(upper, n, f.permutation);
+  const LdltFactor& g = plain.factor();
+  ASSERT_EQ(f.colPtr, g.colPtr);
+  ASSERT_EQ(f.rowIdx, g.rowIdx);
+  EXPECT_EQ(blocked.factorEntries(), ldltFactorEntries(upper, n, P));
+  for (std::size_t p = 0; p < f.values.size(); ++p) {
+    ASSERT_NEAR(f.values[p], g.values[p], 1e-12 * (1 + std::fabs(g.values[p]))) << "entry " << p;
+  }
+  for (std::size_t j = 0; j < f.pivots.size(); ++j) {
+    ASSERT_NEAR(f.pivots[j], g.pivots[j], 1e-12 * (1 + std::fabs(g.pivots[j]))) << "pivot " << j;
+  }
+  if (!solvable) return;
+  std::vector<double> b(static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = std::sin(1.0 + static_cast<double>(i));
+  const auto x = blocked.solve(b), reference = plain.solve(b);
+  LdltSolver handedBack(f);
+  const auto again = handedBack.solve(b);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    ASSERT_NEAR(x[i], reference[i], 1e-10 * (1 + std::fabs(reference[i]))) << "unknown " << i;
+    ASSERT_NEAR(again[i], x[i], 1e-10 * (1 + std::fabs(x[i]))) << "unknown " << i;
+  }
+}
+
+std::vector<Triplet> joinedUpper(std::initializer_list<std::vector<Triplet>> parts) {
+  std::vector<Triplet> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+TEST(Ldlt, BlockedFactorMatchesTheRowByRowOne) {
+  struct Case {
+    std::string what;
+    std::vector<Triplet> upper;
+    std::int32_t n;
+    bool solvable = true;
+  };
+  const auto random = upperTriplets(randomSpd(60, 11).rows());
+  // Pieces: a held grid, a dense block, a path and a node without entries.
+  const std::int32_t pieces = 144 + 30 + 50 + 1;
+  const std::vector<Case> cases = {
+      {"random sparse", random, 60},
+      {"held grid", gridUpper(45, true), 45 * 45},
+      {"one dense block", denseUpper(90), 90},
+      {"path", pathUpper(400), 400},
+      {"disconnected pieces", joinedUpper({gridUpper(12, true), denseUpper(30, 144), pathUpper(50, 174)}),
+       pieces},
+      {"one unknown", {{0, 0, 3}}, 1},
+      {"floating grid (singular)", gridUpper(20, false), 400, false},
+      {"zero block under the pivot floor",
+       joinedUpper({pathUpper(5), {{5, 5, 0}, {5, 6, 0}, {6, 6, 0}, {6, 7, 0}}}), 8, false},
+  };
+  for (const Case& c : cases) {
+    const auto P = fillReducingOrder(entryList(c.upper), c.n);
+    expectSameAsSimplicial(c.upper, c.n, P, c.solvable, c.what + ", fill-reducing order");
+    auto reversed = identity(c.n);
+    std::reverse(reversed.begin(), reversed.end());
+    expectSameAsSimplicial(c.upper, c.n, reversed, c.solvable, c.what + ", reversed order");
+  }
+}
+
+TEST(Ldlt, ZeroBlockGetsFlooredPivotsAndZeroColumns) {
+  // Unknowns 0-2 a block whose entries are all zero, 3-4 a held pair.
+  const std::vector<Triplet> upper = {{0, 0, 0}, {0, 1, 0},  {1, 2, 0}, {2, 2, 0},
+                                      {3, 3, 2}, {3, 4, -1}, {4, 4, 2}};
+  LdltSolver solver = ldltPrepare(upper, 5, identity(5));
+  const LdltFactor& f = solver.factor();
+  for (std::size_t k = 0; k < 5; ++k) {
+    const std::int32_t unknown = f.permutation[k];
+    if (unknown < 3) {
+      EXPECT_EQ(f.pivots[k], kPivotFloor) << "unknown " << unknown;
+    }
+  }
+  for (std::size_t j = 0; j < 5; ++j) {
+    if (f.permutation[j] >= 3) continue;
+    for (auto p = f.colPtr[j]; p < f.colPtr[j + 1]; ++p)
+      EXPECT_EQ(f.values[static_cast<std::size_t>(p)], 0.0);
+  }
+  const auto x = solver.solve(std::vector<double>{0, 0, 0, 1, 1});
+  EXPECT_EQ(x[0], 0.0);
+  EXPECT_EQ(x[2], 0.0);
+  EXPECT_NEAR(x[3], 1, 1e-15);
+  EXPECT_NEAR(x[4], 1, 1e-15);
+}
+
+TEST(Ldlt, EmptySystemThroughEveryRoad) {
+  LdltSolver solver = ldltPrepare({}, 0, {});
+  EXPECT_EQ(solver.size(), 0);
+  EXPECT_EQ(solver.factorEntries(), 0u);
+  EXPECT_EQ(solver.factor().colPtr, std::vector<std::int32_t>{0});
+  EXPECT_TRUE(solver.solve({}).empty());
+  LdltSolver handedBack(solver.factor());
+  EXPECT_TRUE(handedBack.solve({}).empty());
+}
+
 // Settings that would hand back x = 0 as the answer, or read as another
 // limit, are refused by name; 0 still means the default.
 TEST(SolveCG, RefusesUnusableSettings) {

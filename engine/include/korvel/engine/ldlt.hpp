@@ -1,5 +1,5 @@
-// Sparse LDLᵀ factorisation (up-looking, one row of L per step) of a
-// symmetric matrix given by its upper triangle, with a pivot floor that lets
+// Sparse LDLᵀ factorisation (supernodal: dense blocks of columns with nested
+// structure) of a symmetric matrix given by its upper triangle, with a pivot floor that lets
 // every factorisation complete, and the direct solve built on it.
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include "korvel/engine/row_map.hpp"
 #include "korvel/engine/sparse_graph.hpp"
+#include "korvel/engine/supernodes.hpp"
 
 namespace korvel::engine {
 
@@ -38,18 +39,32 @@ class LdltSolver {
   explicit LdltSolver(LdltFactor factor);
 
   std::int32_t size() const { return static_cast<std::int32_t>(factor_.pivots.size()); }
-  const LdltFactor& factor() const { return factor_; }
+  // The factor by columns; a solver made by ldltPrepare builds L's columns
+  // from its dense blocks at the first call.
+  const LdltFactor& factor() const;
   // Entries of L (its strictly lower part).
-  std::size_t factorEntries() const { return factor_.rowIdx.size(); }
+  std::size_t factorEntries() const {
+    return factor_.colPtr.empty() ? 0 : static_cast<std::size_t>(factor_.colPtr.back());
+  }
   // A new vector with the n unknowns for the right-hand side b.
   std::vector<double> solve(std::span<const double> b);
 
  private:
   friend LdltSolver ldltPrepare(std::span<const Triplet>, std::int32_t, std::span<const std::int32_t>);
+  friend LdltSolver ldltPrepareSimplicial(std::span<const Triplet>, std::int32_t,
+                                          std::span<const std::int32_t>);
   struct Trusted {};
   LdltSolver(LdltFactor factor, Trusted);
+  // The factor as supernodes: `factor` holds the pivots, the permutation and
+  // L's column starts; its rows and values wait in the panels.
+  LdltSolver(LdltFactor factor, Supernodes nodes, std::vector<double> panels);
 
-  LdltFactor factor_;
+  // Until L's columns are asked for, only colPtr, pivots and permutation are
+  // filled in (when panels_ is not empty).
+  mutable LdltFactor factor_;
+  mutable bool columnsBuilt_ = true;
+  Supernodes nodes_;
+  std::vector<double> panels_;
   std::vector<double> work_;
 };
 
@@ -59,6 +74,11 @@ class LdltSolver {
 // indefinite matrix.
 LdltSolver ldltPrepare(std::span<const Triplet> upper, std::int32_t n,
                        std::span<const std::int32_t> permutation);
+
+// The same factor computed one row of L at a time, without dense blocks:
+// slower, kept as the plain reference the blocked one is checked against.
+LdltSolver ldltPrepareSimplicial(std::span<const Triplet> upper, std::int32_t n,
+                                 std::span<const std::int32_t> permutation);
 
 // Entries of L the factorisation would make under `permutation` (the
 // symbolic pass alone).
