@@ -1,8 +1,9 @@
-// What the tables and legends of a sheet say. The sheet canvas and the PDF
+// What the tables, legends and title block of a sheet say. The sheet canvas and the PDF
 // both read their rows here, so a report shows what the screen shows.
 import type { Results } from '../model/editor-records';
 import { bcDisplayColor, getAvailableMaterials } from '../model/material-library';
 import type { Project, ResultsDisplay } from '../model/project';
+import type { TitleBlock } from '../model/sheet-model';
 
 export type TableRow = readonly [string, string];
 
@@ -90,4 +91,18 @@ export function boundaryLegendEntries(project: Pick<Project, 'boundaryConditions
 export function dimensionLabel(x: number, y: number, data: { x2: number; y2: number; text?: string }): string {
   if (typeof data.text === 'string') return data.text;
   return `${Math.hypot(data.x2 - x, data.y2 - y).toFixed(1)} mm`;
+}
+
+/** A title block cell: its caption, its value, and its column (0-2) and row (0-1) in the block. */
+export type TitleBlockCell = readonly [caption: string, value: string, column: number, row: number];
+
+export function titleBlockCells(block: TitleBlock): TitleBlockCell[] {
+  return [
+    ['COMPANY', block.company, 0, 0],
+    ['PROJECT', block.project, 1, 0],
+    ['DRAWING NO.', block.drawingNumber, 2, 0],
+    ['AUTHOR', block.author, 0, 1],
+    ['DATE', block.date, 1, 1],
+    ['SCALE', block.scale, 2, 1],
+  ];
 }

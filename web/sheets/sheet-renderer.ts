@@ -19,6 +19,7 @@ import {
   materialsInUse,
   tableRows,
   temperatureLegendLabels,
+  titleBlockCells,
   type LegendEntry,
 } from './sheet-content';
 import { arrowheadCorners, type SheetPoint, type SheetRect } from './sheet-geometry';
@@ -428,16 +429,8 @@ export class SheetRenderer {
     ctx.lineTo(o.x + 0.7 * w, o.y + h);
     ctx.stroke();
     const lefts = [o.x, o.x + 0.4 * w, o.x + 0.7 * w];
-    const cells: [string, string, number, number][] = [
-      ['COMPANY', block.company, 0, 0],
-      ['PROJECT', block.project, 1, 0],
-      ['DRAWING NO.', block.drawingNumber, 2, 0],
-      ['AUTHOR', block.author, 0, 1],
-      ['DATE', block.date, 1, 1],
-      ['SCALE', block.scale, 2, 1],
-    ];
     ctx.textAlign = 'left';
-    for (const [caption, value, col, row] of cells) {
+    for (const [caption, value, col, row] of titleBlockCells(block)) {
       const left = lefts[col]! + 3;
       const top = o.y + row * (h / 2);
       ctx.font = '8px sans-serif';

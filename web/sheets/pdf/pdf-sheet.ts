@@ -11,6 +11,7 @@ import {
   materialsInUse,
   tableRows,
   temperatureLegendLabels,
+  titleBlockCells,
   type LegendEntry,
 } from '../sheet-content';
 import { arrowheadCorners, type SheetPoint } from '../sheet-geometry';
@@ -238,15 +239,7 @@ function renderTitleBlockToPdf(doc: jsPDF, block: TitleBlock, w: number, h: numb
   doc.line(x0 + 72, y0, x0 + 72, y0 + 50);
   doc.line(x0 + 126, y0, x0 + 126, y0 + 50);
   const xs = [x0 + 1.5, x0 + 73.5, x0 + 127.5];
-  const cells: [string, string, number, number][] = [
-    ['COMPANY', block.company, 0, 0],
-    ['PROJECT', block.project, 1, 0],
-    ['DRAWING NO.', block.drawingNumber, 2, 0],
-    ['AUTHOR', block.author, 0, 1],
-    ['DATE', block.date, 1, 1],
-    ['SCALE', block.scale, 2, 1],
-  ];
-  for (const [caption, value, col, row] of cells) {
+  for (const [caption, value, col, row] of titleBlockCells(block)) {
     const x = xs[col]!;
     text(doc, page, caption, x, y0 + 3 + 25 * row, { size: 6, bold: false, align: 'left' }, { r: 150, g: 150, b: 150 });
     text(doc, page, String(value ?? ''), x, y0 + 23 + 25 * row, { size: 9, bold: true, align: 'left' });
