@@ -2,9 +2,9 @@
 // Chromium: the mouse, the keyboard, the wheel and touch through the DevTools
 // protocol. The page's editor is only read, to check what the input did.
 import { after, before, test } from 'node:test';
-/* global window, document, localStorage, requestAnimationFrame -- page.evaluate bodies run in the browser */
+/* global window, localStorage, requestAnimationFrame -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
-import { editorReady, gpuLayerReady, launchBrowser, openPage } from './harness.mjs';
+import { editorReady, gpuLayerReady, launchBrowser, modelToClient, openPage } from './harness.mjs';
 
 let context;
 
@@ -28,19 +28,6 @@ async function openApp() {
   return opened;
 }
 
-/** Window point of a model point (mm), through the page's camera. */
-function toClient(page, x, y) {
-  return page.evaluate(
-    ([mx, my]) => {
-      const editor = window.__korvelEditor;
-      const rect = document.getElementById('main-canvas').getBoundingClientRect();
-      const p = editor.viewport.worldToScreen(mx, my);
-      return { x: rect.left + p.x, y: rect.top + p.y };
-    },
-    [x, y],
-  );
-}
-
 const regions = (page) =>
   page.evaluate(() => window.__korvelEditor.project.regions.map((r) => ({ id: r.id, vertices: r.vertices })));
 const selectedIds = (page) => page.evaluate(() => [...window.__korvelEditor.selection.getSelectedRegionIds()]);
@@ -51,7 +38,7 @@ const camera = (page) =>
   });
 
 async function moveTo(page, x, y, steps = 1) {
-  const p = await toClient(page, x, y);
+  const p = await modelToClient(page, x, y);
   await page.mouse.move(p.x, p.y, { steps });
 }
 
@@ -190,12 +177,12 @@ test('select, vertex and region moves, rubber bands; undo and redo by keys resto
 test('the wheel zooms about the pointer; the middle button and Space pan', async () => {
   const { page } = await openApp();
   await moveTo(page, 120, 80);
-  const under = await toClient(page, 120, 80);
+  const under = await modelToClient(page, 120, 80);
   await page.mouse.wheel(0, -100);
   await page.waitForFunction(() => window.__korvelEditor.viewport.zoom > 1);
   const zoomed = await camera(page);
   assert.ok(Math.abs(zoomed.zoom - 1.1) < 1e-9);
-  const stays = await toClient(page, 120, 80);
+  const stays = await modelToClient(page, 120, 80);
   assert.ok(Math.abs(stays.x - under.x) < 1e-6 && Math.abs(stays.y - under.y) < 1e-6);
 
   await page.mouse.down({ button: 'middle' });
@@ -221,7 +208,7 @@ test('the wheel zooms about the pointer; the middle button and Space pan', async
 test('two fingers pinching apart to twice their distance double the zoom about their midpoint', async () => {
   const { page } = await openApp();
   const cdp = await context.newCDPSession(page);
-  const centre = await toClient(page, 50, 0);
+  const centre = await modelToClient(page, 50, 0);
   const fingers = (spread) => [
     { x: centre.x - spread, y: centre.y, id: 1 },
     { x: centre.x + spread, y: centre.y, id: 2 },
@@ -233,7 +220,7 @@ test('two fingers pinching apart to twice their distance double the zoom about t
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   const { zoom } = await camera(page);
   assert.ok(Math.abs(zoom - 2) < 1e-9, `zoom ${zoom}`);
-  const stays = await toClient(page, 50, 0);
+  const stays = await modelToClient(page, 50, 0);
   assert.ok(
     Math.abs(stays.x - centre.x) < 1e-6 && Math.abs(stays.y - centre.y) < 1e-6,
     JSON.stringify([stays, centre]),

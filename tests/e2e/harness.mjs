@@ -110,6 +110,32 @@ export async function menu(page, title, entry, submenu) {
   await page.mouse.move(600, 500);
 }
 
+/** The window point of a model point (mm) on the main canvas, through the page's camera. */
+export function modelToClient(page, x, y) {
+  return page.evaluate(
+    ([mx, my]) => {
+      const editor = window.__korvelEditor;
+      const rect = editor.canvas.getBoundingClientRect();
+      const p = editor.viewport.worldToScreen(mx, my);
+      return { x: rect.left + p.x, y: rect.top + p.y };
+    },
+    [x, y],
+  );
+}
+
+/** The window point of a point (mm) of the sheet canvas's active sheet. */
+export function sheetToClient(page, x, y) {
+  return page.evaluate(
+    ([sx, sy]) => {
+      const canvas = window.__korvelSheets;
+      const r = canvas.canvas.getBoundingClientRect();
+      const p = canvas.sheetToScreen(sx, sy);
+      return { x: r.left + p.x, y: r.top + p.y };
+    },
+    [x, y],
+  );
+}
+
 /**
  * Runs in the page (through page.evaluate): the RGB of each point, in whole
  * pixels, of a PNG given as base64 (a screenshot or a downloaded file).

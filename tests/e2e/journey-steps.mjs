@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { withApp as withStartedApp } from './harness.mjs';
+import { modelToClient, withApp as withStartedApp } from './harness.mjs';
 
 export const SHOTS = 'build/e2e-shots/journeys';
 mkdirSync(SHOTS, { recursive: true });
@@ -37,17 +37,7 @@ export const stringTables = (page) =>
   });
 
 /** Window point of a model point (mm), through the page's camera. */
-export function toClient(page, x, y) {
-  return page.evaluate(
-    ([mx, my]) => {
-      const editor = window.__korvelEditor;
-      const rect = editor.canvas.getBoundingClientRect();
-      const p = editor.viewport.worldToScreen(mx, my);
-      return { x: rect.left + p.x, y: rect.top + p.y };
-    },
-    [x, y],
-  );
-}
+export const toClient = modelToClient;
 
 export async function clickModel(page, x, y) {
   const p = await toClient(page, x, y);

@@ -25,6 +25,7 @@ import {
   tab,
 } from './journey-steps.mjs';
 import { withApp } from './journey-steps.mjs';
+import { sheetToClient } from './harness.mjs';
 
 const TABS = ['geometry', 'materials', 'boundary', 'mesh', 'calculate', 'results', 'sheets'];
 
@@ -32,19 +33,6 @@ const TITLE_BLOCK = {
   en: { company: 'Thermal Office Ltd', author: 'A. Engineer', drawing: 'W-01' },
   pl: { company: 'Pracownia Cieplna Łódź', author: 'Józef Żółć', drawing: 'Ś-01/ąę' },
 };
-
-/** A sheet point of the sheet canvas as a window point. */
-function sheetPoint(page, x, y) {
-  return page.evaluate(
-    ([sx, sy]) => {
-      const canvas = window.__korvelSheets;
-      const r = canvas.canvas.getBoundingClientRect();
-      const p = canvas.sheetToScreen(sx, sy);
-      return { x: r.left + p.x, y: r.top + p.y };
-    },
-    [x, y],
-  );
-}
 
 const saved = (page) =>
   page.evaluate(() => {
@@ -159,14 +147,14 @@ async function journey(lang) {
     // A sheet: a viewport of the model, the results table and a title block.
     await tab(page, 'sheets');
     await page.click('.tool-strip-btn[data-tool="viewport"]');
-    const a = await sheetPoint(page, 20, 20);
-    const b = await sheetPoint(page, 180, 140);
+    const a = await sheetToClient(page, 20, 20);
+    const b = await sheetToClient(page, 180, 140);
     await page.mouse.move(a.x, a.y);
     await page.mouse.down();
     await page.mouse.move(b.x, b.y, { steps: 6 });
     await page.mouse.up();
     await page.click('.tool-strip-btn[data-tool="table"]');
-    const tablePoint = await sheetPoint(page, 200, 20);
+    const tablePoint = await sheetToClient(page, 200, 20);
     await page.mouse.click(tablePoint.x, tablePoint.y);
     await page.keyboard.press('v');
     await page.click('#btn-add-titleblock');

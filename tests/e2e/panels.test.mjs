@@ -6,7 +6,7 @@ import { test } from 'node:test';
 /* global document, window, getComputedStyle -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
-import { launchBrowser, openPage } from './harness.mjs';
+import { launchBrowser, modelToClient, openPage } from './harness.mjs';
 
 const TABS = ['geometry', 'materials', 'boundary', 'mesh', 'calculate', 'results', 'sheets'];
 const HEADERS = {
@@ -29,24 +29,11 @@ async function withApp(body, options = {}) {
 const project = (page) => page.evaluate(() => window.__korvelEditor.project);
 const undoDepth = (page) => page.evaluate(() => window.__korvelEditor.undoRedo.undoStack.length);
 
-/** The page point of a model point on the main canvas. */
-async function screenOf(page, x, y) {
-  return page.evaluate(
-    ([mx, my]) => {
-      const editor = window.__korvelEditor;
-      const box = editor.canvas.getBoundingClientRect();
-      const s = editor.viewport.worldToScreen(mx, my);
-      return { x: box.left + s.x, y: box.top + s.y };
-    },
-    [x, y],
-  );
-}
-
 /** Draws a rectangle with the strip's rectangle tool by dragging from one model corner to the other. */
 async function dragRectangle(page, x0, y0, x1, y1) {
   await page.click('.tool-strip-btn[data-tool="rectangle"]');
-  const a = await screenOf(page, x0, y0);
-  const b = await screenOf(page, x1, y1);
+  const a = await modelToClient(page, x0, y0);
+  const b = await modelToClient(page, x1, y1);
   await page.mouse.move(a.x, a.y);
   await page.mouse.down();
   await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2);
@@ -258,7 +245,7 @@ test('two conditions from presets are assigned by clicking edges, each step undo
       [0, 25],
     ];
     const clickEdge = async (i, modifiers = []) => {
-      const s = await screenOf(page, ...mid[i]);
+      const s = await modelToClient(page, ...mid[i]);
       await page.mouse.move(s.x, s.y);
       for (const m of modifiers) await page.keyboard.down(m);
       await page.mouse.down();
@@ -316,10 +303,10 @@ test('the grid size is changed and snapping follows it', async () => {
       [37, 6],
       [44, 33],
     ]) {
-      const s = await screenOf(page, x, y);
+      const s = await modelToClient(page, x, y);
       await page.mouse.click(s.x, s.y);
     }
-    const first = await screenOf(page, 0, 0);
+    const first = await modelToClient(page, 0, 0);
     await page.mouse.click(first.x, first.y);
     const [region] = (await project(page)).regions;
     assert.deepEqual(
@@ -424,7 +411,7 @@ test('a promise rejection nothing handles reaches the error box, and the page st
 
 test('the pointer position and the chosen default conditions', async () => {
   await withApp(async ({ page }) => {
-    const s = await screenOf(page, 12.34, -40);
+    const s = await modelToClient(page, 12.34, -40);
     await page.mouse.move(s.x, s.y);
     assert.match(await page.textContent('#status-coords'), /^X: 12\.\d {2}Y: -40\.\d mm$/);
     await page.selectOption('#geo-units', 'm');
@@ -456,8 +443,8 @@ test('a box over more than 50 edges on the boundary tab is one undo step', async
     await page.click('#tab-bar .tab[data-tab="boundary"]');
     await page.selectOption('#bc-preset-select', '4');
     const steps = await undoDepth(page);
-    const a = await screenOf(page, -150, -20);
-    const b = await screenOf(page, 150, 30);
+    const a = await modelToClient(page, -150, -20);
+    const b = await modelToClient(page, 150, 30);
     await page.mouse.move(a.x, a.y);
     await page.mouse.down();
     await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2);

@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchBrowser, openPage } from './harness.mjs';
+import { launchBrowser, openPage, sheetToClient } from './harness.mjs';
 
 const POLISH_TEXT = 'Zażółć gęślą jaźń λ ψ² →';
 const COMPANY = 'Biuro Projektowe Łódź';
@@ -88,27 +88,14 @@ async function putModel(page) {
   });
 }
 
-/** Client coordinates of a point of the active sheet. */
-async function at(page, x, y) {
-  return page.evaluate(
-    ([sx, sy]) => {
-      const canvas = window.__korvelSheets;
-      const r = canvas.canvas.getBoundingClientRect();
-      const p = canvas.sheetToScreen(sx, sy);
-      return { x: r.left + p.x, y: r.top + p.y };
-    },
-    [x, y],
-  );
-}
-
 async function clickAt(page, x, y) {
-  const p = await at(page, x, y);
+  const p = await sheetToClient(page, x, y);
   await page.mouse.click(p.x, p.y);
 }
 
 async function dragFrom(page, [x0, y0], [x1, y1]) {
-  const a = await at(page, x0, y0);
-  const b = await at(page, x1, y1);
+  const a = await sheetToClient(page, x0, y0);
+  const b = await sheetToClient(page, x1, y1);
   await page.mouse.move(a.x, a.y);
   await page.mouse.down();
   await page.mouse.move(b.x, b.y, { steps: 8 });
@@ -332,7 +319,7 @@ test('a sheet laid out by clicks and keys, exported as one PDF and as all sheets
     // One sheet as PDF: the A3 landscape page, every text back, the canvas's colours.
     // Zoomed in by the wheel, then fitted again from the View menu.
     const zoomBefore = await page.evaluate(() => window.__korvelSheets.viewport.zoom);
-    const over = await at(page, 200, 150);
+    const over = await sheetToClient(page, 200, 150);
     await page.mouse.move(over.x, over.y);
     await page.mouse.wheel(0, -300);
     await page.waitForFunction((z) => window.__korvelSheets.viewport.zoom > z, zoomBefore);
