@@ -1,19 +1,12 @@
 // @vitest-environment happy-dom
-import { readFileSync } from 'node:fs';
-import { resolve } from 'node:path';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { setupLanguageToggle } from './language-toggle';
 import { menuEntryKeys } from './menu-entries';
 import { setLanguage, translate } from './translate';
-
-const pageBody = (() => {
-  const html = readFileSync(resolve(__dirname, '../index.html'), 'utf8');
-  return html.slice(html.indexOf('<body>') + 6, html.indexOf('</body>'));
-})();
+import { pageBody } from './test-page-body';
 
 beforeEach(() => {
   setLanguage('en');
-  // The page's own fixed markup, read from index.html (a file of the program, not data).
   document.body.innerHTML = pageBody;
 });
 

@@ -1,6 +1,4 @@
 // @vitest-environment happy-dom
-import { readFileSync } from 'node:fs';
-import { resolve } from 'node:path';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { Editor } from '../model/editor';
 import { createDefaultProject } from '../model/project';
@@ -16,11 +14,7 @@ import {
   type ToolManagerView,
 } from './tool-strip';
 import { setLanguage, stringTables } from './translate';
-
-const pageBody = (() => {
-  const html = readFileSync(resolve(__dirname, '../index.html'), 'utf8');
-  return html.slice(html.indexOf('<body>') + 6, html.indexOf('</body>'));
-})();
+import { pageBody } from './test-page-body';
 
 beforeEach(() => {
   setLanguage('en');
