@@ -15,28 +15,18 @@ const HEIGHT = 800;
 const CELLS = 224;
 
 async function frameBench({ cells, frames, width, height }) {
-  const [{ GpuMeshRenderer }, { Viewport }] = await Promise.all([
+  const [{ GpuMeshRenderer }, { Viewport }, { evenly, gridMesh }] = await Promise.all([
     import('/render/gpu-mesh-layer.ts'),
     import('/model/viewport.ts'),
+    import('/engine/analysis-test-models.ts'),
   ]);
   const box = document.createElement('div');
   Object.assign(box.style, { position: 'relative', width: `${width}px`, height: `${height}px` });
   document.body.append(box);
-  const n = cells + 1;
-  const nodes = [];
+  const { nodes, triangles } = gridMesh(evenly(0, 2 * cells, cells), evenly(0, 2 * cells, cells));
   const temperatures = [];
-  for (let j = 0; j < n; j++)
-    for (let i = 0; i < n; i++) {
-      nodes.push({ x: i * 2, y: j * 2 });
-      temperatures.push(20 * Math.sin(i * 0.05) * Math.cos(j * 0.03));
-    }
-  const triangles = [];
-  for (let j = 0; j < cells; j++)
-    for (let i = 0; i < cells; i++) {
-      const a = j * n + i;
-      triangles.push({ n0: a, n1: a + 1, n2: a + n + 1, region_index: 0 });
-      triangles.push({ n0: a, n1: a + n + 1, n2: a + n, region_index: 0 });
-    }
+  for (let j = 0; j <= cells; j++)
+    for (let i = 0; i <= cells; i++) temperatures.push(20 * Math.sin(i * 0.05) * Math.cos(j * 0.03));
   const viewport = new Viewport();
   viewport.resize(width, height);
   viewport.zoomToFit([{ vertices: [nodes[0], nodes[nodes.length - 1]] }]);

@@ -14,29 +14,20 @@ const HEIGHT = 800;
 const CELLS = 224; // 224 x 224 squares, two triangles each: 100,352 triangles
 
 async function sheetsBench({ cells, width, height }) {
-  const [{ Editor }, { createDefaultProject }, { GeometryRenderer }, { SheetCanvas }, pdf] = await Promise.all([
-    import('/model/editor.ts'),
-    import('/model/project.ts'),
-    import('/render/geometry-renderer.ts'),
-    import('/sheets/sheet-canvas.ts'),
-    import('/sheets/pdf/pdf-export.ts'),
-  ]);
-  const n = cells + 1;
+  const [{ Editor }, { createDefaultProject }, { GeometryRenderer }, { SheetCanvas }, pdf, { evenly, gridMesh }] =
+    await Promise.all([
+      import('/model/editor.ts'),
+      import('/model/project.ts'),
+      import('/render/geometry-renderer.ts'),
+      import('/sheets/sheet-canvas.ts'),
+      import('/sheets/pdf/pdf-export.ts'),
+      import('/engine/analysis-test-models.ts'),
+    ]);
   const size = 600; // mm
-  const nodes = [];
+  const { nodes, triangles } = gridMesh(evenly(0, size, cells), evenly(0, size, cells));
   const temperatures = [];
-  for (let j = 0; j < n; j++)
-    for (let i = 0; i < n; i++) {
-      nodes.push({ x: (i * size) / cells, y: (j * size) / cells });
-      temperatures.push(20 * Math.sin(i * 0.05) * Math.cos(j * 0.03));
-    }
-  const triangles = [];
-  for (let j = 0; j < cells; j++)
-    for (let i = 0; i < cells; i++) {
-      const a = j * n + i;
-      triangles.push({ n0: a, n1: a + 1, n2: a + n + 1, region_index: 0 });
-      triangles.push({ n0: a, n1: a + n + 1, n2: a + n, region_index: 0 });
-    }
+  for (let j = 0; j <= cells; j++)
+    for (let i = 0; i <= cells; i++) temperatures.push(20 * Math.sin(i * 0.05) * Math.cos(j * 0.03));
   const project = createDefaultProject();
   project.regions = [
     {
