@@ -7,43 +7,65 @@
 namespace korvel::engine {
 namespace {
 
-constexpr std::int32_t kTile = 4;
-
 std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
   return static_cast<std::size_t>(row) + static_cast<std::size_t>(col) * static_cast<std::size_t>(ld);
 }
 
-// One full 4 × 4 tile of C: sixteen sums kept in registers over the whole k
-// loop, so every value of L and B loaded serves four multiply-adds.
-[[gnu::noinline]] void subtractTile(std::int32_t k, const double* L, std::int32_t ldl, const double* B,
-                                    std::int32_t ldb, double* C, std::int32_t ldc) {
+// One whole tile of C: sixteen sums held in registers over the
+// whole k loop, so every value loaded serves four multiply-adds.
+[[gnu::noinline]] void subtractTile(std::int32_t k, const double* L, std::int32_t ldl, const double* b,
+                                    double* C, std::int32_t ldc, bool overwrite) {
   double acc[kTile][kTile] = {};
   for (std::int32_t t = 0; t < k; ++t) {
     const double* l = L + at(0, t, ldl);
-    const double* b = B + static_cast<std::size_t>(t) * static_cast<std::size_t>(ldb);
     for (std::int32_t j = 0; j < kTile; ++j) {
-      for (std::int32_t i = 0; i < kTile; ++i) acc[j][i] += l[i] * b[j];
+      for (std::int32_t i = 0; i < kTile; ++i) acc[j][i] += l[i] * b[kTile * t + j];
     }
   }
-  for (std::int32_t j = 0; j < kTile; ++j) {
-    for (std::int32_t i = 0; i < kTile; ++i) C[at(i, j, ldc)] -= acc[j][i];
+  if (overwrite) {
+    for (std::int32_t j = 0; j < kTile; ++j) {
+      for (std::int32_t i = 0; i < kTile; ++i) C[at(i, j, ldc)] = -acc[j][i];
+    }
+  } else {
+    for (std::int32_t j = 0; j < kTile; ++j) {
+      for (std::int32_t i = 0; i < kTile; ++i) C[at(i, j, ldc)] -= acc[j][i];
+    }
   }
 }
 
-// A tile cut short by the edge of C (mr or nr below 4).
+// A tile cut short by the edge of C: mr rows and nr columns of it (the
+// packed columns past nr are zeros).
 [[gnu::noinline]] void subtractEdgeTile(std::int32_t mr, std::int32_t nr, std::int32_t k, const double* L,
-                                        std::int32_t ldl, const double* B, std::int32_t ldb, double* C,
-                                        std::int32_t ldc) {
+                                        std::int32_t ldl, const double* b, double* C, std::int32_t ldc,
+                                        bool overwrite) {
   double acc[kTile][kTile] = {};
   for (std::int32_t t = 0; t < k; ++t) {
     const double* l = L + at(0, t, ldl);
-    const double* b = B + static_cast<std::size_t>(t) * static_cast<std::size_t>(ldb);
-    for (std::int32_t j = 0; j < nr; ++j) {
-      for (std::int32_t i = 0; i < mr; ++i) acc[j][i] += l[i] * b[j];
+    for (std::int32_t j = 0; j < kTile; ++j) {
+      for (std::int32_t i = 0; i < mr; ++i) acc[j][i] += l[i] * b[kTile * t + j];
     }
   }
-  for (std::int32_t j = 0; j < nr; ++j) {
-    for (std::int32_t i = 0; i < mr; ++i) C[at(i, j, ldc)] -= acc[j][i];
+  if (overwrite) {
+    for (std::int32_t j = 0; j < nr; ++j) {
+      for (std::int32_t i = 0; i < mr; ++i) C[at(i, j, ldc)] = -acc[j][i];
+    }
+  } else {
+    for (std::int32_t j = 0; j < nr; ++j) {
+      for (std::int32_t i = 0; i < mr; ++i) C[at(i, j, ldc)] -= acc[j][i];
+    }
+  }
+}
+
+// One tile of rows packed (rows beyond `rows` as zeros), each scaled by
+// d[t] when d is given.
+[[gnu::noinline]] void packTile(std::int32_t rows, std::int32_t k, const double* L, std::int32_t ldl,
+                                const double* d, double* out) {
+  for (std::int32_t t = 0; t < k; ++t) {
+    const double* l = L + at(0, t, ldl);
+    const double dt = d != nullptr ? d[t] : 1.0;
+    double* o = out + static_cast<std::size_t>(kTile) * static_cast<std::size_t>(t);
+    for (std::int32_t i = 0; i < rows; ++i) o[i] = dt * l[i];
+    for (std::int32_t i = rows; i < kTile; ++i) o[i] = 0.0;
   }
 }
 
@@ -58,31 +80,31 @@ std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
 
 }  // namespace
 
-void subtractLowerProduct(std::int32_t m, std::int32_t q, std::int32_t k, const double* L, std::int32_t ldl,
-                          const double* B, double* C, std::int32_t ldc) {
-  if (k <= 0) return;
+void packScaledRows(std::int32_t q, std::int32_t k, const double* L, std::int32_t ldl, const double* d,
+                    double* B) {
+  const std::size_t stride = static_cast<std::size_t>(kTile) * static_cast<std::size_t>(k);
   for (std::int32_t c0 = 0; c0 < q; c0 += kTile) {
-    const std::int32_t nr = std::min(kTile, q - c0);
-    // Tiles wholly above the diagonal are not needed: the first row block
-    // that reaches it starts at row c0.
-    for (std::int32_t r0 = c0; r0 < m; r0 += kTile) {
-      const std::int32_t mr = std::min(kTile, m - r0);
-      if (mr == kTile && nr == kTile) {
-        subtractTile(k, L + r0, ldl, B + c0, q, C + at(r0, c0, ldc), ldc);
-      } else {
-        subtractEdgeTile(mr, nr, k, L + r0, ldl, B + c0, q, C + at(r0, c0, ldc), ldc);
-      }
-    }
+    packTile(std::min(kTile, q - c0), k, L + c0, ldl, d, B + static_cast<std::size_t>(c0 / kTile) * stride);
   }
 }
 
-void packScaledTranspose(std::int32_t q, std::int32_t k, const double* L, std::int32_t ldl, const double* d,
-                         double* B) {
-  for (std::int32_t t = 0; t < k; ++t) {
-    const double* l = L + at(0, t, ldl);
-    double* b = B + static_cast<std::size_t>(t) * static_cast<std::size_t>(q);
-    const double dt = d[t];
-    for (std::int32_t c = 0; c < q; ++c) b[c] = dt * l[c];
+void subtractLowerProduct(std::int32_t m, std::int32_t q, std::int32_t k, const double* L, std::int32_t ldl,
+                          const double* B, double* C, std::int32_t ldc, bool overwrite) {
+  if (k <= 0) return;
+  const std::size_t stride = static_cast<std::size_t>(kTile) * static_cast<std::size_t>(k);
+  for (std::int32_t c0 = 0; c0 < q; c0 += kTile) {
+    const std::int32_t nr = std::min(kTile, q - c0);
+    const double* b = B + static_cast<std::size_t>(c0 / kTile) * stride;
+    // Tiles wholly above the diagonal are not needed: the first row block
+    // that reaches it starts at row c0.
+    std::int32_t r0 = c0;
+    if (nr == kTile) {
+      for (; r0 + kTile <= m; r0 += kTile)
+        subtractTile(k, L + r0, ldl, b, C + at(r0, c0, ldc), ldc, overwrite);
+    }
+    for (; r0 < m; r0 += kTile) {
+      subtractEdgeTile(std::min(kTile, m - r0), nr, k, L + r0, ldl, b, C + at(r0, c0, ldc), ldc, overwrite);
+    }
   }
 }
 
@@ -105,8 +127,8 @@ void factorPanel(std::int32_t nrows, std::int32_t ncols, double* P, double* d, d
   for (std::int32_t b0 = 0; b0 < ncols; b0 += kPanelBlock) {
     const std::int32_t w = std::min(kPanelBlock, ncols - b0);
     if (b0 > 0) {
-      packScaledTranspose(w, b0, P + b0, nrows, d, work);
-      subtractLowerProduct(nrows - b0, w, b0, P + b0, nrows, work, P + at(b0, b0, nrows), nrows);
+      packScaledRows(w, b0, P + b0, nrows, d, work);
+      subtractLowerProduct(nrows - b0, w, b0, P + b0, nrows, work, P + at(b0, b0, nrows), nrows, false);
     }
     factorBlockColumns(nrows - b0, w, P + at(b0, b0, nrows), nrows, d + b0, floor);
   }

@@ -126,8 +126,7 @@ std::vector<double> factorSupernodes(const Supernodes& s, const SparseColumns& l
     maxBelow = std::max(maxBelow, s.height(k) - s.columns(k));
   }
   std::vector<double> product(static_cast<std::size_t>(maxBelow) * static_cast<std::size_t>(maxCols));
-  std::vector<double> packed(static_cast<std::size_t>(maxCols) *
-                             static_cast<std::size_t>(std::max(maxCols, kPanelBlock)));
+  std::vector<double> packed(std::max(packedSize(maxCols, maxCols), panelWorkSize(maxCols)));
   std::vector<std::int32_t> position(n), rel(static_cast<std::size_t>(maxBelow));
 
   // Supernodes waiting to update a later one, linked by the first row they
@@ -164,9 +163,8 @@ std::vector<double> factorSupernodes(const Supernodes& s, const SparseColumns& l
       while (p2 < hk && rowsK[p2] <= l) ++p2;
       const std::int32_t m = hk - p1, q = p2 - p1;
       const double* PK = panels.data() + s.valuePtr[kk] + p1;
-      packScaledTranspose(q, wk, PK, hk, pivots.data() + s.first[kk], packed.data());
-      std::fill_n(product.begin(), static_cast<std::ptrdiff_t>(m) * q, 0.0);
-      subtractLowerProduct(m, q, wk, PK, hk, packed.data(), product.data(), m);
+      packScaledRows(q, wk, PK, hk, pivots.data() + s.first[kk], packed.data());
+      subtractLowerProduct(m, q, wk, PK, hk, packed.data(), product.data(), m, true);
       gatherPositions(m, rowsK + p1, position.data(), rel.data());
       for (std::int32_t c = 0; c < q; ++c) {
         scatterAdd(m - c, product.data() + at(c, c, m), rel.data() + c, P + at(0, rowsK[p1 + c] - f, h));

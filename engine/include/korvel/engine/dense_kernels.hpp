@@ -5,21 +5,33 @@
 // optimised early in the first factorisation, unlike one long-running loop.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace korvel::engine {
 
-// C[0:m, 0:q] -= L[0:m, 0:k] · B[0:k, 0:q], where L has leading dimension ldl,
-// B is packed by rows (B[t·q + c]) and C has leading dimension ldc. Only the
-// part of C on or below its diagonal (row >= column) is guaranteed: tiles
-// wholly above it are skipped.
-void subtractLowerProduct(std::int32_t m, std::int32_t q, std::int32_t k, const double* L, std::int32_t ldl,
-                          const double* B, double* C, std::int32_t ldc);
+// Products are computed in tiles of kTile × kTile, the right-hand factor
+// packed so that the innermost loop reads it in order.
+inline constexpr std::int32_t kTile = 4;
 
-// B[t·q + c] = d[t] · L[c + t·ldl] for t < k, c < q: the D-scaled transpose of
-// the top q rows of L, packed for subtractLowerProduct.
-void packScaledTranspose(std::int32_t q, std::int32_t k, const double* L, std::int32_t ldl, const double* d,
-                         double* B);
+// Values a packed copy of `rows` rows and k columns takes (rows rounded up
+// to a whole tile).
+inline std::size_t packedSize(std::int32_t rows, std::int32_t k) {
+  return static_cast<std::size_t>((rows + kTile - 1) / kTile) * kTile * static_cast<std::size_t>(k);
+}
+
+// Rows [0, q) of L (k columns, leading dimension ldl) scaled by D, a tile of
+// rows at a time: B[(c / 4)·4k + 4t + c % 4] = d[t]·L[c + t·ldl], the last
+// tile padded with zeros.
+void packScaledRows(std::int32_t q, std::int32_t k, const double* L, std::int32_t ldl, const double* d,
+                    double* B);
+
+// C[0:m, 0:q] -= L[0:m, 0:k]·Bᵀ (or C = -L·Bᵀ when `overwrite`), L with
+// leading dimension ldl, B packed as above, C with leading dimension ldc.
+// Only the part of C on or below its diagonal (row >= column) is
+// guaranteed: tiles wholly above it are skipped.
+void subtractLowerProduct(std::int32_t m, std::int32_t q, std::int32_t k, const double* L, std::int32_t ldl,
+                          const double* B, double* C, std::int32_t ldc, bool overwrite);
 
 // LDLᵀ of the m × w block X (leading dimension ld) whose top w × w part is the
 // diagonal block, every other supernode's and block's update already applied:
@@ -29,8 +41,11 @@ void factorBlockColumns(std::int32_t m, std::int32_t w, double* X, std::int32_t 
 
 // The whole panel (nrows × ncols, leading dimension nrows): blocks of columns
 // updated from the blocks before them, then factorised. `work` holds at least
-// ncols · kPanelBlock values.
-inline constexpr std::int32_t kPanelBlock = 32;
+// panelWorkSize(ncols) values.
+inline constexpr std::int32_t kPanelBlock = 16;
+inline std::size_t panelWorkSize(std::int32_t ncols) {
+  return packedSize(kPanelBlock, ncols);
+}
 void factorPanel(std::int32_t nrows, std::int32_t ncols, double* P, double* d, double floor, double* work);
 
 // target[rel[r]] += c[r] for r < len.
