@@ -114,20 +114,27 @@ std::vector<std::int32_t> postorder(std::span<const std::int32_t> parent) {
   return post;
 }
 
-// The lower triangle by columns (rows ascending), from the upper one.
-SparseColumns lowerOf(const PermutedUpper& A, std::int32_t n) {
-  const auto size = static_cast<std::size_t>(n);
+// The lower triangle by columns (diagonal included, rows in no particular
+// order) of the upper one renumbered: unknown i of A becomes rank[i].
+SparseColumns renumberedLower(const PermutedUpper& A, std::span<const std::int32_t> rank) {
+  const std::size_t size = rank.size();
   SparseColumns lower;
   lower.colPtr.assign(size + 1, 0);
-  for (std::int32_t i : A.rowIdx) ++lower.colPtr[static_cast<std::size_t>(i) + 1];
+  for (std::size_t k = 0; k < size; ++k) {
+    for (auto p = static_cast<std::size_t>(A.colPtr[k]); p < static_cast<std::size_t>(A.colPtr[k + 1]); ++p) {
+      const std::int32_t i = rank[static_cast<std::size_t>(A.rowIdx[p])];
+      ++lower.colPtr[static_cast<std::size_t>(std::min(i, rank[k])) + 1];
+    }
+  }
   for (std::size_t k = 0; k < size; ++k) lower.colPtr[k + 1] += lower.colPtr[k];
   lower.rowIdx.resize(A.rowIdx.size());
   lower.values.resize(A.rowIdx.size());
   std::vector<std::int32_t> next(lower.colPtr.begin(), lower.colPtr.end() - 1);
   for (std::size_t k = 0; k < size; ++k) {
     for (auto p = static_cast<std::size_t>(A.colPtr[k]); p < static_cast<std::size_t>(A.colPtr[k + 1]); ++p) {
-      const auto slot = static_cast<std::size_t>(next[static_cast<std::size_t>(A.rowIdx[p])]++);
-      lower.rowIdx[slot] = static_cast<std::int32_t>(k);
+      const std::int32_t i = rank[static_cast<std::size_t>(A.rowIdx[p])];
+      const auto slot = static_cast<std::size_t>(next[static_cast<std::size_t>(std::min(i, rank[k]))]++);
+      lower.rowIdx[slot] = std::max(i, rank[k]);
       lower.values[slot] = A.values[p];
     }
   }
@@ -252,8 +259,7 @@ LdltSolver ldltPrepare(std::span<const Triplet> upper, std::int32_t n,
     s.parent[k] = up == kNone ? kNone : rank[static_cast<std::size_t>(up)];
     s.count[k] = symbolic.count[static_cast<std::size_t>(post[k])];
   }
-  const PermutedUpper A = permuteUpper(upper, n, inversePermutation(order, n));
-  const SparseColumns lower = lowerOf(A, n);
+  const SparseColumns lower = renumberedLower(given, rank);
   Supernodes nodes = findSupernodes(s.parent, s.count, lower);
 
   LdltFactor f;
