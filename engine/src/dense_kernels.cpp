@@ -11,25 +11,28 @@ std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
   return static_cast<std::size_t>(row) + static_cast<std::size_t>(col) * static_cast<std::size_t>(ld);
 }
 
-// One whole tile of C: sixteen sums held in registers over the
-// whole k loop, so every value loaded serves four multiply-adds.
+// One whole tile of C: sixteen sums held in registers over the whole k loop,
+// so every value loaded serves four multiply-adds. Written out by hand: the
+// compilers turn this form into much better code than the nested loops.
 [[gnu::noinline]] void subtractTile(std::int32_t k, const double* L, std::int32_t ldl, const double* b,
                                     double* C, std::int32_t ldc, bool overwrite) {
-  double acc[kTile][kTile] = {};
+  double c00 = 0, c10 = 0, c20 = 0, c30 = 0, c01 = 0, c11 = 0, c21 = 0, c31 = 0;
+  double c02 = 0, c12 = 0, c22 = 0, c32 = 0, c03 = 0, c13 = 0, c23 = 0, c33 = 0;
   for (std::int32_t t = 0; t < k; ++t) {
     const double* l = L + at(0, t, ldl);
-    for (std::int32_t j = 0; j < kTile; ++j) {
-      for (std::int32_t i = 0; i < kTile; ++i) acc[j][i] += l[i] * b[kTile * t + j];
-    }
+    const double* bt = b + static_cast<std::size_t>(kTile) * static_cast<std::size_t>(t);
+    const double l0 = l[0], l1 = l[1], l2 = l[2], l3 = l[3];
+    const double b0 = bt[0], b1 = bt[1], b2 = bt[2], b3 = bt[3];
+    c00 += l0 * b0, c10 += l1 * b0, c20 += l2 * b0, c30 += l3 * b0;
+    c01 += l0 * b1, c11 += l1 * b1, c21 += l2 * b1, c31 += l3 * b1;
+    c02 += l0 * b2, c12 += l1 * b2, c22 += l2 * b2, c32 += l3 * b2;
+    c03 += l0 * b3, c13 += l1 * b3, c23 += l2 * b3, c33 += l3 * b3;
   }
-  if (overwrite) {
-    for (std::int32_t j = 0; j < kTile; ++j) {
-      for (std::int32_t i = 0; i < kTile; ++i) C[at(i, j, ldc)] = -acc[j][i];
-    }
-  } else {
-    for (std::int32_t j = 0; j < kTile; ++j) {
-      for (std::int32_t i = 0; i < kTile; ++i) C[at(i, j, ldc)] -= acc[j][i];
-    }
+  const double sums[kTile][kTile] = {
+      {c00, c10, c20, c30}, {c01, c11, c21, c31}, {c02, c12, c22, c32}, {c03, c13, c23, c33}};
+  for (std::int32_t j = 0; j < kTile; ++j) {
+    double* column = C + at(0, j, ldc);
+    for (std::int32_t i = 0; i < kTile; ++i) column[i] = overwrite ? -sums[j][i] : column[i] - sums[j][i];
   }
 }
 
@@ -92,18 +95,19 @@ void subtractLowerProduct(std::int32_t m, std::int32_t q, std::int32_t k, const 
                           const double* B, double* C, std::int32_t ldc, bool overwrite) {
   if (k <= 0) return;
   const std::size_t stride = static_cast<std::size_t>(kTile) * static_cast<std::size_t>(k);
-  for (std::int32_t c0 = 0; c0 < q; c0 += kTile) {
-    const std::int32_t nr = std::min(kTile, q - c0);
-    const double* b = B + static_cast<std::size_t>(c0 / kTile) * stride;
-    // Tiles wholly above the diagonal are not needed: the first row block
-    // that reaches it starts at row c0.
-    std::int32_t r0 = c0;
-    if (nr == kTile) {
-      for (; r0 + kTile <= m; r0 += kTile)
+  // A tile row of L at a time, across every column tile it reaches, so that
+  // its k columns are read from memory once and then from the cache. Tiles
+  // wholly above the diagonal are not needed.
+  for (std::int32_t r0 = 0; r0 < m; r0 += kTile) {
+    const std::int32_t mr = std::min(kTile, m - r0);
+    for (std::int32_t c0 = 0; c0 < q && c0 <= r0; c0 += kTile) {
+      const std::int32_t nr = std::min(kTile, q - c0);
+      const double* b = B + static_cast<std::size_t>(c0 / kTile) * stride;
+      if (mr == kTile && nr == kTile) {
         subtractTile(k, L + r0, ldl, b, C + at(r0, c0, ldc), ldc, overwrite);
-    }
-    for (; r0 < m; r0 += kTile) {
-      subtractEdgeTile(std::min(kTile, m - r0), nr, k, L + r0, ldl, b, C + at(r0, c0, ldc), ldc, overwrite);
+      } else {
+        subtractEdgeTile(mr, nr, k, L + r0, ldl, b, C + at(r0, c0, ldc), ldc, overwrite);
+      }
     }
   }
 }
