@@ -159,7 +159,7 @@ std::vector<std::int32_t> factorColumnStarts(const Symbolic& s, std::size_t size
 LdltSolver::LdltSolver(LdltFactor factor, Trusted)
     : factor_(std::move(factor)), work_(factor_.pivots.size()) {}
 
-LdltSolver::LdltSolver(LdltFactor factor, Supernodes nodes, std::vector<double> panels)
+LdltSolver::LdltSolver(LdltFactor factor, Supernodes nodes, std::unique_ptr<double[]> panels)
     : factor_(std::move(factor)),
       columnsBuilt_(false),
       nodes_(std::move(nodes)),
@@ -168,7 +168,7 @@ LdltSolver::LdltSolver(LdltFactor factor, Supernodes nodes, std::vector<double> 
 
 const LdltFactor& LdltSolver::factor() const {
   if (!columnsBuilt_) {
-    columnsFromSupernodes(nodes_, panels_, factor_.colPtr, factor_.rowIdx, factor_.values);
+    columnsFromSupernodes(nodes_, panels_.get(), factor_.colPtr, factor_.rowIdx, factor_.values);
     columnsBuilt_ = true;
   }
   return factor_;
@@ -207,8 +207,8 @@ std::vector<double> LdltSolver::solve(std::span<const double> b) {
   const auto& P = factor_.permutation;
   auto& y = work_;
   for (std::size_t k = 0; k < n; ++k) y[k] = b[static_cast<std::size_t>(P[k])];
-  if (!panels_.empty()) {
-    solveSupernodes(nodes_, panels_, factor_.pivots, y);
+  if (panels_ != nullptr) {
+    solveSupernodes(nodes_, panels_.get(), factor_.pivots, y);
   } else {
     for (std::size_t j = 0; j < n; ++j) {
       const double yj = y[j];
@@ -266,7 +266,7 @@ LdltSolver ldltPrepare(std::span<const Triplet> upper, std::int32_t n,
   f.permutation = std::move(order);
   f.colPtr = factorColumnStarts(s, size);
   f.pivots.assign(size, 0.0);
-  std::vector<double> panels = factorSupernodes(nodes, lower, f.pivots, kPivotFloor);
+  std::unique_ptr<double[]> panels = factorSupernodes(nodes, lower, f.pivots, kPivotFloor);
   return LdltSolver(std::move(f), std::move(nodes), std::move(panels));
 }
 

@@ -66,25 +66,22 @@ std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
 
 }  // namespace
 
-void solveSupernodes(const Supernodes& s, const std::vector<double>& panels, std::span<const double> pivots,
+void solveSupernodes(const Supernodes& s, const double* panels, std::span<const double> pivots,
                      std::span<double> y) {
   const std::int32_t ns = s.size();
   for (std::int32_t k = 0; k < ns; ++k) {
     const auto kk = static_cast<std::size_t>(k);
-    forwardBlock(s.height(k), s.columns(k), panels.data() + s.valuePtr[kk], s.rows.data() + s.rowPtr[kk],
-                 y.data());
+    forwardBlock(s.height(k), s.columns(k), panels + s.valuePtr[kk], s.rows.data() + s.rowPtr[kk], y.data());
   }
   for (std::size_t j = 0; j < y.size(); ++j) y[j] /= pivots[j];
   for (std::int32_t k = ns; k-- > 0;) {
     const auto kk = static_cast<std::size_t>(k);
-    backwardBlock(s.height(k), s.columns(k), panels.data() + s.valuePtr[kk], s.rows.data() + s.rowPtr[kk],
-                  y.data());
+    backwardBlock(s.height(k), s.columns(k), panels + s.valuePtr[kk], s.rows.data() + s.rowPtr[kk], y.data());
   }
 }
 
-void columnsFromSupernodes(const Supernodes& s, const std::vector<double>& panels,
-                           std::span<const std::int32_t> colPtr, std::vector<std::int32_t>& rowIdx,
-                           std::vector<double>& values) {
+void columnsFromSupernodes(const Supernodes& s, const double* panels, std::span<const std::int32_t> colPtr,
+                           std::vector<std::int32_t>& rowIdx, std::vector<double>& values) {
   rowIdx.resize(static_cast<std::size_t>(colPtr.back()));
   values.resize(rowIdx.size());
   std::vector<std::int32_t> rows;
@@ -104,18 +101,20 @@ void columnsFromSupernodes(const Supernodes& s, const std::vector<double>& panel
         const std::int32_t offset = j - f, skip = j - s.chainFirst[chain] + 1;
         const auto begin = static_cast<std::size_t>(colPtr[static_cast<std::size_t>(j)]);
         gatherColumn(static_cast<std::int32_t>(rows.size()) - skip, rows.data() + skip,
-                     panelRows + offset + 1, panels.data() + s.valuePtr[kk] + at(offset + 1, offset, h),
+                     panelRows + offset + 1, panels + s.valuePtr[kk] + at(offset + 1, offset, h),
                      rowIdx.data() + begin, values.data() + begin);
       }
     }
   }
 }
 
-std::vector<double> factorSupernodes(const Supernodes& s, const SparseColumns& lower,
-                                     std::span<double> pivots, double floor) {
+std::unique_ptr<double[]> factorSupernodes(const Supernodes& s, const SparseColumns& lower,
+                                           std::span<double> pivots, double floor) {
   const std::int32_t ns = s.size();
   const auto n = static_cast<std::size_t>(s.first.back());
-  std::vector<double> panels(static_cast<std::size_t>(s.valuePtr.back()), 0.0);
+  // Left uninitialised: each panel is cleared just before it is assembled,
+  // while it is about to be used anyway.
+  std::unique_ptr<double[]> panels(new double[static_cast<std::size_t>(s.valuePtr.back())]);
 
   std::vector<std::int32_t> superOf(n);
   std::int32_t maxCols = 0, maxBelow = 0;
@@ -148,7 +147,8 @@ std::vector<double> factorSupernodes(const Supernodes& s, const SparseColumns& l
     const auto jj = static_cast<std::size_t>(j);
     const std::int32_t f = s.first[jj], l = s.first[jj + 1] - 1, h = s.height(j), w = s.columns(j);
     const std::int32_t* rowsJ = s.rows.data() + s.rowPtr[jj];
-    double* P = panels.data() + s.valuePtr[jj];
+    double* P = panels.get() + s.valuePtr[jj];
+    std::fill_n(P, static_cast<std::ptrdiff_t>(h) * w, 0.0);
     setPositions(h, rowsJ, position.data());
     for (std::int32_t c = f; c <= l; ++c) {
       addColumn(lower.colPtr[static_cast<std::size_t>(c)], lower.colPtr[static_cast<std::size_t>(c) + 1],
@@ -162,7 +162,7 @@ std::vector<double> factorSupernodes(const Supernodes& s, const SparseColumns& l
       std::int32_t p2 = p1;
       while (p2 < hk && rowsK[p2] <= l) ++p2;
       const std::int32_t m = hk - p1, q = p2 - p1;
-      const double* PK = panels.data() + s.valuePtr[kk] + p1;
+      const double* PK = panels.get() + s.valuePtr[kk] + p1;
       packScaledRows(q, wk, PK, hk, pivots.data() + s.first[kk], packed.data());
       subtractLowerProduct(m, q, wk, PK, hk, packed.data(), product.data(), m, true);
       gatherPositions(m, rowsK + p1, position.data(), rel.data());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -57,14 +58,14 @@ class LdltSolver {
   LdltSolver(LdltFactor factor, Trusted);
   // The factor as supernodes: `factor` holds the pivots, the permutation and
   // L's column starts; its rows and values wait in the panels.
-  LdltSolver(LdltFactor factor, Supernodes nodes, std::vector<double> panels);
+  LdltSolver(LdltFactor factor, Supernodes nodes, std::unique_ptr<double[]> panels);
 
   // Until L's columns are asked for, only colPtr, pivots and permutation are
-  // filled in (when panels_ is not empty).
+  // filled in (when there are panels).
   mutable LdltFactor factor_;
   mutable bool columnsBuilt_ = true;
   Supernodes nodes_;
-  std::vector<double> panels_;
+  std::unique_ptr<double[]> panels_;
   std::vector<double> work_;
 };
 

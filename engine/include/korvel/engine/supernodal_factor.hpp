@@ -3,6 +3,7 @@
 // into the panel by relative row positions.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -15,18 +16,17 @@ namespace korvel::engine {
 // is the matrix's lower triangle by columns, diagonal included; entries with
 // equal indices are summed. A pivot smaller in magnitude than `floor` is
 // replaced by +floor.
-std::vector<double> factorSupernodes(const Supernodes& s, const SparseColumns& lower,
-                                     std::span<double> pivots, double floor);
+std::unique_ptr<double[]> factorSupernodes(const Supernodes& s, const SparseColumns& lower,
+                                           std::span<double> pivots, double floor);
 
 // Solves L·D·Lᵀ·y = b in place (y holds b on entry) with the factorised panels.
-void solveSupernodes(const Supernodes& s, const std::vector<double>& panels, std::span<const double> pivots,
+void solveSupernodes(const Supernodes& s, const double* panels, std::span<const double> pivots,
                      std::span<double> y);
 
 // L's strictly lower part by columns from the panels, leaving out the
 // explicit zeros of merged supernodes: f.colPtr must already hold the column
 // starts; fills f.rowIdx and f.values.
-void columnsFromSupernodes(const Supernodes& s, const std::vector<double>& panels,
-                           std::span<const std::int32_t> colPtr, std::vector<std::int32_t>& rowIdx,
-                           std::vector<double>& values);
+void columnsFromSupernodes(const Supernodes& s, const double* panels, std::span<const std::int32_t> colPtr,
+                           std::vector<std::int32_t>& rowIdx, std::vector<double>& values);
 
 }  // namespace korvel::engine
