@@ -11,11 +11,12 @@ std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
   return static_cast<std::size_t>(row) + static_cast<std::size_t>(col) * static_cast<std::size_t>(ld);
 }
 
-// One whole tile of C: sixteen sums held in registers over the whole k loop,
-// so every value loaded serves four multiply-adds. Written out by hand: the
-// compilers turn this form into much better code than the nested loops.
+// A tile of C with all four rows: sixteen sums held in registers over the
+// whole k loop, so every value loaded serves four multiply-adds; its first nr
+// columns are stored (the packed columns past them are zeros). Written out by
+// hand: the compilers turn this form into much better code than nested loops.
 [[gnu::noinline]] void subtractTile(std::int32_t k, const double* L, std::int32_t ldl, const double* b,
-                                    double* C, std::int32_t ldc, bool overwrite) {
+                                    double* C, std::int32_t ldc, std::int32_t nr, bool overwrite) {
   double c00 = 0, c10 = 0, c20 = 0, c30 = 0, c01 = 0, c11 = 0, c21 = 0, c31 = 0;
   double c02 = 0, c12 = 0, c22 = 0, c32 = 0, c03 = 0, c13 = 0, c23 = 0, c33 = 0;
   for (std::int32_t t = 0; t < k; ++t) {
@@ -30,14 +31,13 @@ std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
   }
   const double sums[kTile][kTile] = {
       {c00, c10, c20, c30}, {c01, c11, c21, c31}, {c02, c12, c22, c32}, {c03, c13, c23, c33}};
-  for (std::int32_t j = 0; j < kTile; ++j) {
+  for (std::int32_t j = 0; j < nr; ++j) {
     double* column = C + at(0, j, ldc);
     for (std::int32_t i = 0; i < kTile; ++i) column[i] = overwrite ? -sums[j][i] : column[i] - sums[j][i];
   }
 }
 
-// A tile cut short by the edge of C: mr rows and nr columns of it (the
-// packed columns past nr are zeros).
+// A tile cut short by the last rows of C: mr < 4 rows and nr columns of it.
 [[gnu::noinline]] void subtractEdgeTile(std::int32_t mr, std::int32_t nr, std::int32_t k, const double* L,
                                         std::int32_t ldl, const double* b, double* C, std::int32_t ldc,
                                         bool overwrite) {
@@ -103,8 +103,8 @@ void subtractLowerProduct(std::int32_t m, std::int32_t q, std::int32_t k, const 
     for (std::int32_t c0 = 0; c0 < q && c0 <= r0; c0 += kTile) {
       const std::int32_t nr = std::min(kTile, q - c0);
       const double* b = B + static_cast<std::size_t>(c0 / kTile) * stride;
-      if (mr == kTile && nr == kTile) {
-        subtractTile(k, L + r0, ldl, b, C + at(r0, c0, ldc), ldc, overwrite);
+      if (mr == kTile) {
+        subtractTile(k, L + r0, ldl, b, C + at(r0, c0, ldc), ldc, nr, overwrite);
       } else {
         subtractEdgeTile(mr, nr, k, L + r0, ldl, b, C + at(r0, c0, ldc), ldc, overwrite);
       }
