@@ -83,6 +83,79 @@ Symbolic symbolicPass(const PermutedUpper& A, std::int32_t n) {
   return s;
 }
 
+// The elimination tree alone: for every entry A(i, k), i < k, climb from i
+// to the root of its current subtree (shortening the path as it goes) and
+// hang that root under k.
+std::vector<std::int32_t> eliminationTree(const PermutedUpper& A, std::int32_t n) {
+  const auto size = static_cast<std::size_t>(n);
+  std::vector<std::int32_t> parent(size, kNone), ancestor(size, kNone);
+  for (std::int32_t k = 0; k < n; ++k) {
+    const auto kk = static_cast<std::size_t>(k);
+    for (auto p = A.colPtr[kk]; p < A.colPtr[kk + 1]; ++p) {
+      for (std::int32_t i = A.rowIdx[static_cast<std::size_t>(p)]; i != kNone && i < k;) {
+        const std::int32_t next = ancestor[static_cast<std::size_t>(i)];
+        ancestor[static_cast<std::size_t>(i)] = k;
+        if (next == kNone) parent[static_cast<std::size_t>(i)] = k;
+        i = next;
+      }
+    }
+  }
+  return parent;
+}
+
+// Entry counts of L's columns (below the diagonal) for a matrix numbered in
+// a postorder of its elimination tree, from its lower triangle by columns,
+// in time close to the matrix's size rather than L's: column j's count is
+// the number of row subtrees it lies in, summed up the tree from one mark
+// per leaf of each row subtree, less one per least common ancestor of two
+// consecutive leaves.
+std::vector<std::int64_t> postorderedCounts(std::span<const std::int32_t> parent,
+                                            const SparseColumns& lower) {
+  const std::size_t size = parent.size();
+  std::vector<std::int64_t> delta(size, 0);
+  // first[j]: the first (lowest) column of j's subtree, so that in a
+  // postorder j's subtree is first[j] .. j.
+  std::vector<std::int32_t> first(size, kNone), maxFirst(size, kNone), previousLeaf(size, kNone),
+      ancestor(size);
+  for (std::size_t j = 0; j < size; ++j) {
+    delta[j] = first[j] == kNone ? 1 : 0;
+    for (auto i = static_cast<std::int32_t>(j); i != kNone && first[static_cast<std::size_t>(i)] == kNone;
+         i = parent[static_cast<std::size_t>(i)])
+      first[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(j);
+    ancestor[j] = static_cast<std::int32_t>(j);
+  }
+  for (std::size_t j = 0; j < size; ++j) {
+    if (parent[j] != kNone) --delta[static_cast<std::size_t>(parent[j])];
+    for (auto p = static_cast<std::size_t>(lower.colPtr[j]);
+         p < static_cast<std::size_t>(lower.colPtr[j + 1]); ++p) {
+      const auto i = static_cast<std::size_t>(lower.rowIdx[p]);
+      // j is a leaf of row i's subtree only when no column of j's subtree
+      // met row i before it.
+      if (i <= j || first[j] <= maxFirst[i]) continue;
+      maxFirst[i] = first[j];
+      const std::int32_t before = previousLeaf[i];
+      previousLeaf[i] = static_cast<std::int32_t>(j);
+      ++delta[j];
+      if (before == kNone) continue;
+      std::int32_t q = before;
+      while (q != ancestor[static_cast<std::size_t>(q)]) q = ancestor[static_cast<std::size_t>(q)];
+      for (std::int32_t v = before; v != q;) {
+        const std::int32_t up = ancestor[static_cast<std::size_t>(v)];
+        ancestor[static_cast<std::size_t>(v)] = q;
+        v = up;
+      }
+      --delta[static_cast<std::size_t>(q)];
+    }
+    if (parent[j] != kNone) ancestor[j] = parent[j];
+  }
+  // Children come before their parents in a postorder.
+  for (std::size_t j = 0; j < size; ++j) {
+    if (parent[j] != kNone) delta[static_cast<std::size_t>(parent[j])] += delta[j];
+  }
+  for (std::int64_t& c : delta) --c;
+  return delta;
+}
+
 // A postorder of the elimination tree (position k holds column post[k]):
 // every subtree becomes a contiguous run of columns ending at its root, so a
 // chain of columns and its parent's columns sit next to each other and can be
@@ -244,22 +317,22 @@ LdltSolver ldltPrepare(std::span<const Triplet> upper, std::int32_t n,
   if (n < 0) throwPlain("LDLT: negative size");
   const auto size = static_cast<std::size_t>(n);
   const PermutedUpper given = permuteUpper(upper, n, inversePermutation(permutation, n));
-  const Symbolic symbolic = symbolicPass(given, n);
+  const std::vector<std::int32_t> tree = eliminationTree(given, n);
   // Renumber by a postorder of the elimination tree: the same factor with
   // its rows and columns reordered, in far fewer and larger supernodes.
-  const std::vector<std::int32_t> post = postorder(symbolic.parent);
+  const std::vector<std::int32_t> post = postorder(tree);
   std::vector<std::int32_t> order(size), rank(size);
   for (std::size_t k = 0; k < size; ++k) {
     order[k] = permutation[static_cast<std::size_t>(post[k])];
     rank[static_cast<std::size_t>(post[k])] = static_cast<std::int32_t>(k);
   }
-  Symbolic s{std::vector<std::int32_t>(size, kNone), std::vector<std::int64_t>(size, 0)};
+  Symbolic s{std::vector<std::int32_t>(size, kNone), {}};
   for (std::size_t k = 0; k < size; ++k) {
-    const std::int32_t up = symbolic.parent[static_cast<std::size_t>(post[k])];
+    const std::int32_t up = tree[static_cast<std::size_t>(post[k])];
     s.parent[k] = up == kNone ? kNone : rank[static_cast<std::size_t>(up)];
-    s.count[k] = symbolic.count[static_cast<std::size_t>(post[k])];
   }
   const SparseColumns lower = renumberedLower(given, rank);
+  s.count = postorderedCounts(s.parent, lower);
   Supernodes nodes = findSupernodes(s.parent, s.count, lower);
 
   LdltFactor f;
