@@ -43,24 +43,34 @@ std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
   }
 }
 
-// Forward step of one supernode: its w unknowns from the unit lower
-// triangle, then their share taken off the rows below.
+// Forward step of one supernode: its w unknowns (y[0 .. w), contiguous)
+// from the unit lower triangle, then their share gathered in `below` for the
+// rows under the block and taken off those rows.
 [[gnu::noinline]] void forwardBlock(std::int32_t h, std::int32_t w, const double* P, const std::int32_t* rows,
-                                    double* y) {
+                                    double* top, double* y, double* below) {
+  const std::int32_t m = h - w;
+  for (std::int32_t r = 0; r < m; ++r) below[r] = 0;
   for (std::int32_t c = 0; c < w; ++c) {
-    const double yc = y[rows[c]];
+    const double yc = top[c];
     const double* column = P + at(0, c, h);
-    for (std::int32_t r = c + 1; r < h; ++r) y[rows[r]] -= column[r] * yc;
+    for (std::int32_t r = c + 1; r < w; ++r) top[r] -= column[r] * yc;
+    for (std::int32_t r = 0; r < m; ++r) below[r] += column[w + r] * yc;
   }
+  for (std::int32_t r = 0; r < m; ++r) y[rows[w + r]] -= below[r];
 }
 
+// Backward step: the rows under the block gathered once, then the block's
+// unknowns from the transposed unit triangle.
 [[gnu::noinline]] void backwardBlock(std::int32_t h, std::int32_t w, const double* P,
-                                     const std::int32_t* rows, double* y) {
+                                     const std::int32_t* rows, double* top, const double* y, double* below) {
+  const std::int32_t m = h - w;
+  for (std::int32_t r = 0; r < m; ++r) below[r] = y[rows[w + r]];
   for (std::int32_t c = w; c-- > 0;) {
     const double* column = P + at(0, c, h);
-    double yc = y[rows[c]];
-    for (std::int32_t r = c + 1; r < h; ++r) yc -= column[r] * y[rows[r]];
-    y[rows[c]] = yc;
+    double yc = top[c];
+    for (std::int32_t r = c + 1; r < w; ++r) yc -= column[r] * top[r];
+    for (std::int32_t r = 0; r < m; ++r) yc -= column[w + r] * below[r];
+    top[c] = yc;
   }
 }
 
@@ -69,14 +79,19 @@ std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
 void solveSupernodes(const Supernodes& s, const double* panels, std::span<const double> pivots,
                      std::span<double> y) {
   const std::int32_t ns = s.size();
+  std::int32_t maxBelow = 0;
+  for (std::int32_t k = 0; k < ns; ++k) maxBelow = std::max(maxBelow, s.height(k) - s.columns(k));
+  std::vector<double> below(static_cast<std::size_t>(maxBelow));
   for (std::int32_t k = 0; k < ns; ++k) {
     const auto kk = static_cast<std::size_t>(k);
-    forwardBlock(s.height(k), s.columns(k), panels + s.valuePtr[kk], s.rows.data() + s.rowPtr[kk], y.data());
+    forwardBlock(s.height(k), s.columns(k), panels + s.valuePtr[kk], s.rows.data() + s.rowPtr[kk],
+                 y.data() + s.first[kk], y.data(), below.data());
   }
   for (std::size_t j = 0; j < y.size(); ++j) y[j] /= pivots[j];
   for (std::int32_t k = ns; k-- > 0;) {
     const auto kk = static_cast<std::size_t>(k);
-    backwardBlock(s.height(k), s.columns(k), panels + s.valuePtr[kk], s.rows.data() + s.rowPtr[kk], y.data());
+    backwardBlock(s.height(k), s.columns(k), panels + s.valuePtr[kk], s.rows.data() + s.rowPtr[kk],
+                  y.data() + s.first[kk], y.data(), below.data());
   }
 }
 
