@@ -1,5 +1,6 @@
 #include "korvel/engine/graph_coarsening.hpp"
 
+#include <limits>
 #include <numeric>
 #include <span>
 
@@ -22,7 +23,8 @@ std::vector<std::int32_t> scrambled(std::size_t n, std::uint64_t seed) {
     state ^= state << 13;
     state ^= state >> 7;
     state ^= state << 17;
-    std::swap(order[k - 1], order[state % k]);
+    // Multiply-shift instead of a division: a pick in [0, k) from the high bits.
+    std::swap(order[k - 1], order[((state >> 32) * k) >> 32]);
   }
   return order;
 }
@@ -47,18 +49,17 @@ CoarseGraph coarsened(const WeightedGraph& fine, std::int64_t heaviestNode, std:
   std::vector<std::int32_t> mate(n, -1);
   for (std::int32_t v : scrambled(n, seed)) {
     if (mate[at(v)] >= 0) continue;
+    // The heaviest edge, among equal edges the lighter partner (so that coarse
+    // weights stay even), in one key.
     std::int32_t best = v;
-    std::int32_t bestEdge = 0;
-    const std::int64_t own = fine.nodeWeight[at(v)];
+    std::int64_t bestKey = std::numeric_limits<std::int64_t>::min();
+    const std::int64_t room = heaviestNode - fine.nodeWeight[at(v)];
     for (auto k = at(fine.start[at(v)]); k < at(fine.start[at(v) + 1]); ++k) {
       const std::int32_t u = fine.adjacency[k];
-      if (mate[at(u)] >= 0 || own + fine.nodeWeight[at(u)] > heaviestNode) continue;
-      // Among equal edges the lighter partner, so that coarse weights stay even.
-      if (fine.edgeWeight[k] > bestEdge ||
-          (fine.edgeWeight[k] == bestEdge && fine.nodeWeight[at(u)] < fine.nodeWeight[at(best)])) {
-        best = u;
-        bestEdge = fine.edgeWeight[k];
-      }
+      const std::int64_t weight = fine.nodeWeight[at(u)];
+      if (mate[at(u)] >= 0 || weight > room) continue;
+      const std::int64_t key = (std::int64_t{fine.edgeWeight[k]} << 32) - weight;
+      if (key > bestKey) best = u, bestKey = key;
     }
     mate[at(v)] = best;
     mate[at(best)] = v;
@@ -80,13 +81,16 @@ CoarseGraph coarsened(const WeightedGraph& fine, std::int64_t heaviestNode, std:
   const std::size_t coarseSize = firstMember.size();
   g.start.assign(coarseSize + 1, 0);
   g.nodeWeight.assign(coarseSize, 0);
-  g.adjacency.reserve(fine.adjacency.size());
-  g.edgeWeight.reserve(fine.adjacency.size());
+  // Rows are written in place and the arrays cut to length at the end: the
+  // coarse graph never has more entries than the fine one.
+  g.adjacency.resize(fine.adjacency.size());
+  g.edgeWeight.resize(fine.adjacency.size());
+  std::int32_t used = 0;
   // slot[c]: where coarse neighbour c sits in the row being built (a position
   // before the row's start is left from an earlier row).
   std::vector<std::int32_t> slot(coarseSize, -1);
   for (std::size_t c = 0; c < coarseSize; ++c) {
-    const auto rowStart = static_cast<std::int32_t>(g.adjacency.size());
+    const std::int32_t rowStart = used;
     const std::int32_t a = firstMember[c];
     const std::int32_t b = mate[at(a)];
     const std::int32_t members[2] = {a, b};
@@ -98,14 +102,17 @@ CoarseGraph coarsened(const WeightedGraph& fine, std::int64_t heaviestNode, std:
         if (slot[at(to)] >= rowStart) {
           g.edgeWeight[at(slot[at(to)])] += fine.edgeWeight[k];
         } else {
-          slot[at(to)] = static_cast<std::int32_t>(g.adjacency.size());
-          g.adjacency.push_back(to);
-          g.edgeWeight.push_back(fine.edgeWeight[k]);
+          slot[at(to)] = used;
+          g.adjacency[at(used)] = to;
+          g.edgeWeight[at(used)] = fine.edgeWeight[k];
+          ++used;
         }
       }
     }
-    g.start[c + 1] = static_cast<std::int32_t>(g.adjacency.size());
+    g.start[c + 1] = used;
   }
+  g.adjacency.resize(at(used));
+  g.edgeWeight.resize(at(used));
   return result;
 }
 

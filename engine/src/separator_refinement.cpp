@@ -9,8 +9,9 @@ namespace {
 constexpr std::int64_t kStepsPerNode = 8;
 // Gains below this many steps share the lowest bucket (they are almost never taken).
 constexpr std::int64_t kLowestBucket = -30;
-// Moves without improvement before a pass ends: twice the separator, within bounds.
-constexpr std::int64_t kFewestFruitless = 20;
+// Moves without improvement before a pass ends: as many as the separator
+// has nodes, within bounds (longer searches found nothing more on meshes).
+constexpr std::int64_t kFewestFruitless = 4;
 constexpr std::int64_t kMostFruitless = 300;
 
 std::size_t at(std::int32_t v) {
@@ -24,7 +25,14 @@ int index(Side s) {
 class SeparatorRefiner {
  public:
   SeparatorRefiner(const WeightedGraph& g, std::vector<Side>& side, std::int64_t limit)
-      : g_(g), side_(side), pulledFrom_(2 * side.size(), 0), lockedAt_(side.size(), 0), limit_(limit) {
+      : g_(g),
+        side_(side),
+        pulledFrom_(2 * side.size(), 0),
+        lockedAt_(side.size(), 0),
+        limit_(limit),
+        next_(2 * side.size(), -1),
+        previous_(2 * side.size(), -1),
+        bucketAt_(2 * side.size(), -1) {
     std::int64_t heaviest = 1;
     for (std::int32_t v = 0; v < g_.size(); ++v) {
       weight_[index(side_[at(v)])] += weightOf(v);
@@ -35,7 +43,7 @@ class SeparatorRefiner {
     // itself, coarse where nodes weigh hundreds.
     step_ = (heaviest + kStepsPerNode - 1) / kStepsPerNode;
     highest_ = (heaviest + step_ - 1) / step_;
-    for (auto& b : buckets_) b.resize(static_cast<std::size_t>(highest_ - kLowestBucket + 1));
+    for (auto& h : head_) h.assign(static_cast<std::size_t>(highest_ - kLowestBucket + 1), -1);
   }
 
   void run(int passes) {
@@ -53,35 +61,53 @@ class SeparatorRefiner {
     const std::int64_t scaled = gain >= 0 ? gain / step_ : -((-gain + step_ - 1) / step_);
     return std::max(scaled, kLowestBucket) - kLowestBucket;
   }
+  // Candidates wait in a doubly linked list per direction and gain bucket.
+  static std::size_t slot(std::int32_t v, int to) { return 2 * at(v) + static_cast<std::size_t>(to); }
+  void link(std::int32_t v, int to, std::int32_t b) {
+    const std::size_t i = slot(v, to);
+    std::int32_t& head = head_[to][at(b)];
+    bucketAt_[i] = b;
+    previous_[i] = -1;
+    next_[i] = head;
+    if (head >= 0) previous_[slot(head, to)] = v;
+    head = v;
+    top_[to] = std::max(top_[to], std::int64_t{b});
+    listed_.push_back(v);
+  }
+  void unlink(std::int32_t v, int to) {
+    const std::size_t i = slot(v, to);
+    if (bucketAt_[i] < 0) return;
+    if (previous_[i] >= 0) {
+      next_[slot(previous_[i], to)] = next_[i];
+    } else {
+      head_[to][at(bucketAt_[i])] = next_[i];
+    }
+    if (next_[i] >= 0) previous_[slot(next_[i], to)] = previous_[i];
+    bucketAt_[i] = -1;
+  }
+  // Separator node v, whose gain towards `to` may have changed.
   void offer(std::int32_t v, int to) {
     if (lockedAt_[at(v)] == pass_) return;
-    const std::int64_t b = bucketOf(gain(v, to));
-    buckets_[to][static_cast<std::size_t>(b)].push_back(v);
-    top_[to] = std::max(top_[to], b);
+    const auto b = static_cast<std::int32_t>(bucketOf(gain(v, to)));
+    if (bucketAt_[slot(v, to)] == b) return;
+    unlink(v, to);
+    link(v, to, b);
   }
 
   // The best movable node towards `to`, or -1 when there is none or it would
-  // make that side too heavy. Candidates wait in buckets by gain; an entry
-  // whose gain has changed since is dropped when met.
+  // make that side too heavy.
   std::int32_t best(int to) {
-    auto& buckets = buckets_[to];
     for (; top_[to] >= 0; --top_[to]) {
-      auto& bucket = buckets[static_cast<std::size_t>(top_[to])];
-      while (!bucket.empty()) {
-        const std::int32_t v = bucket.back();
-        if (side_[at(v)] != Side::Separator || lockedAt_[at(v)] == pass_ ||
-            bucketOf(gain(v, to)) != top_[to]) {
-          bucket.pop_back();
-          continue;
-        }
-        return weight_[to] + weightOf(v) <= limit_ ? v : -1;
-      }
+      const std::int32_t v = head_[to][static_cast<std::size_t>(top_[to])];
+      if (v >= 0) return weight_[to] + weightOf(v) <= limit_ ? v : -1;
     }
     return -1;
   }
 
   void move(std::int32_t v, int to) {
     const int other = 1 - to;
+    unlink(v, 0);
+    unlink(v, 1);
     side_[at(v)] = static_cast<Side>(to);
     lockedAt_[at(v)] = pass_;
     weight_[2] -= weightOf(v);
@@ -142,8 +168,10 @@ class SeparatorRefiner {
   // One pass; true when it left a smaller (or better balanced) separator.
   bool improve() {
     ++pass_;
+    for (std::int32_t v : listed_) bucketAt_[slot(v, 0)] = bucketAt_[slot(v, 1)] = -1;
+    listed_.clear();
     for (int to = 0; to < 2; ++to) {
-      for (auto& b : buckets_[to]) b.clear();
+      std::fill(head_[to].begin(), head_[to].end(), -1);
       top_[to] = -1;
     }
     journal_.clear();
@@ -164,7 +192,7 @@ class SeparatorRefiner {
     std::size_t bestMoves = 0;
     std::int64_t fruitless = 0;
     const auto fruitlessLimit =
-        std::clamp(2 * static_cast<std::int64_t>(separator_.size()), kFewestFruitless, kMostFruitless);
+        std::clamp(static_cast<std::int64_t>(separator_.size()), kFewestFruitless, kMostFruitless);
     while (fruitless < fruitlessLimit) {
       const std::int32_t a = best(0), b = best(1);
       if (a < 0 && b < 0) break;
@@ -206,7 +234,9 @@ class SeparatorRefiner {
   std::int64_t weight_[3] = {0, 0, 0};
   std::int64_t step_ = 1;
   std::int64_t highest_ = 1;
-  std::vector<std::vector<std::int32_t>> buckets_[2];
+  std::vector<std::int32_t> head_[2];                     // per bucket, the first node or -1
+  std::vector<std::int32_t> next_, previous_, bucketAt_;  // per node and direction (slot)
+  std::vector<std::int32_t> listed_;                      // nodes linked in this pass
   std::int64_t top_[2] = {-1, -1};
   std::vector<std::int32_t> journal_;
   std::vector<std::int8_t> moveSides_;

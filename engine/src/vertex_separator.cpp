@@ -22,12 +22,18 @@ std::size_t at(std::int32_t v) {
   return static_cast<std::size_t>(v);
 }
 
-bool connected(const SparseGraph& graph) {
-  std::vector<std::uint8_t> mark(at(graph.size()), 0);
-  std::vector<std::int32_t> visit;
-  visit.reserve(mark.size());
-  breadthFirst(graph, 0, mark, visit);
-  return visit.size() == mark.size();
+// Appends to `visit` (emptied first) every node reached from `root`,
+// breadth-first; the last one lies far from the root.
+void walk(const WeightedGraph& g, std::int32_t root, std::vector<std::int32_t>& visit) {
+  std::vector<std::uint8_t> reached(at(g.size()), 0);
+  visit.clear();
+  visit.push_back(root);
+  reached[at(root)] = 1;
+  for (std::size_t head = 0; head < visit.size(); ++head) {
+    for (std::int32_t m : g.neighbours(visit[head])) {
+      if (!reached[at(m)]) reached[at(m)] = 1, visit.push_back(m);
+    }
+  }
 }
 
 // Breadth-first levels from `root`; the separator is the lightest level
@@ -80,12 +86,11 @@ std::vector<Side> levelSeparator(const WeightedGraph& g, std::int32_t root, std:
   return side;
 }
 
-// A separator from the level structure of a node far out (the end of a walk
-// from the end of a walk from node 0).
-std::vector<Side> peripheralLevelSeparator(const WeightedGraph& g, std::int64_t smallestSide,
-                                           std::vector<std::int32_t>& visit) {
-  levelSeparator(g, 0, smallestSide, visit);
-  levelSeparator(g, visit.back(), smallestSide, visit);
+// A separator from the level structure of a node far out: the end of a walk
+// from `farNode`, itself the end of a walk from anywhere.
+std::vector<Side> peripheralLevelSeparator(const WeightedGraph& g, std::int32_t farNode,
+                                           std::int64_t smallestSide, std::vector<std::int32_t>& visit) {
+  walk(g, farNode, visit);
   return levelSeparator(g, visit.back(), smallestSide, visit);
 }
 
@@ -121,8 +126,9 @@ std::vector<Side> initialSeparator(const WeightedGraph& g, std::int64_t largestS
   std::vector<std::int32_t> visit;
   std::vector<Side> best;
   for (int t = 0; t < kInitialTries; ++t) {
+    if (t == 0) walk(g, 0, visit);
     std::vector<Side> side =
-        t == 0 ? peripheralLevelSeparator(g, smallestSide, visit)
+        t == 0 ? peripheralLevelSeparator(g, visit.back(), smallestSide, visit)
                : levelSeparator(g, static_cast<std::int32_t>(std::int64_t{g.size()} * t / kInitialTries),
                                 smallestSide, visit);
     refineSeparator(g, side, largestSide, kRefinementPasses);
@@ -167,17 +173,20 @@ std::vector<Side> multilevelSeparator(const WeightedGraph& finest, std::int64_t 
 // the graph itself refined; the best is kept. Which of them wins varies from
 // piece to piece, and the best of a few is much better than any one alone.
 std::vector<Side> vertexSeparator(const SparseGraph& graph) {
-  if (graph.size() == 0 || !connected(graph)) return {};
+  if (graph.size() == 0) return {};
   const WeightedGraph finest = unitWeights(graph);
+  std::vector<std::int32_t> visit;
+  walk(finest, 0, visit);
+  if (visit.size() < at(finest.size())) return {};
+  const std::int32_t farNode = visit.back();
   const std::int64_t total = finest.totalWeight();
   const auto largestSide = static_cast<std::int64_t>(kLargestSide * static_cast<double>(total));
   std::vector<Side> side;
   for (int run = 0; run < kCoarsenings; ++run)
     keepBetter(finest, side, multilevelSeparator(finest, largestSide, static_cast<std::uint64_t>(run)),
                largestSide);
-  std::vector<std::int32_t> visit;
   const auto smallestSide = static_cast<std::int64_t>(kSmallestSide * static_cast<double>(total));
-  std::vector<Side> single = peripheralLevelSeparator(finest, smallestSide, visit);
+  std::vector<Side> single = peripheralLevelSeparator(finest, farNode, smallestSide, visit);
   refineSeparator(finest, single, largestSide, kRefinementPasses);
   keepBetter(finest, side, std::move(single), largestSide);
   thinSeparator(finest, side);
