@@ -9,16 +9,17 @@ namespace {
 
 constexpr std::int32_t kNone = -1;
 
-// Merging rules: a merged supernode of at most kAlwaysMerge columns is always
-// taken; larger ones only while the explicit zeros stay under a share of the
-// panel that shrinks as the panel grows.
-constexpr std::int64_t kAlwaysMerge = 4;
+// Merging rules: a merged supernode is taken only while its explicit zeros
+// stay under a share of its panel that shrinks as the panel grows (measured
+// on meshes of 10k to 100k nodes: larger shares or merging small supernodes
+// unconditionally cost more in wasted work than the fewer, larger blocks
+// save).
 struct ZeroShare {
   std::int64_t maxColumns;
   double share;
 };
-constexpr ZeroShare kZeroShares[] = {{16, 0.8}, {48, 0.1}};
-constexpr double kLargeZeroShare = 0.05;
+constexpr ZeroShare kZeroShares[] = {{16, 0.3}, {48, 0.05}};
+constexpr double kLargeZeroShare = 0.02;
 
 // Entries of a panel's lower trapezoid, diagonal included.
 std::int64_t trapezoid(std::int64_t cols, std::int64_t rows) {
@@ -26,7 +27,6 @@ std::int64_t trapezoid(std::int64_t cols, std::int64_t rows) {
 }
 
 bool worthMerging(std::int64_t cols, std::int64_t rows, std::int64_t trueEntries) {
-  if (cols <= kAlwaysMerge) return true;
   const auto total = static_cast<double>(trapezoid(cols, rows));
   const double zeros = total - static_cast<double>(trueEntries);
   for (const ZeroShare& z : kZeroShares) {
