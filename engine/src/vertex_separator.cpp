@@ -14,7 +14,7 @@ constexpr double kStall = 0.9;           // coarsening also ends when a level ke
 constexpr double kHeaviestShare = 3.0;   // of an even share of the coarsest graph, for one coarse node
 constexpr double kSmallestSide = 0.3;    // of the total weight, for a first cut
 constexpr double kLargestSide = 0.7;     // of the total weight, for moves
-constexpr int kCoarsenings = 2;          // multilevel runs, each with its own matchings
+constexpr int kCoarsenings = 1;          // multilevel runs, each with its own matchings
 constexpr int kInitialTries = 4;         // roots tried on the coarsest graph
 constexpr int kRefinementPasses = 4;     // at most, while a pass improves
 
@@ -169,9 +169,11 @@ std::vector<Side> multilevelSeparator(const WeightedGraph& finest, std::int64_t 
 
 }  // namespace
 
-// Candidates: multilevel runs with different matchings, and the level cut of
-// the graph itself refined; the best is kept. Which of them wins varies from
-// piece to piece, and the best of a few is much better than any one alone.
+// Candidates: a multilevel separator, and the level cuts from both ends of
+// a long walk through the graph itself (the end of a walk from node 0 and
+// the end of a walk from there), each refined; the best is kept. Which of
+// them wins varies from piece to piece, and the best of a few is much better
+// than any one alone.
 std::vector<Side> vertexSeparator(const SparseGraph& graph) {
   if (graph.size() == 0) return {};
   const WeightedGraph finest = unitWeights(graph);
@@ -179,16 +181,20 @@ std::vector<Side> vertexSeparator(const SparseGraph& graph) {
   walk(finest, 0, visit);
   if (visit.size() < at(finest.size())) return {};
   const std::int32_t farNode = visit.back();
+  walk(finest, farNode, visit);
+  const std::int32_t fartherNode = visit.back();
   const std::int64_t total = finest.totalWeight();
   const auto largestSide = static_cast<std::int64_t>(kLargestSide * static_cast<double>(total));
+  const auto smallestSide = static_cast<std::int64_t>(kSmallestSide * static_cast<double>(total));
   std::vector<Side> side;
   for (int run = 0; run < kCoarsenings; ++run)
     keepBetter(finest, side, multilevelSeparator(finest, largestSide, static_cast<std::uint64_t>(run)),
                largestSide);
-  const auto smallestSide = static_cast<std::int64_t>(kSmallestSide * static_cast<double>(total));
-  std::vector<Side> single = peripheralLevelSeparator(finest, farNode, smallestSide, visit);
-  refineSeparator(finest, single, largestSide, kRefinementPasses);
-  keepBetter(finest, side, std::move(single), largestSide);
+  for (const std::int32_t end : {fartherNode, farNode}) {
+    std::vector<Side> cut = levelSeparator(finest, end, smallestSide, visit);
+    refineSeparator(finest, cut, largestSide, kRefinementPasses);
+    keepBetter(finest, side, std::move(cut), largestSide);
+  }
   thinSeparator(finest, side);
   const bool split = std::find(side.begin(), side.end(), Side::First) != side.end() &&
                      std::find(side.begin(), side.end(), Side::Second) != side.end();
