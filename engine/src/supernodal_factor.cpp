@@ -123,73 +123,119 @@ void columnsFromSupernodes(const Supernodes& s, const double* panels, std::span<
   }
 }
 
-std::unique_ptr<double[]> factorSupernodes(const Supernodes& s, const SparseColumns& lower,
-                                           std::span<double> pivots, double floor) {
-  const std::int32_t ns = s.size();
-  const auto n = static_cast<std::size_t>(s.first.back());
-  // Left uninitialised: each panel is cleared just before it is assembled,
-  // while it is about to be used anyway.
-  std::unique_ptr<double[]> panels(new double[static_cast<std::size_t>(s.valuePtr.back())]);
+namespace {
 
-  std::vector<std::int32_t> superOf(n);
-  std::int32_t maxCols = 0, maxBelow = 0;
-  for (std::int32_t k = 0; k < ns; ++k) {
-    const auto kk = static_cast<std::size_t>(k);
-    for (std::int32_t j = s.first[kk]; j < s.first[kk + 1]; ++j) superOf[static_cast<std::size_t>(j)] = k;
-    maxCols = std::max(maxCols, s.columns(k));
-    maxBelow = std::max(maxBelow, s.height(k) - s.columns(k));
+// Supernodes factorised per call of LeftLooking::factorRun.
+constexpr std::int32_t kRun = 64;
+
+// The working state of one factorisation.
+class LeftLooking {
+ public:
+  LeftLooking(const Supernodes& s, const SparseColumns& lower, std::span<double> pivots, double floor,
+              double* panels)
+      : s_(s), lower_(lower), pivots_(pivots), floor_(floor), panels_(panels) {
+    const std::int32_t ns = s.size();
+    const auto n = static_cast<std::size_t>(s.first.back());
+    superOf_.resize(n);
+    std::int32_t maxCols = 0, maxBelow = 0;
+    for (std::int32_t k = 0; k < ns; ++k) {
+      const auto kk = static_cast<std::size_t>(k);
+      for (std::int32_t j = s.first[kk]; j < s.first[kk + 1]; ++j) superOf_[static_cast<std::size_t>(j)] = k;
+      maxCols = std::max(maxCols, s.columns(k));
+      maxBelow = std::max(maxBelow, s.height(k) - s.columns(k));
+    }
+    product_.resize(static_cast<std::size_t>(maxBelow) * static_cast<std::size_t>(maxCols));
+    packed_.resize(std::max(packedSize(maxCols, maxCols), panelWorkSize(maxCols)));
+    position_.resize(n);
+    rel_.resize(static_cast<std::size_t>(maxBelow));
+    head_.assign(static_cast<std::size_t>(ns), kNone);
+    next_.assign(static_cast<std::size_t>(ns), kNone);
+    cursor_.assign(static_cast<std::size_t>(ns), 0);
   }
-  std::vector<double> product(static_cast<std::size_t>(maxBelow) * static_cast<std::size_t>(maxCols));
-  std::vector<double> packed(std::max(packedSize(maxCols, maxCols), panelWorkSize(maxCols)));
-  std::vector<std::int32_t> position(n), rel(static_cast<std::size_t>(maxBelow));
 
-  // Supernodes waiting to update a later one, linked by the first row they
-  // have not yet passed on (next[k] chains the list, cursor[k] is that row's
-  // position in k's rows).
-  std::vector<std::int32_t> head(static_cast<std::size_t>(ns), kNone),
-      next(static_cast<std::size_t>(ns), kNone), cursor(static_cast<std::size_t>(ns), 0);
-  auto link = [&](std::int32_t k, std::int32_t at) {
-    const auto kk = static_cast<std::size_t>(k);
-    cursor[kk] = at;
-    if (at >= s.height(k)) return;
-    const auto target = static_cast<std::size_t>(
-        superOf[static_cast<std::size_t>(s.rows[static_cast<std::size_t>(s.rowPtr[kk] + at)])]);
-    next[kk] = head[target];
-    head[target] = k;
-  };
+  // Supernodes first .. last - 1, every earlier one done.
+  [[gnu::noinline]] void factorRun(std::int32_t first, std::int32_t last) {
+    for (std::int32_t j = first; j < last; ++j) factorOne(j);
+  }
 
-  for (std::int32_t j = 0; j < ns; ++j) {
+ private:
+  void factorOne(std::int32_t j) {
+    const Supernodes& s = s_;
     const auto jj = static_cast<std::size_t>(j);
     const std::int32_t f = s.first[jj], l = s.first[jj + 1] - 1, h = s.height(j), w = s.columns(j);
     const std::int32_t* rowsJ = s.rows.data() + s.rowPtr[jj];
-    double* P = panels.get() + s.valuePtr[jj];
+    double* P = panels_ + s.valuePtr[jj];
     std::fill_n(P, static_cast<std::ptrdiff_t>(h) * w, 0.0);
-    setPositions(h, rowsJ, position.data());
+    setPositions(h, rowsJ, position_.data());
     for (std::int32_t c = f; c <= l; ++c) {
-      addColumn(lower.colPtr[static_cast<std::size_t>(c)], lower.colPtr[static_cast<std::size_t>(c) + 1],
-                lower.rowIdx.data(), lower.values.data(), position.data(), P + at(0, c - f, h));
+      addColumn(lower_.colPtr[static_cast<std::size_t>(c)], lower_.colPtr[static_cast<std::size_t>(c) + 1],
+                lower_.rowIdx.data(), lower_.values.data(), position_.data(), P + at(0, c - f, h));
     }
-    for (std::int32_t k = head[jj]; k != kNone;) {
+    for (std::int32_t k = head_[jj]; k != kNone;) {
       const auto kk = static_cast<std::size_t>(k);
-      const std::int32_t following = next[kk];
-      const std::int32_t hk = s.height(k), wk = s.columns(k), p1 = cursor[kk];
+      const std::int32_t following = next_[kk];
+      const std::int32_t hk = s.height(k), wk = s.columns(k), p1 = cursor_[kk];
       const std::int32_t* rowsK = s.rows.data() + s.rowPtr[kk];
       std::int32_t p2 = p1;
       while (p2 < hk && rowsK[p2] <= l) ++p2;
       const std::int32_t m = hk - p1, q = p2 - p1;
-      const double* PK = panels.get() + s.valuePtr[kk] + p1;
-      packScaledRows(q, wk, PK, hk, pivots.data() + s.first[kk], packed.data());
-      subtractLowerProduct(m, q, wk, PK, hk, packed.data(), product.data(), m, true);
-      gatherPositions(m, rowsK + p1, position.data(), rel.data());
+      const double* PK = panels_ + s.valuePtr[kk] + p1;
+      packScaledRows(q, wk, PK, hk, pivots_.data() + s.first[kk], packed_.data());
+      subtractLowerProduct(m, q, wk, PK, hk, packed_.data(), product_.data(), m, true);
+      gatherPositions(m, rowsK + p1, position_.data(), rel_.data());
       for (std::int32_t c = 0; c < q; ++c) {
-        scatterAdd(m - c, product.data() + at(c, c, m), rel.data() + c, P + at(0, rowsK[p1 + c] - f, h));
+        scatterAdd(m - c, product_.data() + at(c, c, m), rel_.data() + c, P + at(0, rowsK[p1 + c] - f, h));
       }
       link(k, p2);
       k = following;
     }
-    factorPanel(h, w, P, pivots.data() + f, floor, packed.data());
+    factorPanel(h, w, P, pivots_.data() + f, floor_, packed_.data());
     link(j, w);
   }
+
+  // Puts supernode k on the list of the supernode holding its row at
+  // position `at`, the first it has not yet passed on.
+  void link(std::int32_t k, std::int32_t at) {
+    const auto kk = static_cast<std::size_t>(k);
+    cursor_[kk] = at;
+    if (at >= s_.height(k)) return;
+    const auto target = static_cast<std::size_t>(
+        superOf_[static_cast<std::size_t>(s_.rows[static_cast<std::size_t>(s_.rowPtr[kk] + at)])]);
+    next_[kk] = head_[target];
+    head_[target] = k;
+  }
+
+  const Supernodes& s_;
+  const SparseColumns& lower_;
+  std::span<double> pivots_;
+  double floor_;
+  double* panels_;
+  std::vector<std::int32_t> superOf_;
+  std::vector<double> product_, packed_;
+  std::vector<std::int32_t> position_, rel_;
+  // Supernodes waiting to update a later one, listed under it (head_, then
+  // next_), each with the position of its first row not yet passed on.
+  std::vector<std::int32_t> head_, next_, cursor_;
+};
+
+}  // namespace
+
+std::unique_ptr<double[]> factorSupernodes(const Supernodes& s, const SparseColumns& lower,
+                                           std::span<double> pivots, double floor) {
+  // Left uninitialised: each panel is cleared just before it is assembled,
+  // while it is about to be used anyway.
+  std::unique_ptr<double[]> panels(new double[static_cast<std::size_t>(s.valuePtr.back())]);
+  LeftLooking work(s, lower, pivots, floor, panels.get());
+  // Runs of supernodes, each factorised by a call of its own: a WebAssembly
+  // engine swaps in optimised code only when a function is next called, so
+  // work spread over many calls gets fast early in the first factorisation.
+  // The last, shorter run has a call of its own too: the WebAssembly
+  // optimiser folds a function called from one place into its caller,
+  // whatever the source asks.
+  const std::int32_t ns = s.size();
+  std::int32_t j = 0;
+  for (; j + kRun <= ns; j += kRun) work.factorRun(j, j + kRun);
+  if (j < ns) work.factorRun(j, ns);
   return panels;
 }
 
