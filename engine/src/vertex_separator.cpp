@@ -181,19 +181,19 @@ std::vector<Side> vertexSeparator(const SparseGraph& graph) {
   walk(finest, 0, visit);
   if (visit.size() < at(finest.size())) return {};
   const std::int32_t farNode = visit.back();
-  walk(finest, farNode, visit);
-  const std::int32_t fartherNode = visit.back();
   const std::int64_t total = finest.totalWeight();
   const auto largestSide = static_cast<std::int64_t>(kLargestSide * static_cast<double>(total));
   const auto smallestSide = static_cast<std::int64_t>(kSmallestSide * static_cast<double>(total));
+  // The walk for the cut from the far node ends at the farther one.
+  std::vector<Side> farCut = levelSeparator(finest, farNode, smallestSide, visit);
+  std::vector<Side> fartherCut = levelSeparator(finest, visit.back(), smallestSide, visit);
   std::vector<Side> side;
   for (int run = 0; run < kCoarsenings; ++run)
     keepBetter(finest, side, multilevelSeparator(finest, largestSide, static_cast<std::uint64_t>(run)),
                largestSide);
-  for (const std::int32_t end : {fartherNode, farNode}) {
-    std::vector<Side> cut = levelSeparator(finest, end, smallestSide, visit);
-    refineSeparator(finest, cut, largestSide, kRefinementPasses);
-    keepBetter(finest, side, std::move(cut), largestSide);
+  for (std::vector<Side>* cut : {&fartherCut, &farCut}) {
+    refineSeparator(finest, *cut, largestSide, kRefinementPasses);
+    keepBetter(finest, side, std::move(*cut), largestSide);
   }
   thinSeparator(finest, side);
   const bool split = std::find(side.begin(), side.end(), Side::First) != side.end() &&
