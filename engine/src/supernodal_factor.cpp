@@ -9,6 +9,8 @@ namespace korvel::engine {
 namespace {
 
 constexpr std::int32_t kNone = -1;
+// Supernodes factorised (or solved) per call; see factorSupernodes.
+constexpr std::int32_t kRun = 64;
 
 std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
   return static_cast<std::size_t>(row) + static_cast<std::size_t>(col) * static_cast<std::size_t>(ld);
@@ -76,23 +78,43 @@ std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
 
 }  // namespace
 
+namespace {
+
+// Supernodes first .. last - 1 of the forward solve, and the same range
+// of the backward one (taken from last - 1 down).
+[[gnu::noinline]] void forwardRun(const Supernodes& s, const double* panels, std::int32_t first,
+                                  std::int32_t last, double* y, double* below) {
+  for (std::int32_t k = first; k < last; ++k) {
+    const auto kk = static_cast<std::size_t>(k);
+    forwardBlock(s.height(k), s.columns(k), panels + s.valuePtr[kk], s.rows.data() + s.rowPtr[kk],
+                 y + s.first[kk], y, below);
+  }
+}
+
+[[gnu::noinline]] void backwardRun(const Supernodes& s, const double* panels, std::int32_t first,
+                                   std::int32_t last, double* y, double* below) {
+  for (std::int32_t k = last; k-- > first;) {
+    const auto kk = static_cast<std::size_t>(k);
+    backwardBlock(s.height(k), s.columns(k), panels + s.valuePtr[kk], s.rows.data() + s.rowPtr[kk],
+                  y + s.first[kk], y, below);
+  }
+}
+
+}  // namespace
+
 void solveSupernodes(const Supernodes& s, const double* panels, std::span<const double> pivots,
                      std::span<double> y) {
   const std::int32_t ns = s.size();
   std::int32_t maxBelow = 0;
   for (std::int32_t k = 0; k < ns; ++k) maxBelow = std::max(maxBelow, s.height(k) - s.columns(k));
   std::vector<double> below(static_cast<std::size_t>(maxBelow));
-  for (std::int32_t k = 0; k < ns; ++k) {
-    const auto kk = static_cast<std::size_t>(k);
-    forwardBlock(s.height(k), s.columns(k), panels + s.valuePtr[kk], s.rows.data() + s.rowPtr[kk],
-                 y.data() + s.first[kk], y.data(), below.data());
-  }
+  // In runs, as the factorisation (see factorSupernodes).
+  const std::int32_t whole = ns - ns % kRun;
+  for (std::int32_t k = 0; k < whole; k += kRun) forwardRun(s, panels, k, k + kRun, y.data(), below.data());
+  if (whole < ns) forwardRun(s, panels, whole, ns, y.data(), below.data());
   for (std::size_t j = 0; j < y.size(); ++j) y[j] /= pivots[j];
-  for (std::int32_t k = ns; k-- > 0;) {
-    const auto kk = static_cast<std::size_t>(k);
-    backwardBlock(s.height(k), s.columns(k), panels + s.valuePtr[kk], s.rows.data() + s.rowPtr[kk],
-                  y.data() + s.first[kk], y.data(), below.data());
-  }
+  if (whole < ns) backwardRun(s, panels, whole, ns, y.data(), below.data());
+  for (std::int32_t k = whole; k > 0; k -= kRun) backwardRun(s, panels, k - kRun, k, y.data(), below.data());
 }
 
 void columnsFromSupernodes(const Supernodes& s, const double* panels, std::span<const std::int32_t> colPtr,
@@ -124,9 +146,6 @@ void columnsFromSupernodes(const Supernodes& s, const double* panels, std::span<
 }
 
 namespace {
-
-// Supernodes factorised per call of LeftLooking::factorRun.
-constexpr std::int32_t kRun = 64;
 
 // The working state of one factorisation.
 class LeftLooking {
