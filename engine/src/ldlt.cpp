@@ -5,6 +5,7 @@
 #include <string>
 
 #include "korvel/engine/errors.hpp"
+#include "korvel/engine/in_runs.hpp"
 #include "korvel/engine/ordering.hpp"
 #include "korvel/engine/supernodal_factor.hpp"
 #include "korvel/engine/supernodes.hpp"
@@ -14,6 +15,8 @@ namespace korvel::engine {
 namespace {
 
 constexpr std::int32_t kNone = -1;
+// Entries or columns per run of the long loops (see in_runs.hpp).
+constexpr std::size_t kRunLength = 2048;
 
 // The permuted upper triangle stored by columns (row indices in triplet order).
 struct PermutedUpper {
@@ -38,21 +41,23 @@ PermutedUpper permuteUpper(std::span<const Triplet> upper, std::int32_t n, std::
   const auto size = static_cast<std::size_t>(n);
   PermutedUpper A;
   A.colPtr.assign(size + 1, 0);
-  for (const Triplet& t : upper) {
+  inRuns(upper.size(), kRunLength, [&](std::size_t p) {
+    const Triplet& t = upper[p];
     if (t.row < 0 || t.row >= n || t.col < 0 || t.col >= n) throwPlain("LDLT: index out of range");
     const std::int32_t i = Q[static_cast<std::size_t>(t.row)], j = Q[static_cast<std::size_t>(t.col)];
     ++A.colPtr[static_cast<std::size_t>(std::max(i, j)) + 1];
-  }
+  });
   for (std::size_t k = 0; k < size; ++k) A.colPtr[k + 1] += A.colPtr[k];
   A.rowIdx.resize(upper.size());
   A.values.resize(upper.size());
   std::vector<std::int32_t> next(A.colPtr.begin(), A.colPtr.end() - 1);
-  for (const Triplet& t : upper) {
+  inRuns(upper.size(), kRunLength, [&](std::size_t p) {
+    const Triplet& t = upper[p];
     const std::int32_t i = Q[static_cast<std::size_t>(t.row)], j = Q[static_cast<std::size_t>(t.col)];
     const auto slot = static_cast<std::size_t>(next[static_cast<std::size_t>(std::max(i, j))]++);
     A.rowIdx[slot] = std::min(i, j);
     A.values[slot] = t.value;
-  }
+  });
   return A;
 }
 
@@ -89,8 +94,8 @@ Symbolic symbolicPass(const PermutedUpper& A, std::int32_t n) {
 std::vector<std::int32_t> eliminationTree(const PermutedUpper& A, std::int32_t n) {
   const auto size = static_cast<std::size_t>(n);
   std::vector<std::int32_t> parent(size, kNone), ancestor(size, kNone);
-  for (std::int32_t k = 0; k < n; ++k) {
-    const auto kk = static_cast<std::size_t>(k);
+  inRuns(size, kRunLength, [&](std::size_t kk) {
+    const auto k = static_cast<std::int32_t>(kk);
     for (auto p = A.colPtr[kk]; p < A.colPtr[kk + 1]; ++p) {
       for (std::int32_t i = A.rowIdx[static_cast<std::size_t>(p)]; i != kNone && i < k;) {
         const std::int32_t next = ancestor[static_cast<std::size_t>(i)];
@@ -99,7 +104,7 @@ std::vector<std::int32_t> eliminationTree(const PermutedUpper& A, std::int32_t n
         i = next;
       }
     }
-  }
+  });
   return parent;
 }
 
@@ -124,7 +129,7 @@ std::vector<std::int64_t> postorderedCounts(std::span<const std::int32_t> parent
       first[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(j);
     ancestor[j] = static_cast<std::int32_t>(j);
   }
-  for (std::size_t j = 0; j < size; ++j) {
+  inRuns(size, kRunLength, [&](std::size_t j) {
     if (parent[j] != kNone) --delta[static_cast<std::size_t>(parent[j])];
     for (auto p = static_cast<std::size_t>(lower.colPtr[j]);
          p < static_cast<std::size_t>(lower.colPtr[j + 1]); ++p) {
@@ -147,7 +152,7 @@ std::vector<std::int64_t> postorderedCounts(std::span<const std::int32_t> parent
       --delta[static_cast<std::size_t>(q)];
     }
     if (parent[j] != kNone) ancestor[j] = parent[j];
-  }
+  });
   // Children come before their parents in a postorder.
   for (std::size_t j = 0; j < size; ++j) {
     if (parent[j] != kNone) delta[static_cast<std::size_t>(parent[j])] += delta[j];
@@ -193,24 +198,24 @@ SparseColumns renumberedLower(const PermutedUpper& A, std::span<const std::int32
   const std::size_t size = rank.size();
   SparseColumns lower;
   lower.colPtr.assign(size + 1, 0);
-  for (std::size_t k = 0; k < size; ++k) {
+  inRuns(size, kRunLength, [&](std::size_t k) {
     for (auto p = static_cast<std::size_t>(A.colPtr[k]); p < static_cast<std::size_t>(A.colPtr[k + 1]); ++p) {
       const std::int32_t i = rank[static_cast<std::size_t>(A.rowIdx[p])];
       ++lower.colPtr[static_cast<std::size_t>(std::min(i, rank[k])) + 1];
     }
-  }
+  });
   for (std::size_t k = 0; k < size; ++k) lower.colPtr[k + 1] += lower.colPtr[k];
   lower.rowIdx.resize(A.rowIdx.size());
   lower.values.resize(A.rowIdx.size());
   std::vector<std::int32_t> next(lower.colPtr.begin(), lower.colPtr.end() - 1);
-  for (std::size_t k = 0; k < size; ++k) {
+  inRuns(size, kRunLength, [&](std::size_t k) {
     for (auto p = static_cast<std::size_t>(A.colPtr[k]); p < static_cast<std::size_t>(A.colPtr[k + 1]); ++p) {
       const std::int32_t i = rank[static_cast<std::size_t>(A.rowIdx[p])];
       const auto slot = static_cast<std::size_t>(next[static_cast<std::size_t>(std::min(i, rank[k]))]++);
       lower.rowIdx[slot] = std::max(i, rank[k]);
       lower.values[slot] = A.values[p];
     }
-  }
+  });
   return lower;
 }
 

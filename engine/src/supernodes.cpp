@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "korvel/engine/errors.hpp"
+#include "korvel/engine/in_runs.hpp"
 
 namespace korvel::engine {
 namespace {
 
 constexpr std::int32_t kNone = -1;
+// Chains per run of the structure loop (see in_runs.hpp).
+constexpr std::size_t kRunLength = 1024;
 
 // Merging rules: a merged supernode is taken only while its explicit zeros
 // stay under a share of its panel that shrinks as the panel grows (measured
@@ -123,8 +126,8 @@ Supernodes findSupernodes(std::span<const std::int32_t> parent, std::span<const 
   // rows below each child that lie past the chain.
   s.belowPtr.assign(static_cast<std::size_t>(nc) + 1, 0);
   std::vector<std::int32_t> mark(static_cast<std::size_t>(n), kNone);
-  for (std::int32_t c = 0; c < nc; ++c) {
-    const auto cc = static_cast<std::size_t>(c);
+  inRuns(static_cast<std::size_t>(nc), kRunLength, [&](std::size_t cc) {
+    const auto c = static_cast<std::int32_t>(cc);
     const std::int32_t f = s.chainFirst[cc], l = s.chainFirst[cc + 1] - 1;
     const std::size_t start = s.below.size();
     auto add = [&](std::int32_t row) {
@@ -147,7 +150,7 @@ Supernodes findSupernodes(std::span<const std::int32_t> parent, std::span<const 
     std::sort(s.below.begin() + static_cast<std::ptrdiff_t>(start), s.below.end());
     if (s.below.size() > static_cast<std::size_t>(INT32_MAX)) throwPlain("LDLT: the factor is too large");
     s.belowPtr[cc + 1] = static_cast<std::int32_t>(s.below.size());
-  }
+  });
 
   // A supernode's rows: its columns, then the rows below its last chain
   // (every earlier chain's rows lie among those).
