@@ -59,16 +59,19 @@ std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
   }
 }
 
-// One tile of rows packed (rows beyond `rows` as zeros), each scaled by
-// d[t] when d is given.
+// One tile of rows packed, each scaled by d[t] (rows beyond `rows` as
+// zeros).
 [[gnu::noinline]] void packTile(std::int32_t rows, std::int32_t k, const double* L, std::int32_t ldl,
                                 const double* d, double* out) {
   for (std::int32_t t = 0; t < k; ++t) {
     const double* l = L + at(0, t, ldl);
-    const double dt = d != nullptr ? d[t] : 1.0;
+    const double dt = d[t];
     double* o = out + static_cast<std::size_t>(kTile) * static_cast<std::size_t>(t);
-    for (std::int32_t i = 0; i < rows; ++i) o[i] = dt * l[i];
-    for (std::int32_t i = rows; i < kTile; ++i) o[i] = 0.0;
+    if (rows == kTile) {
+      o[0] = dt * l[0], o[1] = dt * l[1], o[2] = dt * l[2], o[3] = dt * l[3];
+    } else {
+      for (std::int32_t i = 0; i < kTile; ++i) o[i] = i < rows ? dt * l[i] : 0.0;
+    }
   }
 }
 

@@ -124,16 +124,24 @@ Supernodes findSupernodes(std::span<const std::int32_t> parent, std::span<const 
 
   // Rows below a chain: the matrix's own entries under its columns and the
   // rows below each child that lie past the chain.
+  // Their number is the count of the chain's last column, known already.
   s.belowPtr.assign(static_cast<std::size_t>(nc) + 1, 0);
+  for (std::size_t c = 0; c < static_cast<std::size_t>(nc); ++c) {
+    const std::int64_t total = s.belowPtr[c] + count[static_cast<std::size_t>(s.chainFirst[c + 1]) - 1];
+    if (total > INT32_MAX) throwPlain("LDLT: the factor is too large");
+    s.belowPtr[c + 1] = static_cast<std::int32_t>(total);
+  }
+  s.below.resize(static_cast<std::size_t>(s.belowPtr.back()));
   std::vector<std::int32_t> mark(static_cast<std::size_t>(n), kNone);
   inRuns(static_cast<std::size_t>(nc), kRunLength, [&](std::size_t cc) {
     const auto c = static_cast<std::int32_t>(cc);
     const std::int32_t f = s.chainFirst[cc], l = s.chainFirst[cc + 1] - 1;
-    const std::size_t start = s.below.size();
+    const auto start = static_cast<std::size_t>(s.belowPtr[cc]);
+    std::size_t end = start;
     auto add = [&](std::int32_t row) {
       if (row > l && mark[static_cast<std::size_t>(row)] != c) {
         mark[static_cast<std::size_t>(row)] = c;
-        s.below.push_back(row);
+        s.below[end++] = row;
       }
     };
     for (std::int32_t j = f; j <= l; ++j) {
@@ -147,9 +155,9 @@ Supernodes findSupernodes(std::span<const std::int32_t> parent, std::span<const 
            p < static_cast<std::size_t>(s.belowPtr[kk + 1]); ++p)
         add(s.below[p]);
     }
-    std::sort(s.below.begin() + static_cast<std::ptrdiff_t>(start), s.below.end());
-    if (s.below.size() > static_cast<std::size_t>(INT32_MAX)) throwPlain("LDLT: the factor is too large");
-    s.belowPtr[cc + 1] = static_cast<std::int32_t>(s.below.size());
+    std::sort(s.below.begin() + static_cast<std::ptrdiff_t>(start),
+              s.below.begin() + static_cast<std::ptrdiff_t>(end));
+    if (end != static_cast<std::size_t>(s.belowPtr[cc + 1])) throwPlain("LDLT: inconsistent column counts");
   });
 
   // A supernode's rows: its columns, then the rows below its last chain
