@@ -4,13 +4,14 @@
 #include <cstddef>
 
 #include "korvel/engine/dense_kernels.hpp"
+#include "korvel/engine/in_runs.hpp"
 
 namespace korvel::engine {
 namespace {
 
 constexpr std::int32_t kNone = -1;
-// Supernodes factorised (or solved) per call; see factorSupernodes.
-constexpr std::int32_t kRun = 64;
+// Supernodes factorised (or solved) per run of calls (see in_runs.hpp).
+constexpr std::size_t kRun = 64;
 
 std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
   return static_cast<std::size_t>(row) + static_cast<std::size_t>(col) * static_cast<std::size_t>(ld);
@@ -78,43 +79,25 @@ std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
 
 }  // namespace
 
-namespace {
-
-// Supernodes first .. last - 1 of the forward solve, and the same range
-// of the backward one (taken from last - 1 down).
-[[gnu::noinline]] void forwardRun(const Supernodes& s, const double* panels, std::int32_t first,
-                                  std::int32_t last, double* y, double* below) {
-  for (std::int32_t k = first; k < last; ++k) {
-    const auto kk = static_cast<std::size_t>(k);
-    forwardBlock(s.height(k), s.columns(k), panels + s.valuePtr[kk], s.rows.data() + s.rowPtr[kk],
-                 y + s.first[kk], y, below);
-  }
-}
-
-[[gnu::noinline]] void backwardRun(const Supernodes& s, const double* panels, std::int32_t first,
-                                   std::int32_t last, double* y, double* below) {
-  for (std::int32_t k = last; k-- > first;) {
-    const auto kk = static_cast<std::size_t>(k);
-    backwardBlock(s.height(k), s.columns(k), panels + s.valuePtr[kk], s.rows.data() + s.rowPtr[kk],
-                  y + s.first[kk], y, below);
-  }
-}
-
-}  // namespace
-
 void solveSupernodes(const Supernodes& s, const double* panels, std::span<const double> pivots,
                      std::span<double> y) {
   const std::int32_t ns = s.size();
   std::int32_t maxBelow = 0;
   for (std::int32_t k = 0; k < ns; ++k) maxBelow = std::max(maxBelow, s.height(k) - s.columns(k));
   std::vector<double> below(static_cast<std::size_t>(maxBelow));
-  // In runs, as the factorisation (see factorSupernodes).
-  const std::int32_t whole = ns - ns % kRun;
-  for (std::int32_t k = 0; k < whole; k += kRun) forwardRun(s, panels, k, k + kRun, y.data(), below.data());
-  if (whole < ns) forwardRun(s, panels, whole, ns, y.data(), below.data());
+  const auto count = static_cast<std::size_t>(ns);
+  inRuns(count, kRun, [&](std::size_t kk) {
+    const auto k = static_cast<std::int32_t>(kk);
+    forwardBlock(s.height(k), s.columns(k), panels + s.valuePtr[kk], s.rows.data() + s.rowPtr[kk],
+                 y.data() + s.first[kk], y.data(), below.data());
+  });
   for (std::size_t j = 0; j < y.size(); ++j) y[j] /= pivots[j];
-  if (whole < ns) backwardRun(s, panels, whole, ns, y.data(), below.data());
-  for (std::int32_t k = whole; k > 0; k -= kRun) backwardRun(s, panels, k - kRun, k, y.data(), below.data());
+  inRuns(count, kRun, [&](std::size_t back) {
+    const std::size_t kk = count - 1 - back;
+    const auto k = static_cast<std::int32_t>(kk);
+    backwardBlock(s.height(k), s.columns(k), panels + s.valuePtr[kk], s.rows.data() + s.rowPtr[kk],
+                  y.data() + s.first[kk], y.data(), below.data());
+  });
 }
 
 void columnsFromSupernodes(const Supernodes& s, const double* panels, std::span<const std::int32_t> colPtr,
@@ -172,12 +155,7 @@ class LeftLooking {
     cursor_.assign(static_cast<std::size_t>(ns), 0);
   }
 
-  // Supernodes first .. last - 1, every earlier one done.
-  [[gnu::noinline]] void factorRun(std::int32_t first, std::int32_t last) {
-    for (std::int32_t j = first; j < last; ++j) factorOne(j);
-  }
-
- private:
+  // Supernode j, every earlier one done.
   void factorOne(std::int32_t j) {
     const Supernodes& s = s_;
     const auto jj = static_cast<std::size_t>(j);
@@ -212,6 +190,7 @@ class LeftLooking {
     link(j, w);
   }
 
+ private:
   // Puts supernode k on the list of the supernode holding its row at
   // position `at`, the first it has not yet passed on.
   void link(std::int32_t k, std::int32_t at) {
@@ -245,16 +224,8 @@ std::unique_ptr<double[]> factorSupernodes(const Supernodes& s, const SparseColu
   // while it is about to be used anyway.
   std::unique_ptr<double[]> panels(new double[static_cast<std::size_t>(s.valuePtr.back())]);
   LeftLooking work(s, lower, pivots, floor, panels.get());
-  // Runs of supernodes, each factorised by a call of its own: a WebAssembly
-  // engine swaps in optimised code only when a function is next called, so
-  // work spread over many calls gets fast early in the first factorisation.
-  // The last, shorter run has a call of its own too: the WebAssembly
-  // optimiser folds a function called from one place into its caller,
-  // whatever the source asks.
-  const std::int32_t ns = s.size();
-  std::int32_t j = 0;
-  for (; j + kRun <= ns; j += kRun) work.factorRun(j, j + kRun);
-  if (j < ns) work.factorRun(j, ns);
+  inRuns(static_cast<std::size_t>(s.size()), kRun,
+         [&](std::size_t j) { work.factorOne(static_cast<std::int32_t>(j)); });
   return panels;
 }
 

@@ -1,8 +1,10 @@
 // Dense kernels of the supernodal LDLᵀ: blocks are column-major with a
-// leading dimension, D is kept apart. Each kernel is its own out-of-line
-// function on purpose: a WebAssembly engine swaps in its optimised code only at
-// the next call of a function, so small kernels called thousands of times are
-// optimised early in the first factorisation, unlike one long-running loop.
+// leading dimension, D is kept apart. The kernels are out-of-line functions
+// called many times each, so that a WebAssembly engine (which swaps in its
+// optimised code only at the next call of a function) optimises them early
+// in the first factorisation. The WebAssembly optimiser still folds a
+// function with a single caller into that caller, so the loops that call
+// them run in runs of their own calls too (see in_runs.hpp).
 #pragma once
 
 #include <cstddef>

@@ -41,7 +41,8 @@ class LdltSolver {
 
   std::int32_t size() const { return static_cast<std::int32_t>(factor_.pivots.size()); }
   // The factor by columns; a solver made by ldltPrepare builds L's columns
-  // from its dense blocks at the first call.
+  // from its dense blocks at the first call (so that first call must not
+  // race another on the same solver).
   const LdltFactor& factor() const;
   // Entries of L (its strictly lower part).
   std::size_t factorEntries() const {
