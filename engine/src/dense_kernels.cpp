@@ -11,29 +11,28 @@ std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
   return static_cast<std::size_t>(row) + static_cast<std::size_t>(col) * static_cast<std::size_t>(ld);
 }
 
-// A tile of C with all four rows: sixteen sums held in registers over the
-// whole k loop, so every value loaded serves four multiply-adds; its first nr
-// columns are stored (the packed columns past them are zeros). Written out by
-// hand: the compilers turn this form into much better code than nested loops.
+// A tile of C with all four rows, its first nr columns, two at a time: eight
+// sums held in registers over the whole k loop, so every value loaded
+// serves two or four multiply-adds (few enough registers for WebAssembly's
+// scalar code not to spill). Written out by hand: the compilers turn this
+// form into much better code than nested loops.
 [[gnu::noinline]] void subtractTile(std::int32_t k, const double* L, std::int32_t ldl, const double* b,
                                     double* C, std::int32_t ldc, std::int32_t nr, bool overwrite) {
-  double c00 = 0, c10 = 0, c20 = 0, c30 = 0, c01 = 0, c11 = 0, c21 = 0, c31 = 0;
-  double c02 = 0, c12 = 0, c22 = 0, c32 = 0, c03 = 0, c13 = 0, c23 = 0, c33 = 0;
-  for (std::int32_t t = 0; t < k; ++t) {
-    const double* l = L + at(0, t, ldl);
-    const double* bt = b + static_cast<std::size_t>(kTile) * static_cast<std::size_t>(t);
-    const double l0 = l[0], l1 = l[1], l2 = l[2], l3 = l[3];
-    const double b0 = bt[0], b1 = bt[1], b2 = bt[2], b3 = bt[3];
-    c00 += l0 * b0, c10 += l1 * b0, c20 += l2 * b0, c30 += l3 * b0;
-    c01 += l0 * b1, c11 += l1 * b1, c21 += l2 * b1, c31 += l3 * b1;
-    c02 += l0 * b2, c12 += l1 * b2, c22 += l2 * b2, c32 += l3 * b2;
-    c03 += l0 * b3, c13 += l1 * b3, c23 += l2 * b3, c33 += l3 * b3;
-  }
-  const double sums[kTile][kTile] = {
-      {c00, c10, c20, c30}, {c01, c11, c21, c31}, {c02, c12, c22, c32}, {c03, c13, c23, c33}};
-  for (std::int32_t j = 0; j < nr; ++j) {
-    double* column = C + at(0, j, ldc);
-    for (std::int32_t i = 0; i < kTile; ++i) column[i] = overwrite ? -sums[j][i] : column[i] - sums[j][i];
+  for (std::int32_t j = 0; j < nr; j += 2) {
+    double c00 = 0, c10 = 0, c20 = 0, c30 = 0, c01 = 0, c11 = 0, c21 = 0, c31 = 0;
+    for (std::int32_t t = 0; t < k; ++t) {
+      const double* l = L + at(0, t, ldl);
+      const double* bt = b + static_cast<std::size_t>(kTile) * static_cast<std::size_t>(t) + j;
+      const double l0 = l[0], l1 = l[1], l2 = l[2], l3 = l[3];
+      const double b0 = bt[0], b1 = bt[1];
+      c00 += l0 * b0, c10 += l1 * b0, c20 += l2 * b0, c30 += l3 * b0;
+      c01 += l0 * b1, c11 += l1 * b1, c21 += l2 * b1, c31 += l3 * b1;
+    }
+    const double sums[2][kTile] = {{c00, c10, c20, c30}, {c01, c11, c21, c31}};
+    for (std::int32_t jj = 0; jj < 2 && j + jj < nr; ++jj) {
+      double* column = C + at(0, j + jj, ldc);
+      for (std::int32_t i = 0; i < kTile; ++i) column[i] = overwrite ? -sums[jj][i] : column[i] - sums[jj][i];
+    }
   }
 }
 
