@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 
 #include "korvel/engine/graph_coarsening.hpp"
 #include "korvel/engine/separator_refinement.hpp"
@@ -14,9 +15,13 @@ constexpr double kStall = 0.9;           // coarsening also ends when a level ke
 constexpr double kHeaviestShare = 3.0;   // of an even share of the coarsest graph, for one coarse node
 constexpr double kSmallestSide = 0.3;    // of the total weight, for a first cut
 constexpr double kLargestSide = 0.7;     // of the total weight, for moves
-constexpr int kCoarsenings = 1;          // multilevel runs, each with its own matchings
-constexpr int kInitialTries = 4;         // roots tried on the coarsest graph
-constexpr int kRefinementPasses = 4;     // at most, while a pass improves
+// Multilevel runs beside the level cuts, each with its own matchings. One
+// run takes the 100k-node square from 32.4 to about 31.7 entries of L per
+// row but about doubles the ordering (near 300 ms to 550), far more than the
+// smaller factor saves, so the direct solve takes none.
+constexpr int kCoarsenings = 0;
+constexpr int kInitialTries = 4;      // roots tried on the coarsest graph
+constexpr int kRefinementPasses = 4;  // at most, while a pass improves
 
 std::size_t at(std::int32_t v) {
   return static_cast<std::size_t>(v);
@@ -36,18 +41,18 @@ void walk(const WeightedGraph& g, std::int32_t root, std::vector<std::int32_t>& 
   }
 }
 
-// Breadth-first levels from `root`; the separator is the lightest level
+// Breadth-first levels from `roots`; the separator is the lightest level
 // that leaves at least `smallestSide` on either side (else the middle one),
 // thinned to the nodes that touch the level beyond. From a node far out the
 // levels are arcs, and a level short of the middle is often the shorter cut.
-// `visit` is left holding the walk.
-std::vector<Side> levelSeparator(const WeightedGraph& g, std::int32_t root, std::int64_t smallestSide,
-                                 std::vector<std::int32_t>& visit) {
+// `visit` is left holding the walk and `deepest`, when given, its last level.
+std::vector<Side> levelSeparator(const WeightedGraph& g, std::span<const std::int32_t> roots,
+                                 std::int64_t smallestSide, std::vector<std::int32_t>& visit,
+                                 std::vector<std::int32_t>* deepest = nullptr) {
   const auto n = at(g.size());
   std::vector<std::int32_t> level(n, -1);
-  visit.clear();
-  visit.push_back(root);
-  level[at(root)] = 0;
+  visit.assign(roots.begin(), roots.end());
+  for (std::int32_t root : roots) level[at(root)] = 0;
   for (std::size_t head = 0; head < visit.size(); ++head) {
     const std::int32_t v = visit[head];
     for (std::int32_t m : g.neighbours(v)) {
@@ -55,6 +60,11 @@ std::vector<Side> levelSeparator(const WeightedGraph& g, std::int32_t root, std:
     }
   }
   const std::int32_t depth = level[at(visit.back())] + 1;
+  if (deepest != nullptr) {
+    deepest->clear();
+    for (auto it = visit.rbegin(); it != visit.rend() && level[at(*it)] == depth - 1; ++it)
+      deepest->push_back(*it);
+  }
   std::vector<Side> side(n, Side::First);
   if (depth < 3) return side;
   std::vector<std::int64_t> weight(at(depth), 0);
@@ -84,6 +94,12 @@ std::vector<Side> levelSeparator(const WeightedGraph& g, std::int32_t root, std:
     }
   }
   return side;
+}
+
+std::vector<Side> levelSeparator(const WeightedGraph& g, std::int32_t root, std::int64_t smallestSide,
+                                 std::vector<std::int32_t>& visit,
+                                 std::vector<std::int32_t>* deepest = nullptr) {
+  return levelSeparator(g, std::span(&root, 1), smallestSide, visit, deepest);
 }
 
 // A separator from the level structure of a node far out: the end of a walk
@@ -169,11 +185,13 @@ std::vector<Side> multilevelSeparator(const WeightedGraph& finest, std::int64_t 
 
 }  // namespace
 
-// Candidates: a multilevel separator, and the level cuts from both ends of
-// a long walk through the graph itself (the end of a walk from node 0 and
-// the end of a walk from there), each refined; the best is kept. Which of
-// them wins varies from piece to piece, and the best of a few is much better
-// than any one alone.
+// Candidates: the level cuts from both ends of a long walk through the graph
+// (the end of a walk from node 0 and the end of a walk from there), the cut
+// from the whole deepest level of the first of them (its levels run parallel
+// to that front, where a single root draws arcs), and `kCoarsenings`
+// multilevel separators, each refined; the best is kept. Which of them wins
+// varies from piece to piece, and the best of a few is much better than any
+// one alone.
 std::vector<Side> vertexSeparator(const SparseGraph& graph) {
   if (graph.size() == 0) return {};
   const WeightedGraph finest = unitWeights(graph);
@@ -185,13 +203,15 @@ std::vector<Side> vertexSeparator(const SparseGraph& graph) {
   const auto largestSide = static_cast<std::int64_t>(kLargestSide * static_cast<double>(total));
   const auto smallestSide = static_cast<std::int64_t>(kSmallestSide * static_cast<double>(total));
   // The walk for the cut from the far node ends at the farther one.
-  std::vector<Side> farCut = levelSeparator(finest, farNode, smallestSide, visit);
+  std::vector<std::int32_t> front;
+  std::vector<Side> farCut = levelSeparator(finest, farNode, smallestSide, visit, &front);
   std::vector<Side> fartherCut = levelSeparator(finest, visit.back(), smallestSide, visit);
+  std::vector<Side> frontCut = levelSeparator(finest, front, smallestSide, visit);
   std::vector<Side> side;
   for (int run = 0; run < kCoarsenings; ++run)
     keepBetter(finest, side, multilevelSeparator(finest, largestSide, static_cast<std::uint64_t>(run)),
                largestSide);
-  for (std::vector<Side>* cut : {&fartherCut, &farCut}) {
+  for (std::vector<Side>* cut : {&fartherCut, &farCut, &frontCut}) {
     refineSeparator(finest, *cut, largestSide, kRefinementPasses);
     keepBetter(finest, side, std::move(*cut), largestSide);
   }
