@@ -39,6 +39,13 @@ SparseGraph graphOf(const std::vector<IndexPair>& edges, std::int32_t n) {
   return graphFromPairs(edges, n, PairDirection::BothWays);
 }
 
+// A small graph of a case table, by its edges.
+struct NamedGraph {
+  const char* name;
+  std::vector<IndexPair> edges;
+  std::int32_t n;
+};
+
 std::vector<IndexPair> pathEdges(std::int32_t n) {
   std::vector<IndexPair> edges;
   for (std::int32_t v = 0; v + 1 < n; ++v) edges.emplace_back(v, v + 1);
@@ -118,12 +125,7 @@ TEST(VertexSeparator, CutsAPathAtOneNodeNearItsMiddle) {
 }
 
 TEST(VertexSeparator, GivesEveryNodeASideInTinyAndTightlyKnitGraphs) {
-  struct Case {
-    const char* name;
-    std::vector<IndexPair> edges;
-    std::int32_t n;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<NamedGraph> cases = {
       {"one node", {}, 1},
       {"two nodes", {{0, 1}}, 2},
       {"path", pathEdges(5), 5},
@@ -132,7 +134,7 @@ TEST(VertexSeparator, GivesEveryNodeASideInTinyAndTightlyKnitGraphs) {
       {"big star", starEdges(400), 400},
       {"big clique", cliqueEdges(150), 150},
   };
-  for (const Case& c : cases) {
+  for (const NamedGraph& c : cases) {
     const SparseGraph g = graphOf(c.edges, c.n);
     const std::vector<Side> side = vertexSeparator(g);
     ASSERT_EQ(side.size(), static_cast<std::size_t>(c.n)) << c.name;
@@ -176,17 +178,12 @@ TEST(FillReducingOrder, IsAPermutationOfGraphsInPiecesAndWithLoneNodes) {
 }
 
 TEST(FillReducingOrder, IsAPermutationOfSmallAndDegenerateGraphs) {
-  struct Case {
-    const char* name;
-    std::vector<IndexPair> edges;
-    std::int32_t n;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<NamedGraph> cases = {
       {"one node", {}, 1},           {"path", pathEdges(700), 700},
       {"star", starEdges(500), 500}, {"clique", cliqueEdges(240), 240},
       {"lone nodes", {}, 300},
   };
-  for (const Case& c : cases)
+  for (const NamedGraph& c : cases)
     EXPECT_TRUE(isPermutation(fillReducingOrder(c.edges, c.n), static_cast<std::size_t>(c.n))) << c.name;
 }
 
