@@ -9,7 +9,7 @@
 namespace korvel::engine {
 namespace {
 
-constexpr std::size_t kLeafSize = 60;  // pieces this small are ordered by exact minimum degree
+constexpr std::size_t kLeafSize = 200;  // pieces this small are ordered by exact minimum degree
 
 static_assert(kLeafSize <= kMinimumDegreeLimit);
 

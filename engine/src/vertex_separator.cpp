@@ -2,82 +2,45 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <span>
-
-#include "korvel/engine/graph_coarsening.hpp"
-#include "korvel/engine/separator_refinement.hpp"
+#include <tuple>
 
 namespace korvel::engine {
 namespace {
 
-constexpr std::int32_t kCoarsest = 100;  // nodes at which coarsening ends
-constexpr double kStall = 0.9;           // coarsening also ends when a level keeps this share of the nodes
-constexpr double kHeaviestShare = 3.0;   // of an even share of the coarsest graph, for one coarse node
-constexpr double kSmallestSide = 0.3;    // of the total weight, for a first cut
-constexpr double kLargestSide = 0.7;     // of the total weight, for moves
-// Multilevel runs beside the level cuts, each with its own matchings. One
-// run takes the 100k-node square from 32.4 to about 31.7 entries of L per
-// row but about doubles the ordering (near 300 ms to 550), far more than the
-// smaller factor saves, so the direct solve takes none.
-constexpr int kCoarsenings = 0;
-constexpr int kInitialTries = 4;      // roots tried on the coarsest graph
-constexpr int kRefinementPasses = 4;  // at most, while a pass improves
+constexpr double kSmallestSide = 0.3;   // of all nodes, for the first cut
+constexpr double kLargestSide = 0.6;    // of all nodes, for moves
+constexpr int kPeripheralSearches = 2;  // restarts towards a node far out
+constexpr int kRefinementPasses = 3;    // while a pass improves
+// Moves without improvement before a pass ends: twice the separator, within bounds.
+constexpr std::int64_t kFewestFruitless = 20;
+constexpr std::int64_t kMostFruitless = 300;
+// Gains below this share the lowest bucket (they are almost never taken).
+constexpr std::int32_t kLowestGain = -30;
 
 std::size_t at(std::int32_t v) {
   return static_cast<std::size_t>(v);
 }
 
-// Appends to `visit` (emptied first) every node reached from `root`,
-// breadth-first; the last one lies far from the root.
-void walk(const WeightedGraph& g, std::int32_t root, std::vector<std::int32_t>& visit) {
-  std::vector<std::uint8_t> reached(at(g.size()), 0);
-  visit.clear();
-  visit.push_back(root);
-  reached[at(root)] = 1;
-  for (std::size_t head = 0; head < visit.size(); ++head) {
-    for (std::int32_t m : g.neighbours(visit[head])) {
-      if (!reached[at(m)]) reached[at(m)] = 1, visit.push_back(m);
-    }
-  }
-}
-
-// Breadth-first levels from `roots`; the separator is the lightest level
-// that leaves at least `smallestSide` on either side (else the middle one),
-// thinned to the nodes that touch the level beyond. From a node far out the
-// levels are arcs, and a level short of the middle is often the shorter cut.
-// `visit` is left holding the walk and `deepest`, when given, its last level.
-std::vector<Side> levelSeparator(const WeightedGraph& g, std::span<const std::int32_t> roots,
-                                 std::int64_t smallestSide, std::vector<std::int32_t>& visit,
-                                 std::vector<std::int32_t>* deepest = nullptr) {
-  const auto n = at(g.size());
-  std::vector<std::int32_t> level(n, -1);
-  visit.assign(roots.begin(), roots.end());
-  for (std::int32_t root : roots) level[at(root)] = 0;
-  for (std::size_t head = 0; head < visit.size(); ++head) {
-    const std::int32_t v = visit[head];
-    for (std::int32_t m : g.neighbours(v)) {
-      if (level[at(m)] < 0) level[at(m)] = level[at(v)] + 1, visit.push_back(m);
-    }
-  }
-  const std::int32_t depth = level[at(visit.back())] + 1;
-  if (deepest != nullptr) {
-    deepest->clear();
-    for (auto it = visit.rbegin(); it != visit.rend() && level[at(*it)] == depth - 1; ++it)
-      deepest->push_back(*it);
-  }
+// The cut of a level structure: the smallest level that leaves at least
+// 30 % of the nodes on either side (else the middle one), thinned to the
+// nodes that touch the level beyond.
+std::vector<Side> cutAtLevel(const SparseGraph& graph, const std::vector<std::int32_t>& level,
+                             const std::vector<std::int32_t>& visit, std::int32_t depth) {
+  const auto n = static_cast<std::size_t>(graph.size());
   std::vector<Side> side(n, Side::First);
   if (depth < 3) return side;
-  std::vector<std::int64_t> weight(at(depth), 0);
-  for (std::int32_t v : visit) weight[at(level[at(v)])] += g.nodeWeight[at(v)];
-  const std::int64_t total = g.totalWeight();
-  std::int64_t below = 0;
+
+  std::vector<std::size_t> count(static_cast<std::size_t>(depth), 0);
+  for (std::int32_t v : visit) ++count[at(level[at(v)])];
+  std::size_t below = 0;
   std::int32_t middle = -1, best = -1;
   for (std::int32_t l = 0; l < depth; ++l) {
-    const std::int64_t here = weight[at(l)];
-    if (middle < 0 && 2 * (below + here) > total) middle = l;
-    const std::int64_t above = total - below - here;
-    if (l >= 1 && l <= depth - 2 && std::min(below, above) >= smallestSide &&
-        (best < 0 || here < weight[at(best)])) {
+    const std::size_t here = count[at(l)];
+    if (middle < 0 && below + here > n / 2) middle = l;
+    const std::size_t above = n - below - here;
+    if (l >= 1 && l <= depth - 2 &&
+        static_cast<double>(std::min(below, above)) >= kSmallestSide * static_cast<double>(n) &&
+        (best < 0 || here < count[at(best)])) {
       best = l;
     }
     below += here;
@@ -88,138 +51,290 @@ std::vector<Side> levelSeparator(const WeightedGraph& g, std::span<const std::in
     if (l > middle) {
       side[at(v)] = Side::Second;
     } else if (l == middle) {
-      const auto near = g.neighbours(v);
-      if (std::any_of(near.begin(), near.end(), [&](std::int32_t m) { return level[at(m)] == middle + 1; }))
-        side[at(v)] = Side::Separator;
+      const auto near = graph.neighbours(v);
+      const bool touchesFar =
+          std::any_of(near.begin(), near.end(), [&](std::int32_t m) { return level[at(m)] == middle + 1; });
+      if (touchesFar) side[at(v)] = Side::Separator;
     }
   }
   return side;
 }
 
-std::vector<Side> levelSeparator(const WeightedGraph& g, std::int32_t root, std::int64_t smallestSide,
-                                 std::vector<std::int32_t>& visit,
-                                 std::vector<std::int32_t>* deepest = nullptr) {
-  return levelSeparator(g, std::span(&root, 1), smallestSide, visit, deepest);
-}
-
-// A separator from the level structure of a node far out: the end of a walk
-// from `farNode`, itself the end of a walk from anywhere.
-std::vector<Side> peripheralLevelSeparator(const WeightedGraph& g, std::int32_t farNode,
-                                           std::int64_t smallestSide, std::vector<std::int32_t>& visit) {
-  walk(g, farNode, visit);
-  return levelSeparator(g, visit.back(), smallestSide, visit);
-}
-
-// Balanced first, then the lighter separator, then the more even sides.
-struct Score {
-  bool balanced;
-  std::int64_t separator;
-  std::int64_t imbalance;
-  bool operator<(const Score& other) const {
-    if (balanced != other.balanced) return balanced;
-    if (separator != other.separator) return separator < other.separator;
-    return imbalance < other.imbalance;
+// Levels from a whole front, the deepest level of a walk from a node far
+// out: they run parallel to it where those of one node are arcs, and often
+// cross a piece by a straighter, shorter way.
+std::vector<Side> frontSeparator(const SparseGraph& graph, const std::vector<std::int32_t>& front) {
+  const auto n = static_cast<std::size_t>(graph.size());
+  std::vector<std::int32_t> level(n, -1), visit(front);
+  for (std::int32_t v : front) level[at(v)] = 0;
+  for (std::size_t head = 0; head < visit.size(); ++head) {
+    const std::int32_t v = visit[head];
+    for (std::int32_t m : graph.neighbours(v)) {
+      if (level[at(m)] < 0) level[at(m)] = level[at(v)] + 1, visit.push_back(m);
+    }
   }
-};
-
-Score scoreOf(const WeightedGraph& g, const std::vector<Side>& side, std::int64_t largestSide) {
-  std::int64_t weight[3] = {0, 0, 0};
-  for (std::size_t v = 0; v < side.size(); ++v) weight[static_cast<int>(side[v])] += g.nodeWeight[v];
-  const bool balanced = weight[0] > 0 && weight[1] > 0 && std::max(weight[0], weight[1]) <= largestSide;
-  return {balanced, weight[2], std::abs(weight[0] - weight[1])};
+  return cutAtLevel(graph, level, visit, level[at(visit.back())] + 1);
 }
 
-void keepBetter(const WeightedGraph& g, std::vector<Side>& best, std::vector<Side> candidate,
-                std::int64_t largestSide) {
-  if (best.empty() || scoreOf(g, candidate, largestSide) < scoreOf(g, best, largestSide))
-    best = std::move(candidate);
-}
-
-// Level cuts from several roots on the coarsest graph, each refined, the best
-// kept: the first root far out, the others spread over the numbering.
-std::vector<Side> initialSeparator(const WeightedGraph& g, std::int64_t largestSide) {
-  const auto smallestSide = static_cast<std::int64_t>(kSmallestSide * static_cast<double>(g.totalWeight()));
-  std::vector<std::int32_t> visit;
-  std::vector<Side> best;
-  for (int t = 0; t < kInitialTries; ++t) {
-    if (t == 0) walk(g, 0, visit);
-    std::vector<Side> side =
-        t == 0 ? peripheralLevelSeparator(g, visit.back(), smallestSide, visit)
-               : levelSeparator(g, static_cast<std::int32_t>(std::int64_t{g.size()} * t / kInitialTries),
-                                smallestSide, visit);
-    refineSeparator(g, side, largestSide, kRefinementPasses);
-    keepBetter(g, best, std::move(side), largestSide);
-  }
-  return best;
-}
-
-// The graph is coarsened by heavy-edge matching down to about a hundred
-// nodes, a separator is found there and carried back level by level (a
-// coarse separator node puts all its fine nodes in the separator), refined
-// at each level, where moves of ever smaller nodes smooth it.
-std::vector<Side> multilevelSeparator(const WeightedGraph& finest, std::int64_t largestSide,
-                                      std::uint64_t seed) {
-  const auto heaviest = std::max<std::int64_t>(
-      1, static_cast<std::int64_t>(kHeaviestShare * static_cast<double>(finest.totalWeight()) / kCoarsest));
-  std::vector<CoarseGraph> levels;
-  const auto graphAt = [&](std::size_t l) -> const WeightedGraph& {
-    return l == 0 ? finest : levels[l - 1].graph;
+// The cut of the breadth-first levels from a node far out in the graph (a
+// pseudo-peripheral node: restarted from a least-connected node of the last
+// level while the depth grows). From a corner the levels are arcs, so a
+// level short of the middle is often the shorter cut. `front` receives the
+// deepest level.
+std::vector<Side> levelSeparator(const SparseGraph& graph, std::vector<std::int32_t>* front) {
+  const auto n = static_cast<std::size_t>(graph.size());
+  // The structure in use and the one before it, so that a restart that
+  // found no deeper structure can be undone without walking again.
+  std::vector<std::int32_t> level(n, -1), visit, previousLevel(n, -1), previousVisit;
+  const auto levels = [&](std::int32_t root) {
+    std::swap(level, previousLevel);
+    std::swap(visit, previousVisit);
+    for (std::int32_t v : visit) level[at(v)] = -1;
+    visit.clear();
+    visit.push_back(root);
+    level[at(root)] = 0;
+    for (std::size_t head = 0; head < visit.size(); ++head) {
+      const std::int32_t v = visit[head];
+      for (std::int32_t m : graph.neighbours(v)) {
+        if (level[at(m)] < 0) level[at(m)] = level[at(v)] + 1, visit.push_back(m);
+      }
+    }
+    return level[at(visit.back())] + 1;
   };
-  while (graphAt(levels.size()).size() > kCoarsest) {
-    const WeightedGraph& fine = graphAt(levels.size());
-    CoarseGraph next = coarsened(fine, heaviest, seed);
-    if (static_cast<double>(next.graph.size()) > kStall * static_cast<double>(fine.size())) break;
-    levels.push_back(std::move(next));
+  std::int32_t depth = levels(0);
+  if (visit.size() < n) return {};
+  for (int round = 0; round < kPeripheralSearches; ++round) {
+    std::int32_t best = visit.back();
+    for (auto it = visit.rbegin(); it != visit.rend() && level[at(*it)] == depth - 1; ++it) {
+      if (graph.neighbours(*it).size() < graph.neighbours(best).size()) best = *it;
+    }
+    const std::int32_t newDepth = levels(best);
+    if (newDepth <= depth) {
+      if (newDepth < depth) {  // keep the deeper structure found before
+        std::swap(level, previousLevel);
+        std::swap(visit, previousVisit);
+      }
+      break;
+    }
+    depth = newDepth;
   }
-  std::vector<Side> side = initialSeparator(graphAt(levels.size()), largestSide);
-  for (std::size_t l = levels.size(); l > 0; --l) {
-    const std::vector<std::int32_t>& coarseOf = levels[l - 1].coarseOf;
-    std::vector<Side> fineSide(coarseOf.size());
-    for (std::size_t v = 0; v < coarseOf.size(); ++v) fineSide[v] = side[at(coarseOf[v])];
-    side = std::move(fineSide);
-    levels.pop_back();
-    refineSeparator(graphAt(l - 1), side, largestSide, kRefinementPasses);
+  if (front != nullptr) {
+    front->clear();
+    for (auto it = visit.rbegin(); it != visit.rend() && level[at(*it)] == depth - 1; ++it)
+      front->push_back(*it);
   }
-  return side;
+  return cutAtLevel(graph, level, visit, depth);
 }
+
+// Fiduccia-Mattheyses refinement of a vertex separator: a separator node
+// moved into one side pulls its neighbours of the other side into the
+// separator, so its gain is 1 less their number. Moves go on past a worse
+// state and the best state seen is kept. Candidates wait in buckets by gain
+// (entries whose gain changed are left behind and skipped when met).
+class SeparatorRefiner {
+ public:
+  SeparatorRefiner(const SparseGraph& g, std::vector<Side>& side)
+      : g_(g), side_(side), pulledFrom_(2 * side.size(), 0), lockedAt_(side.size(), 0) {
+    limit_ = static_cast<std::int64_t>(kLargestSide * static_cast<double>(side.size()));
+    for (std::int32_t v = 0; v < g_.size(); ++v) {
+      ++weight_[index(side_[at(v)])];
+      if (side_[at(v)] == Side::Separator) separator_.push_back(v);
+    }
+    for (auto& b : buckets_) b.resize(static_cast<std::size_t>(2 - kLowestGain));
+  }
+
+  void run() {
+    for (int pass = 0; pass < kRefinementPasses; ++pass) {
+      if (!improve()) break;
+    }
+  }
+
+ private:
+  static int index(Side s) { return static_cast<int>(s); }
+  // Neighbours of separator node v on side s, which moving v away from s pulls in.
+  std::int32_t& pulled(std::int32_t v, int s) { return pulledFrom_[2 * at(v) + static_cast<std::size_t>(s)]; }
+  std::int32_t gain(std::int32_t v, int to) { return 1 - pulled(v, 1 - to); }
+  std::size_t bucketOf(std::int32_t gain) const {
+    return static_cast<std::size_t>(std::max(gain, kLowestGain) - kLowestGain);
+  }
+  void offer(std::int32_t v, int to) {
+    if (lockedAt_[at(v)] == pass_) return;
+    const std::size_t b = bucketOf(gain(v, to));
+    buckets_[to][b].push_back(v);
+    top_[to] = std::max(top_[to], static_cast<std::int64_t>(b));
+  }
+
+  // The best movable node towards `to`, or -1; stale entries are dropped.
+  std::int32_t best(int to) {
+    auto& buckets = buckets_[to];
+    for (; top_[to] >= 0; --top_[to]) {
+      auto& bucket = buckets[static_cast<std::size_t>(top_[to])];
+      while (!bucket.empty()) {
+        const std::int32_t v = bucket.back();
+        if (side_[at(v)] != Side::Separator || lockedAt_[at(v)] == pass_ ||
+            bucketOf(gain(v, to)) != static_cast<std::size_t>(top_[to])) {
+          bucket.pop_back();
+          continue;
+        }
+        return weight_[to] + 1 <= limit_ ? v : -1;
+      }
+    }
+    return -1;
+  }
+
+  void move(std::int32_t v, int to) {
+    const int other = 1 - to;
+    side_[at(v)] = static_cast<Side>(to);
+    lockedAt_[at(v)] = pass_;
+    --weight_[2];
+    ++weight_[to];
+    journal_.push_back(v);
+    for (std::int32_t u : g_.neighbours(v)) {
+      if (side_[at(u)] == Side::Separator) {
+        ++pulled(u, to);
+        offer(u, other);
+      }
+    }
+    for (std::int32_t u : g_.neighbours(v)) {
+      if (index(side_[at(u)]) != other) continue;
+      side_[at(u)] = Side::Separator;
+      --weight_[other];
+      ++weight_[2];
+      journal_.push_back(~u);  // a node pulled from `other`, told apart by its sign
+      pulled(u, 0) = pulled(u, 1) = 0;
+      for (std::int32_t x : g_.neighbours(u)) {
+        const int s = index(side_[at(x)]);
+        if (s < 2) {
+          ++pulled(u, s);
+        } else {
+          --pulled(x, other);
+          offer(x, to);
+        }
+      }
+      offer(u, 0);
+      offer(u, 1);
+    }
+    moveSides_.push_back(static_cast<std::int8_t>(to));
+    moveEnds_.push_back(journal_.size());
+  }
+
+  void undoMovesPast(std::size_t kept) {
+    for (std::size_t m = moveEnds_.size(); m-- > kept;) {
+      const std::size_t from = m == 0 ? 0 : moveEnds_[m - 1];
+      const int to = moveSides_[m];
+      for (std::size_t k = moveEnds_[m]; k-- > from + 1;) {
+        side_[at(~journal_[k])] = static_cast<Side>(1 - to);
+        ++weight_[1 - to];
+        --weight_[2];
+      }
+      side_[at(journal_[from])] = Side::Separator;
+      --weight_[to];
+      ++weight_[2];
+    }
+  }
+
+  void keepIfSeparator(std::int32_t v, std::vector<std::int32_t>& into) {
+    if (side_[at(v)] != Side::Separator || lockedAt_[at(v)] == pass_) return;
+    lockedAt_[at(v)] = pass_;  // here a mark against listing v twice
+    into.push_back(v);
+  }
+
+  // One pass; true when it left a smaller (or better balanced) separator.
+  bool improve() {
+    ++pass_;
+    for (int to = 0; to < 2; ++to) {
+      for (auto& b : buckets_[to]) b.clear();
+      top_[to] = -1;
+    }
+    journal_.clear();
+    moveSides_.clear();
+    moveEnds_.clear();
+    for (std::int32_t v : separator_) {
+      pulled(v, 0) = pulled(v, 1) = 0;
+      for (std::int32_t u : g_.neighbours(v)) {
+        const int s = index(side_[at(u)]);
+        if (s < 2) ++pulled(v, s);
+      }
+      offer(v, 0);
+      offer(v, 1);
+    }
+    const std::int64_t startSeparator = weight_[2];
+    const std::int64_t startImbalance = std::abs(weight_[0] - weight_[1]);
+    std::int64_t bestSeparator = startSeparator, bestImbalance = startImbalance;
+    std::size_t bestMoves = 0;
+    std::int64_t fruitless = 0;
+    const auto fruitlessLimit =
+        std::clamp(2 * static_cast<std::int64_t>(separator_.size()), kFewestFruitless, kMostFruitless);
+    while (fruitless < fruitlessLimit) {
+      const std::int32_t a = best(0), b = best(1);
+      if (a < 0 && b < 0) break;
+      int to;
+      if (a < 0 || b < 0) {
+        to = a < 0 ? 1 : 0;
+      } else {
+        const std::int32_t ga = gain(a, 0), gb = gain(b, 1);
+        to = ga != gb ? (ga > gb ? 0 : 1) : (weight_[0] <= weight_[1] ? 0 : 1);
+      }
+      move(to == 0 ? a : b, to);
+      const std::int64_t imbalance = std::abs(weight_[0] - weight_[1]);
+      if (weight_[2] < bestSeparator || (weight_[2] == bestSeparator && imbalance < bestImbalance)) {
+        bestSeparator = weight_[2];
+        bestImbalance = imbalance;
+        bestMoves = moveEnds_.size();
+        fruitless = 0;
+      } else {
+        ++fruitless;
+      }
+    }
+    undoMovesPast(bestMoves);
+    // The separator now: the old one and every node a move touched, as they stand.
+    ++pass_;
+    std::vector<std::int32_t> now;
+    for (std::int32_t v : separator_) keepIfSeparator(v, now);
+    for (std::int32_t entry : journal_) keepIfSeparator(entry < 0 ? ~entry : entry, now);
+    separator_ = std::move(now);
+    return bestSeparator < startSeparator ||
+           (bestSeparator == startSeparator && bestImbalance < startImbalance);
+  }
+
+  const SparseGraph& g_;
+  std::vector<Side>& side_;
+  std::vector<std::int32_t> pulledFrom_;
+  std::vector<std::int32_t> lockedAt_;
+  std::int32_t pass_ = 0;
+  std::int64_t limit_ = 0;
+  std::int64_t weight_[3] = {0, 0, 0};
+  std::vector<std::vector<std::int32_t>> buckets_[2];
+  std::int64_t top_[2] = {-1, -1};
+  std::vector<std::int32_t> journal_;
+  std::vector<std::int8_t> moveSides_;
+  std::vector<std::size_t> moveEnds_;
+  std::vector<std::int32_t> separator_;
+};
 
 }  // namespace
 
-// Candidates: the level cuts from both ends of a long walk through the graph
-// (the end of a walk from node 0 and the end of a walk from there), the cut
-// from the whole deepest level of the first of them (its levels run parallel
-// to that front, where a single root draws arcs), and `kCoarsenings`
-// multilevel separators, each refined; the best is kept. Which of them wins
-// varies from piece to piece, and the best of a few is much better than any
-// one alone.
+// The cuts from a node far out and from the front beyond it, each refined;
+// the lighter one is kept (a split first, then fewer separator nodes, then
+// the more even sides). Which one wins varies from piece to piece.
 std::vector<Side> vertexSeparator(const SparseGraph& graph) {
   if (graph.size() == 0) return {};
-  const WeightedGraph finest = unitWeights(graph);
-  std::vector<std::int32_t> visit;
-  walk(finest, 0, visit);
-  if (visit.size() < at(finest.size())) return {};
-  const std::int32_t farNode = visit.back();
-  const std::int64_t total = finest.totalWeight();
-  const auto largestSide = static_cast<std::int64_t>(kLargestSide * static_cast<double>(total));
-  const auto smallestSide = static_cast<std::int64_t>(kSmallestSide * static_cast<double>(total));
-  // The walk for the cut from the far node ends at the farther one.
   std::vector<std::int32_t> front;
-  std::vector<Side> farCut = levelSeparator(finest, farNode, smallestSide, visit, &front);
-  std::vector<Side> fartherCut = levelSeparator(finest, visit.back(), smallestSide, visit);
-  std::vector<Side> frontCut = levelSeparator(finest, front, smallestSide, visit);
-  std::vector<Side> side;
-  for (int run = 0; run < kCoarsenings; ++run)
-    keepBetter(finest, side, multilevelSeparator(finest, largestSide, static_cast<std::uint64_t>(run)),
-               largestSide);
-  for (std::vector<Side>* cut : {&fartherCut, &farCut, &frontCut}) {
-    refineSeparator(finest, *cut, largestSide, kRefinementPasses);
-    keepBetter(finest, side, std::move(*cut), largestSide);
-  }
-  thinSeparator(finest, side);
-  const bool split = std::find(side.begin(), side.end(), Side::First) != side.end() &&
-                     std::find(side.begin(), side.end(), Side::Second) != side.end();
-  if (!split) std::fill(side.begin(), side.end(), Side::First);
-  return side;
+  std::vector<Side> side = levelSeparator(graph, &front);
+  const auto refined = [&](std::vector<Side>& s) {
+    if (std::find(s.begin(), s.end(), Side::Separator) != s.end()) SeparatorRefiner(graph, s).run();
+  };
+  refined(side);
+  if (side.empty() || front.empty()) return side;
+  std::vector<Side> other = frontSeparator(graph, front);
+  refined(other);
+  const auto score = [](const std::vector<Side>& s) {
+    std::int64_t w[3] = {0, 0, 0};
+    for (Side x : s) ++w[static_cast<int>(x)];
+    const bool split = w[0] > 0 && w[1] > 0;
+    return std::make_tuple(!split, w[2], std::abs(w[0] - w[1]));
+  };
+  return score(other) < score(side) ? other : side;
 }
 
 }  // namespace korvel::engine

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <random>
 #include <vector>
 
 #include "engine_failure_matchers.hpp"
-#include "korvel/engine/graph_coarsening.hpp"
 #include "korvel/engine/minimum_degree.hpp"
 #include "korvel/engine/ordering.hpp"
-#include "korvel/engine/separator_refinement.hpp"
 #include "korvel/engine/sparse_graph.hpp"
 #include "korvel/engine/vertex_separator.hpp"
 
@@ -67,13 +64,11 @@ std::vector<IndexPair> cliqueEdges(std::int32_t n) {
 }
 
 // No edge joins the two sides; counts per side.
-template <typename Graph>
-std::array<std::int64_t, 3> checkedSides(const Graph& g, const std::vector<Side>& side,
-                                         const std::vector<std::int32_t>* weight = nullptr) {
+std::array<std::int64_t, 3> checkedSides(const SparseGraph& g, const std::vector<Side>& side) {
   std::array<std::int64_t, 3> count = {0, 0, 0};
   for (std::int32_t v = 0; v < g.size(); ++v) {
     const Side s = side[static_cast<std::size_t>(v)];
-    count[static_cast<std::size_t>(s)] += weight ? (*weight)[static_cast<std::size_t>(v)] : 1;
+    ++count[static_cast<std::size_t>(s)];
     if (s == Side::Separator) continue;
     for (std::int32_t m : g.neighbours(v)) {
       const Side t = side[static_cast<std::size_t>(m)];
@@ -185,71 +180,6 @@ TEST(FillReducingOrder, IsAPermutationOfSmallAndDegenerateGraphs) {
   };
   for (const NamedGraph& c : cases)
     EXPECT_TRUE(isPermutation(fillReducingOrder(c.edges, c.n), static_cast<std::size_t>(c.n))) << c.name;
-}
-
-TEST(GraphCoarsening, MergesMatchedPairsAndAddsUpTheirWeights) {
-  const WeightedGraph fine = unitWeights(triangulatedGrid(30, 20, 4));
-  const CoarseGraph coarse = coarsened(fine, 2, 0);
-  const WeightedGraph& g = coarse.graph;
-  // Most nodes find a partner; none gets more than one.
-  EXPECT_LT(g.size(), fine.size() * 7 / 10);
-  EXPECT_GE(g.size(), fine.size() / 2);
-  std::vector<int> members(static_cast<std::size_t>(g.size()), 0);
-  for (std::int32_t c : coarse.coarseOf) ++members[static_cast<std::size_t>(c)];
-  for (std::int32_t c = 0; c < g.size(); ++c) {
-    EXPECT_EQ(members[static_cast<std::size_t>(c)], g.nodeWeight[static_cast<std::size_t>(c)]) << c;
-    EXPECT_LE(members[static_cast<std::size_t>(c)], 2) << c;
-  }
-  EXPECT_EQ(g.totalWeight(), fine.totalWeight());
-  // Every fine edge between two coarse nodes shows in the weight of their
-  // coarse edge, the same both ways, without self-loops or repeats.
-  std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> expected, found;
-  for (std::int32_t v = 0; v < fine.size(); ++v) {
-    for (std::int32_t m : fine.neighbours(v)) {
-      const std::int32_t a = coarse.coarseOf[static_cast<std::size_t>(v)];
-      const std::int32_t b = coarse.coarseOf[static_cast<std::size_t>(m)];
-      if (a != b) ++expected[{a, b}];
-    }
-  }
-  for (std::int32_t c = 0; c < g.size(); ++c) {
-    for (auto k = static_cast<std::size_t>(g.start[static_cast<std::size_t>(c)]);
-         k < static_cast<std::size_t>(g.start[static_cast<std::size_t>(c) + 1]); ++k) {
-      EXPECT_TRUE(found.emplace(std::pair{c, g.adjacency[k]}, g.edgeWeight[k]).second) << "repeat at " << c;
-    }
-  }
-  EXPECT_EQ(found, expected);
-  // The same input, the same matching; a weight bound of one node merges nothing.
-  EXPECT_EQ(coarsened(fine, 2, 0).coarseOf, coarse.coarseOf);
-  EXPECT_EQ(coarsened(fine, 1, 0).graph.size(), fine.size());
-}
-
-TEST(SeparatorRefinement, ThinsAThickCutToOneColumnWithinTheBalanceBound) {
-  // A 30 x 30 grid (numbered row by row) cut by three whole columns.
-  const std::int32_t w = 30;
-  std::vector<IndexPair> edges;
-  for (std::int32_t y = 0; y < w; ++y) {
-    for (std::int32_t x = 0; x < w; ++x) {
-      if (x + 1 < w) edges.emplace_back(y * w + x, y * w + x + 1);
-      if (y + 1 < w) edges.emplace_back(y * w + x, (y + 1) * w + x);
-    }
-  }
-  const WeightedGraph g = unitWeights(graphOf(edges, w * w));
-  std::vector<Side> thick(static_cast<std::size_t>(w * w));
-  for (std::int32_t v = 0; v < w * w; ++v) {
-    const std::int32_t x = v % w;
-    thick[static_cast<std::size_t>(v)] = x < 10 ? Side::First : x > 12 ? Side::Second : Side::Separator;
-  }
-  // Moves alone, then thinning alone: either way one column is left.
-  std::vector<Side> side = thick;
-  const std::int64_t largest = 520;
-  refineSeparator(g, side, largest, 4);
-  auto count = checkedSides(g, side, &g.nodeWeight);
-  EXPECT_EQ(count[2], w);
-  EXPECT_LE(std::max(count[0], count[1]), largest);
-  side = thick;
-  thinSeparator(g, side);
-  count = checkedSides(g, side, &g.nodeWeight);
-  EXPECT_EQ(count[2], w);
 }
 
 TEST(SparseGraph, InducedSubgraphKeepsOnlyEdgesInsideAndRestoresItsScratch) {
