@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 #include <tuple>
 
 namespace korvel::engine {
@@ -60,20 +61,29 @@ std::vector<Side> cutAtLevel(const SparseGraph& graph, const std::vector<std::in
   return side;
 }
 
-// Levels from a whole front, the deepest level of a walk from a node far
-// out: they run parallel to it where those of one node are arcs, and often
-// cross a piece by a straighter, shorter way.
-std::vector<Side> frontSeparator(const SparseGraph& graph, const std::vector<std::int32_t>& front) {
-  const auto n = static_cast<std::size_t>(graph.size());
-  std::vector<std::int32_t> level(n, -1), visit(front);
-  for (std::int32_t v : front) level[at(v)] = 0;
+// Breadth-first levels from `roots` (level 0) into `level`, whose entries
+// must all be -1; `visit` receives the nodes in the order met. The depth.
+std::int32_t walkLevels(const SparseGraph& graph, std::span<const std::int32_t> roots,
+                        std::vector<std::int32_t>& level, std::vector<std::int32_t>& visit) {
+  visit.assign(roots.begin(), roots.end());
+  for (std::int32_t root : roots) level[at(root)] = 0;
   for (std::size_t head = 0; head < visit.size(); ++head) {
     const std::int32_t v = visit[head];
     for (std::int32_t m : graph.neighbours(v)) {
       if (level[at(m)] < 0) level[at(m)] = level[at(v)] + 1, visit.push_back(m);
     }
   }
-  return cutAtLevel(graph, level, visit, level[at(visit.back())] + 1);
+  return level[at(visit.back())] + 1;
+}
+
+// Levels from a whole front, the deepest level of a walk from a node far
+// out: they run parallel to it where those of one node are arcs, and often
+// cross a piece by a straighter, shorter way.
+std::vector<Side> frontSeparator(const SparseGraph& graph, const std::vector<std::int32_t>& front) {
+  const auto n = static_cast<std::size_t>(graph.size());
+  std::vector<std::int32_t> level(n, -1), visit;
+  const std::int32_t depth = walkLevels(graph, front, level, visit);
+  return cutAtLevel(graph, level, visit, depth);
 }
 
 // The cut of the breadth-first levels from a node far out in the graph (a
@@ -90,16 +100,7 @@ std::vector<Side> levelSeparator(const SparseGraph& graph, std::vector<std::int3
     std::swap(level, previousLevel);
     std::swap(visit, previousVisit);
     for (std::int32_t v : visit) level[at(v)] = -1;
-    visit.clear();
-    visit.push_back(root);
-    level[at(root)] = 0;
-    for (std::size_t head = 0; head < visit.size(); ++head) {
-      const std::int32_t v = visit[head];
-      for (std::int32_t m : graph.neighbours(v)) {
-        if (level[at(m)] < 0) level[at(m)] = level[at(v)] + 1, visit.push_back(m);
-      }
-    }
-    return level[at(visit.back())] + 1;
+    return walkLevels(graph, std::span(&root, 1), level, visit);
   };
   std::int32_t depth = levels(0);
   if (visit.size() < n) return {};
