@@ -18,13 +18,6 @@ constexpr std::int32_t kNone = -1;
 // Entries or columns per run of the long loops (see in_runs.hpp).
 constexpr std::size_t kRunLength = 2048;
 
-// The permuted upper triangle stored by columns (row indices in triplet order).
-struct PermutedUpper {
-  std::vector<std::int32_t> colPtr;
-  std::vector<std::int32_t> rowIdx;
-  std::vector<double> values;
-};
-
 std::vector<std::int32_t> inversePermutation(std::span<const std::int32_t> P, std::int32_t n) {
   if (P.size() != static_cast<std::size_t>(n)) throwPlain("LDLT: permutation length differs from the size");
   std::vector<std::int32_t> Q(P.size(), kNone);
@@ -37,9 +30,10 @@ std::vector<std::int32_t> inversePermutation(std::span<const std::int32_t> P, st
   return Q;
 }
 
-PermutedUpper permuteUpper(std::span<const Triplet> upper, std::int32_t n, std::span<const std::int32_t> Q) {
+// The permuted upper triangle by columns (row indices in triplet order).
+SparseColumns permuteUpper(std::span<const Triplet> upper, std::int32_t n, std::span<const std::int32_t> Q) {
   const auto size = static_cast<std::size_t>(n);
-  PermutedUpper A;
+  SparseColumns A;
   A.colPtr.assign(size + 1, 0);
   inRuns(upper.size(), kRunLength, [&](std::size_t p) {
     const Triplet& t = upper[p];
@@ -67,7 +61,7 @@ struct Symbolic {
   std::vector<std::int64_t> count;
 };
 
-Symbolic symbolicPass(const PermutedUpper& A, std::int32_t n) {
+Symbolic symbolicPass(const SparseColumns& A, std::int32_t n) {
   const auto size = static_cast<std::size_t>(n);
   Symbolic s{std::vector<std::int32_t>(size, kNone), std::vector<std::int64_t>(size, 0)};
   std::vector<std::int32_t> flag(size, kNone);
@@ -91,7 +85,7 @@ Symbolic symbolicPass(const PermutedUpper& A, std::int32_t n) {
 // The elimination tree alone: for every entry A(i, k), i < k, climb from i
 // to the root of its current subtree (shortening the path as it goes) and
 // hang that root under k.
-std::vector<std::int32_t> eliminationTree(const PermutedUpper& A, std::int32_t n) {
+std::vector<std::int32_t> eliminationTree(const SparseColumns& A, std::int32_t n) {
   const auto size = static_cast<std::size_t>(n);
   std::vector<std::int32_t> parent(size, kNone), ancestor(size, kNone);
   inRuns(size, kRunLength, [&](std::size_t kk) {
@@ -194,7 +188,7 @@ std::vector<std::int32_t> postorder(std::span<const std::int32_t> parent) {
 
 // The lower triangle by columns (diagonal included, rows in no particular
 // order) of the upper one renumbered: unknown i of A becomes rank[i].
-SparseColumns renumberedLower(const PermutedUpper& A, std::span<const std::int32_t> rank) {
+SparseColumns renumberedLower(const SparseColumns& A, std::span<const std::int32_t> rank) {
   const std::size_t size = rank.size();
   SparseColumns lower;
   lower.colPtr.assign(size + 1, 0);
@@ -321,7 +315,7 @@ LdltSolver ldltPrepare(std::span<const Triplet> upper, std::int32_t n,
                        std::span<const std::int32_t> permutation) {
   if (n < 0) throwPlain("LDLT: negative size");
   const auto size = static_cast<std::size_t>(n);
-  const PermutedUpper given = permuteUpper(upper, n, inversePermutation(permutation, n));
+  const SparseColumns given = permuteUpper(upper, n, inversePermutation(permutation, n));
   const std::vector<std::int32_t> tree = eliminationTree(given, n);
   // Renumber by a postorder of the elimination tree: the same factor with
   // its rows and columns reordered, in far fewer and larger supernodes.
@@ -353,7 +347,7 @@ LdltSolver ldltPrepareSimplicial(std::span<const Triplet> upper, std::int32_t n,
   if (n < 0) throwPlain("LDLT: negative size");
   const auto size = static_cast<std::size_t>(n);
   const auto Q = inversePermutation(permutation, n);
-  const PermutedUpper A = permuteUpper(upper, n, Q);
+  const SparseColumns A = permuteUpper(upper, n, Q);
   const Symbolic s = symbolicPass(A, n);
 
   LdltFactor f;
