@@ -17,32 +17,9 @@ import { drawPreview } from './preview-path';
 import { drawRegions } from './region-layer';
 
 export class GeometryRenderer implements GeometryDrawer {
-  render(
-    ctx: CanvasRenderingContext2D,
-    camera: ModelCamera,
-    regions: readonly Region[],
-    materials: readonly Material[],
-    selectedIds: ReadonlySet<string>,
-    conditions: readonly BoundaryCondition[],
-    showBcEdges = true,
-    showBcLabels = false,
-    layers: readonly Layer[] = [],
-    mode = 'geometry',
-    flags: Partial<ViewFlags> | null = null,
-  ): void {
-    this.renderModel(
-      ctx,
-      camera,
-      regions,
-      materials,
-      selectedIds,
-      conditions,
-      showBcEdges,
-      showBcLabels,
-      layers,
-      mode,
-      flags,
-    );
+  render(...args: Parameters<GeometryRenderer['renderModel']>): void {
+    this.renderModel(...args);
+    const [ctx, camera, regions, materials, , conditions, , , layers = [], mode, flags] = args;
     this.renderLegends(ctx, camera.height, { conditions, materials, regions, layers }, mode, flags);
   }
 
