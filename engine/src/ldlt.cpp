@@ -215,11 +215,11 @@ SparseColumns renumberedLower(const SparseColumns& A, std::span<const std::int32
 
 // Column pointers of L from the column counts; fails when L would outgrow
 // 32-bit positions.
-std::vector<std::int32_t> factorColumnStarts(const Symbolic& s, std::size_t size) {
-  std::vector<std::int32_t> colPtr(size + 1, 0);
+std::vector<std::int32_t> factorColumnStarts(std::span<const std::int64_t> count) {
+  std::vector<std::int32_t> colPtr(count.size() + 1, 0);
   std::int64_t total = 0;
-  for (std::size_t k = 0; k < size; ++k) {
-    total += s.count[k];
+  for (std::size_t k = 0; k < count.size(); ++k) {
+    total += count[k];
     if (total > std::numeric_limits<std::int32_t>::max()) throwPlain("LDLT: the factor is too large");
     colPtr[k + 1] = static_cast<std::int32_t>(total);
   }
@@ -325,18 +325,18 @@ LdltSolver ldltPrepare(std::span<const Triplet> upper, std::int32_t n,
     order[k] = permutation[static_cast<std::size_t>(post[k])];
     rank[static_cast<std::size_t>(post[k])] = static_cast<std::int32_t>(k);
   }
-  Symbolic s{std::vector<std::int32_t>(size, kNone), {}};
+  std::vector<std::int32_t> parent(size, kNone);
   for (std::size_t k = 0; k < size; ++k) {
     const std::int32_t up = tree[static_cast<std::size_t>(post[k])];
-    s.parent[k] = up == kNone ? kNone : rank[static_cast<std::size_t>(up)];
+    parent[k] = up == kNone ? kNone : rank[static_cast<std::size_t>(up)];
   }
   const SparseColumns lower = renumberedLower(given, rank);
-  s.count = postorderedCounts(s.parent, lower);
-  Supernodes nodes = findSupernodes(s.parent, s.count, lower);
+  const std::vector<std::int64_t> count = postorderedCounts(parent, lower);
+  Supernodes nodes = findSupernodes(parent, count, lower);
 
   LdltFactor f;
   f.permutation = std::move(order);
-  f.colPtr = factorColumnStarts(s, size);
+  f.colPtr = factorColumnStarts(count);
   f.pivots.assign(size, 0.0);
   std::unique_ptr<double[]> panels = factorSupernodes(nodes, lower, f.pivots, kPivotFloor);
   return LdltSolver(std::move(f), std::move(nodes), std::move(panels));
@@ -352,15 +352,9 @@ LdltSolver ldltPrepareSimplicial(std::span<const Triplet> upper, std::int32_t n,
 
   LdltFactor f;
   f.permutation.assign(permutation.begin(), permutation.end());
-  f.colPtr.assign(size + 1, 0);
-  std::int64_t total = 0;
-  for (std::size_t k = 0; k < size; ++k) {
-    total += s.count[k];
-    if (total > std::numeric_limits<std::int32_t>::max()) throwPlain("LDLT: the factor is too large");
-    f.colPtr[k + 1] = static_cast<std::int32_t>(total);
-  }
-  f.rowIdx.resize(static_cast<std::size_t>(total));
-  f.values.resize(static_cast<std::size_t>(total));
+  f.colPtr = factorColumnStarts(s.count);
+  f.rowIdx.resize(static_cast<std::size_t>(f.colPtr.back()));
+  f.values.resize(f.rowIdx.size());
   f.pivots.assign(size, 0.0);
 
   std::vector<double> y(size, 0.0);
