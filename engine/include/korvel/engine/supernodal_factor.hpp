@@ -24,8 +24,8 @@ void solveSupernodes(const Supernodes& s, const double* panels, std::span<const 
                      std::span<double> y);
 
 // L's strictly lower part by columns from the panels, leaving out the
-// explicit zeros of merged supernodes: f.colPtr must already hold the column
-// starts; fills f.rowIdx and f.values.
+// explicit zeros of merged supernodes: `colPtr` holds the column starts;
+// fills `rowIdx` and `values`.
 void columnsFromSupernodes(const Supernodes& s, const double* panels, std::span<const std::int32_t> colPtr,
                            std::vector<std::int32_t>& rowIdx, std::vector<double>& values);
 
