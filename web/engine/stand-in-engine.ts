@@ -1,25 +1,24 @@
 // A stand-in for the engine module in the request handling's tests: it meshes
 // into the given mesh and judges every triangle well shaped; a test gives
 // whatever else it uses, and anything else it calls throws.
+import type { MeshQuality } from './worker-protocol';
 import type { EngineMesh, WorkerEngine } from './worker-requests';
 
 const notUsed = (): never => {
   throw new Error('not used');
 };
 
+/** The quality record of a mesh of `totalTriangles` triangles with no badly shaped one. */
+export function wellShapedQuality(totalTriangles: number): MeshQuality {
+  return { minAngle: 45, maxAngle: 90, avgAngle: 60, maxAspectRatio: 1, badTriangles: 0, totalTriangles };
+}
+
 export function standInEngine(mesh: EngineMesh, given: Partial<WorkerEngine> = {}): WorkerEngine {
   return {
     ensureReady: () => Promise.resolve(),
     refinementLevelToEdge: () => 5,
     generateMesh: () => Promise.resolve(mesh),
-    computeMeshQuality: () => ({
-      minAngle: 45,
-      maxAngle: 90,
-      avgAngle: 60,
-      maxAspectRatio: 1,
-      badTriangles: 0,
-      totalTriangles: 1,
-    }),
+    computeMeshQuality: () => wellShapedQuality(1),
     computeTriMinAngles: () => [45],
     assembleSystem: notUsed,
     solveCholesky: notUsed,

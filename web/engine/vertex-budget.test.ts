@@ -1,21 +1,13 @@
 // The mesh reply says when refinement stopped at the vertex budget, so the
 // mesh panel can tell the user that the mesh is coarser than asked.
 import { expect, it } from 'vitest';
+import { rectangle } from './analysis-test-models';
 import { REFINEMENT_VERTEX_BUDGET } from './mesh';
 import { standInEngine } from './stand-in-engine';
 import { createRequestHandler, type EngineMesh, type WorkerEngine } from './worker-requests';
 import type { CalcRegion, WorkerReply } from './worker-protocol';
 
-const square: CalcRegion = {
-  id: 'r1',
-  materialId: 'm',
-  vertices: [
-    { x: 0, y: 0 },
-    { x: 10, y: 0 },
-    { x: 10, y: 10 },
-    { x: 0, y: 10 },
-  ],
-};
+const square: CalcRegion = rectangle('r1', 'm', 0, 0, 10, 10);
 
 function engineAdding(added: number): WorkerEngine {
   const mesh: EngineMesh = {

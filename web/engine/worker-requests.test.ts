@@ -1,8 +1,10 @@
 // The request handling and the client's routing, on a small stand-in engine
 // whose calls are counted (the real engine runs in worker-engine.test.ts).
 import { describe, expect, it } from 'vitest';
+import { rectangle } from './analysis-test-models';
 import { ConvergenceError } from './errors';
 import { refinementLevelToEdge } from './mesh-settings';
+import { wellShapedQuality } from './stand-in-engine';
 import { AnalysisWorkerClient, type WorkerPort } from './worker-client';
 import {
   cgProgressText,
@@ -13,26 +15,10 @@ import {
 } from './worker-requests';
 import type { CalcRegion, SolveRequest, WireMeshSettings, WorkerReply } from './worker-protocol';
 
-const square: CalcRegion[] = [
-  {
-    id: 'r1',
-    materialId: 'm',
-    vertices: [
-      { x: 0, y: 0 },
-      { x: 10, y: 0 },
-      { x: 10, y: 10 },
-      { x: 0, y: 10 },
-    ],
-  },
-];
+const square: CalcRegion[] = [rectangle('r1', 'm', 0, 0, 10, 10)];
 
 const twoTriangles: EngineMesh = {
-  nodes: [
-    { x: 0, y: 0 },
-    { x: 10, y: 0 },
-    { x: 10, y: 10 },
-    { x: 0, y: 10 },
-  ],
+  nodes: rectangle('r1', 'm', 0, 0, 10, 10).vertices,
   triangles: [
     { n0: 0, n1: 1, n2: 2, region_index: 0 },
     { n0: 0, n1: 2, n2: 3, region_index: 0 },
@@ -49,14 +35,7 @@ function fakeEngine(options: { mesh?: EngineMesh; cgFails?: boolean; meshFails?:
       if (options.meshFails) throw new Error(options.meshFails);
       return options.mesh ?? twoTriangles;
     },
-    computeMeshQuality: (_n, t) => ({
-      minAngle: 45,
-      maxAngle: 90,
-      avgAngle: 60,
-      maxAspectRatio: 1.2,
-      badTriangles: 0,
-      totalTriangles: t.length,
-    }),
+    computeMeshQuality: (_n, t) => wellShapedQuality(t.length),
     computeTriMinAngles: (_n, t) => new Float64Array(t.length).fill(45),
     assembleSystem: (_r, _b, _m, mesh) => ({
       values: new Float64Array([4, -1, -1, 4]),

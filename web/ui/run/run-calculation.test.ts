@@ -2,10 +2,11 @@
 // through the worker's request handling and client, with a grid mesh of the
 // slab of validation case A.1 and stand-ins for the GPU solvers.
 import { describe, expect, it } from 'vitest';
-import { evenly, gridMesh } from '../../engine/analysis-test-models';
+import { slabModel } from '../../engine/analysis-test-models';
 import { assembleSystem } from '../../engine/assembler';
 import { loadEngineModule } from '../../engine/engine-module';
 import { solveCholesky } from '../../engine/solvers';
+import { wellShapedQuality } from '../../engine/stand-in-engine';
 import { AnalysisWorkerClient, type WorkerPort } from '../../engine/worker-client';
 import { workerEngine, type Mesher } from '../../engine/worker-engine';
 import { createRequestHandler, type EngineMesh } from '../../engine/worker-requests';
@@ -14,20 +15,13 @@ import { createDefaultProject, type Project } from '../../model/project';
 import { CalculationRun, successStatus, type GpuSolve } from './run-calculation';
 import { engineRecords, calculationRegions } from './engine-records';
 
-const slabMesh = (): EngineMesh => gridMesh(evenly(0, 400, 8), evenly(0, 200, 4));
+const slabMesh = (): EngineMesh => slabModel().mesh;
 
 const mesher: Mesher<EngineMesh> = {
   ensureTriangleReady: () => loadEngineModule(),
   refinementLevelToEdge: () => 5,
   generateMesh: async () => slabMesh(),
-  computeMeshQuality: () => ({
-    minAngle: 45,
-    maxAngle: 90,
-    avgAngle: 60,
-    maxAspectRatio: 1,
-    badTriangles: 0,
-    totalTriangles: 64,
-  }),
+  computeMeshQuality: () => wellShapedQuality(64),
   computeTriMinAngles: (_n, t) => t.map(() => 45),
 };
 
