@@ -103,6 +103,21 @@ constexpr const char* kPrelude = R"(
 class Session {
  public:
   std::string failure;
+  // The session's steps, in order, for drive().
+  std::vector<Step> steps;
+
+  void add(Step step) { steps.push_back(std::move(step)); }
+  void add(std::vector<Step> more) {
+    for (auto& step : more) steps.push_back(std::move(step));
+  }
+
+  // How every session starts: the page has built its controls, and the file
+  // chooser is as chooserWithLocationField() sets it up.
+  void start() {
+    add(waitFor("document.querySelector('.tool-strip-btn[data-tool=\"rectangle\"]')", "the tool strip",
+                30000));
+    add(chooserWithLocationField());
+  }
 
   // Runs a function body in the page (awaited) and keeps its JSON result.
   Step read(std::string body, std::string* result) {
@@ -414,17 +429,9 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
   int colours = 0;
   std::string imported_status, discard_question, drawn, assigned, meshed, calculated, reopened, after_new,
       imported, pdf_status;
-  std::vector<Step> steps;
-  const auto add = [&steps](std::vector<Step> more) {
-    for (auto& step : more) steps.push_back(std::move(step));
-  };
-  const auto add1 = [&steps](Step step) { steps.push_back(std::move(step)); };
-
-  add1(s.waitFor("document.querySelector('.tool-strip-btn[data-tool=\"rectangle\"]')", "the tool strip",
-                 30000));
-  add1(s.chooserWithLocationField());
-  add(s.menu(1, "btn-new"));
-  add1(s.waitFor("status() === 'New project'", "the new project"));
+  s.start();
+  s.add(s.menu(1, "btn-new"));
+  s.add(s.waitFor("status() === 'New project'", "the new project"));
 
   // The first rectangle's press point, the masonry's lower left corner, lies
   // left of and below the canvas centre; the others are measured from it in
@@ -439,150 +446,151 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
   };
 
   // Layer 1 takes the masonry, then the rectangle tool and typed sizes.
-  add1(s.clickOn(".tool-strip-btn[data-tool=\"rectangle\"]"));
-  add1(s.click(press_at(0, 0)));
-  add1(s.waitFor("document.activeElement && document.activeElement.id === 'dim-w'", "the size entry"));
-  add(s.typedSize(kBrick, kHeight));
-  add1(s.waitFor("status() === 'Regions: 1'", "the first region"));
-  add1(s.read("(await find('.layer-row.selected .layer-material-select')).focus(); return true;", nullptr));
+  s.add(s.clickOn(".tool-strip-btn[data-tool=\"rectangle\"]"));
+  s.add(s.click(press_at(0, 0)));
+  s.add(s.waitFor("document.activeElement && document.activeElement.id === 'dim-w'", "the size entry"));
+  s.add(s.typedSize(kBrick, kHeight));
+  s.add(s.waitFor("status() === 'Regions: 1'", "the first region"));
+  s.add(s.read("(await find('.layer-row.selected .layer-material-select')).focus(); return true;", nullptr));
   // One letter: each choice rebuilds the panel, so the list is chosen from once.
-  add1(s.keys({"type", "L"}));
-  add1(s.waitFor(
+  s.add(s.keys({"type", "L"}));
+  s.add(s.waitFor(
       "document.querySelector('.layer-row.selected .layer-material-select').value === 'lightweight-concrete'",
       "the masonry on layer 1"));
   // The start-up layers include one for insulation: the second rectangle is
   // drawn on it, beside the masonry.
-  add1(s.click(
+  s.add(s.click(
       "return centre([...document.querySelectorAll('.layer-row')].find((r) => "
       "r.querySelector('.layer-material-select').value === 'insulation').querySelector('.layer-name'),"
       " 'the insulation layer');"));
-  add1(
+  s.add(
       s.waitFor("document.querySelector('.layer-row.selected .layer-material-select').value === 'insulation'",
                 "the insulation layer made active"));
-  add1(s.click(press_at(kBrick, 0)));
-  add1(s.waitFor("document.activeElement && document.activeElement.id === 'dim-w'", "the size entry"));
-  add(s.typedSize(kInsulation, kHeight));
-  add1(s.waitFor("status() === 'Regions: 2'", "the second region"));
-  add1(
+  s.add(s.click(press_at(kBrick, 0)));
+  s.add(s.waitFor("document.activeElement && document.activeElement.id === 'dim-w'", "the size entry"));
+  s.add(s.typedSize(kInsulation, kHeight));
+  s.add(s.waitFor("status() === 'Regions: 2'", "the second region"));
+  s.add(
       s.read("return { layers: [...document.querySelectorAll('.layer-row .layer-material-select')].map((s) "
              "=> s.value),"
              " properties: document.getElementById('context-panel').innerText,"
              " status: status(), coords: document.getElementById('status-coords').textContent };",
              &drawn));
-  add1(testing::screenshot(outputPng("journey_drawn.png"), &colours));
+  s.add(testing::screenshot(outputPng("journey_drawn.png"), &colours));
 
   // Conditions from the presets, assigned by clicking the two outer edges
   // with the select tool.
-  add1(s.clickOn("#tab-bar .tab[data-tab=\"boundary\"]"));
-  add1(s.clickOn(".bc-quick-btn"));
-  add1(s.waitFor("document.querySelectorAll('.bc-item').length === 2", "the two conditions"));
-  add1(s.clickOn(".tool-strip-btn[data-tool=\"select\"]"));
-  add1(
+  s.add(s.clickOn("#tab-bar .tab[data-tab=\"boundary\"]"));
+  s.add(s.clickOn(".bc-quick-btn"));
+  s.add(s.waitFor("document.querySelectorAll('.bc-item').length === 2", "the two conditions"));
+  s.add(s.clickOn(".tool-strip-btn[data-tool=\"select\"]"));
+  s.add(
       s.click("return centre([...document.querySelectorAll('.bc-item')].find((i) => "
               "i.querySelector('.bc-name').textContent === 'CEN Interior'), 'CEN Interior');"));
-  add1(s.click(press_at(0, kHeight / 2)));
-  add1(
+  s.add(s.click(press_at(0, kHeight / 2)));
+  s.add(
       s.click("return centre([...document.querySelectorAll('.bc-item')].find((i) => "
               "i.querySelector('.bc-name').textContent === 'CEN Exterior'), 'CEN Exterior');"));
-  add1(s.click(press_at(kBrick + kInsulation, kHeight / 2)));
-  add1(s.waitFor("[...document.querySelectorAll('.bc-edges')].every((e) => e.textContent.startsWith('1 '))",
-                 "an edge for each condition"));
-  add1(
+  s.add(s.click(press_at(kBrick + kInsulation, kHeight / 2)));
+  s.add(s.waitFor("[...document.querySelectorAll('.bc-edges')].every((e) => e.textContent.startsWith('1 '))",
+                  "an edge for each condition"));
+  s.add(
       s.read("return [...document.querySelectorAll('.bc-item')].map((i) => ["
              "i.querySelector('.bc-name').textContent, i.querySelector('.bc-edges').textContent]);",
              &assigned));
 
   // Mesh preview, then the calculation with four decimals on the status line.
-  add1(s.clickOn("#tab-bar .tab[data-tab=\"mesh\"]"));
-  add1(s.clickOn(".mesh-generate-btn"));
-  add1(
+  s.add(s.clickOn("#tab-bar .tab[data-tab=\"mesh\"]"));
+  s.add(s.clickOn(".mesh-generate-btn"));
+  s.add(
       s.waitFor("/triangle|element|node/i.test(document.getElementById('context-panel').innerText) && "
                 "!status().startsWith('⏳')",
                 "the mesh preview", 60000));
-  add1(s.read("return { status: status() };", &meshed));
-  add1(testing::screenshot(outputPng("journey_mesh.png"), &colours));
-  add1(s.clickOn("#tab-bar .tab[data-tab=\"results\"]"));
-  add1(s.read("(await find('.results-decimals')).focus(); return true;", nullptr));
-  add1(s.keys({"type", "4"}));
-  add1(s.waitFor("document.querySelector('.results-decimals').value === '4'", "four decimals"));
-  add1(s.clickOn("#tab-bar .tab[data-tab=\"calculate\"]"));
-  add1(s.clickOn(".calc-run-btn"));
-  add1(s.waitFor("status().startsWith('✓ U')", "the calculation", 120000));
+  s.add(s.read("return { status: status() };", &meshed));
+  s.add(testing::screenshot(outputPng("journey_mesh.png"), &colours));
+  s.add(s.clickOn("#tab-bar .tab[data-tab=\"results\"]"));
+  s.add(s.read("(await find('.results-decimals')).focus(); return true;", nullptr));
+  s.add(s.keys({"type", "4"}));
+  s.add(s.waitFor("document.querySelector('.results-decimals').value === '4'", "four decimals"));
+  s.add(s.clickOn("#tab-bar .tab[data-tab=\"calculate\"]"));
+  s.add(s.clickOn(".calc-run-btn"));
+  s.add(s.waitFor("status().startsWith('✓ U')", "the calculation", 120000));
   const char* kResults =
       "return { status: status(), u: document.getElementById('val-u-factor').textContent,"
       " checks: [...document.querySelectorAll('.results-check')].map((r) => [r.dataset.check, "
       "r.dataset.status]),"
       " layers: document.querySelectorAll('.layer-row').length,"
       " tab: document.querySelector('#tab-bar .tab.active').dataset.tab };";
-  add1(s.read(kResults, &calculated));
-  add1(testing::screenshot(outputPng("journey_results.png"), &colours));
+  s.add(s.read(kResults, &calculated));
+  s.add(testing::screenshot(outputPng("journey_results.png"), &colours));
 
   // Save through the native dialog, New, and Open the file again.
-  add(s.menu(1, "btn-save"));
-  add(s.answerFileDialog("Save Korv Project", saved, false));
-  add1(s.poll([&] { return fs::exists(saved); }, 15, "the project was not saved"));
-  add(s.menu(1, "btn-new"));
-  add(s.answerMessage(&discard_question));
-  add1(s.waitFor("status() === 'New project'", "the new project"));
-  add1(
+  s.add(s.menu(1, "btn-save"));
+  s.add(s.answerFileDialog("Save Korv Project", saved, false));
+  s.add(s.poll([&] { return fs::exists(saved); }, 15, "the project was not saved"));
+  s.add(s.menu(1, "btn-new"));
+  s.add(s.answerMessage(&discard_question));
+  s.add(s.waitFor("status() === 'New project'", "the new project"));
+  s.add(
       s.read("return { status: status(), u: document.getElementById('val-u-factor').textContent,"
              " panel: document.getElementById('context-panel').innerText.slice(0, 300) };",
              &after_new));
-  add(s.menu(1, "btn-load"));
-  add(s.answerFileDialog("Open Korv Project", saved, true));
-  add1(s.waitFor("status() === 'Regions: 2'", "the reopened project"));
-  add1(s.clickOn("#tab-bar .tab[data-tab=\"results\"]"));
-  add1(s.read(kResults, &reopened));
+  s.add(s.menu(1, "btn-load"));
+  s.add(s.answerFileDialog("Open Korv Project", saved, true));
+  s.add(s.waitFor("status() === 'Regions: 2'", "the reopened project"));
+  s.add(s.clickOn("#tab-bar .tab[data-tab=\"results\"]"));
+  s.add(s.read(kResults, &reopened));
 
   // The exports, each to a file through its dialog.
-  add1(s.clickOn(".results-export-csv"));
-  add(s.answerFileDialog("Save", csv, false));
-  add1(s.poll([&] { return fs::exists(csv); }, 15, "no CSV file"));
-  add(s.menu(1, "btn-export-dxf"));
-  add(s.answerFileDialog("Export AutoCAD DXF", dxf, false));
-  add1(s.poll([&] { return fs::exists(dxf); }, 15, "no DXF file"));
-  add(s.menu(1, "btn-export-thmx"));
-  add(s.answerFileDialog("Export THERM XML", thmx, false));
-  add1(s.poll([&] { return fs::exists(thmx); }, 15, "no THMX file"));
+  s.add(s.clickOn(".results-export-csv"));
+  s.add(s.answerFileDialog("Save", csv, false));
+  s.add(s.poll([&] { return fs::exists(csv); }, 15, "no CSV file"));
+  s.add(s.menu(1, "btn-export-dxf"));
+  s.add(s.answerFileDialog("Export AutoCAD DXF", dxf, false));
+  s.add(s.poll([&] { return fs::exists(dxf); }, 15, "no DXF file"));
+  s.add(s.menu(1, "btn-export-thmx"));
+  s.add(s.answerFileDialog("Export THERM XML", thmx, false));
+  s.add(s.poll([&] { return fs::exists(thmx); }, 15, "no THMX file"));
   // The sheet gets a title block whose project line the user types.
-  add1(s.clickOn("#tab-bar .tab[data-tab=\"sheets\"]"));
-  add1(s.clickOn("#btn-add-titleblock"));
-  add1(s.clickOn("#tb-project"));
-  add1(s.keys({"key", "ctrl+a", "type", "--delay", "30", kSheetTitle}));
-  add1(s.keys({"key", "Tab"}));
-  add1(s.waitFor("document.getElementById('tb-project') && document.getElementById('tb-project').value === " +
-                     json(kSheetTitle).dump(),
-                 "the typed project line"));
-  add(s.menu(1, "btn-export-pdf"));
-  add(s.answerFileDialog("Save", pdf, false));
-  add1(s.poll([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 30, "no PDF file"));
-  add1(s.read("return status();", &pdf_status));
+  s.add(s.clickOn("#tab-bar .tab[data-tab=\"sheets\"]"));
+  s.add(s.clickOn("#btn-add-titleblock"));
+  s.add(s.clickOn("#tb-project"));
+  s.add(s.keys({"key", "ctrl+a", "type", "--delay", "30", kSheetTitle}));
+  s.add(s.keys({"key", "Tab"}));
+  s.add(
+      s.waitFor("document.getElementById('tb-project') && document.getElementById('tb-project').value === " +
+                    json(kSheetTitle).dump(),
+                "the typed project line"));
+  s.add(s.menu(1, "btn-export-pdf"));
+  s.add(s.answerFileDialog("Save", pdf, false));
+  s.add(s.poll([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 30, "no PDF file"));
+  s.add(s.read("return status();", &pdf_status));
 
   // The THMX file back through our own import, in place of the project.
-  add1(s.clickOn("#tab-bar .tab[data-tab=\"geometry\"]"));
-  add(s.menu(1, "btn-import-thmx"));
-  add(s.answerFileDialog("Import THERM File", thmx, true));
-  add(s.answerMessage(nullptr));
-  add1(s.waitFor("status() === 'Regions: 2'", "the imported THMX model"));
-  add1(s.clickOn("#tab-bar .tab[data-tab=\"boundary\"]"));
-  add1(
+  s.add(s.clickOn("#tab-bar .tab[data-tab=\"geometry\"]"));
+  s.add(s.menu(1, "btn-import-thmx"));
+  s.add(s.answerFileDialog("Import THERM File", thmx, true));
+  s.add(s.answerMessage(nullptr));
+  s.add(s.waitFor("status() === 'Regions: 2'", "the imported THMX model"));
+  s.add(s.clickOn("#tab-bar .tab[data-tab=\"boundary\"]"));
+  s.add(
       s.read("return { conditions: [...document.querySelectorAll('.bc-item')].map((i) => ["
              "i.querySelector('.bc-name').textContent, i.querySelector('.bc-detail').textContent,"
              " i.querySelector('.bc-edges').textContent]) };",
              &imported));
   // The imported model calculates to the same U.
-  add1(s.clickOn("#tab-bar .tab[data-tab=\"results\"]"));
-  add1(s.read("(await find('.results-decimals')).focus(); return true;", nullptr));
-  add1(s.keys({"type", "4"}));
-  add1(s.clickOn("#tab-bar .tab[data-tab=\"calculate\"]"));
-  add1(s.clickOn(".calc-run-btn"));
-  add1(s.waitFor("status().startsWith('✓ U')", "the imported model's calculation", 120000));
-  add1(s.read("return status();", &imported_status));
+  s.add(s.clickOn("#tab-bar .tab[data-tab=\"results\"]"));
+  s.add(s.read("(await find('.results-decimals')).focus(); return true;", nullptr));
+  s.add(s.keys({"type", "4"}));
+  s.add(s.clickOn("#tab-bar .tab[data-tab=\"calculate\"]"));
+  s.add(s.clickOn(".calc-run-btn"));
+  s.add(s.waitFor("status().startsWith('✓ U')", "the imported model's calculation", 120000));
+  s.add(s.read("return status();", &imported_status));
   // What the window showed last, also when a step failed.
-  add1(testing::screenshot(outputPng("journey_last.png"), &colours));
-  add1(testing::closeWindow());
+  s.add(testing::screenshot(outputPng("journey_last.png"), &colours));
+  s.add(testing::closeWindow());
 
-  const auto outcome = drive({}, std::move(steps), std::chrono::seconds(240));
+  const auto outcome = drive({}, std::move(s.steps), std::chrono::seconds(240));
   ASSERT_TRUE(outcome.loaded) << outcome.load_error;
   ASSERT_FALSE(outcome.timed_out) << "the session ran out of time; failure so far: " << s.failure;
   ASSERT_EQ(s.failure, "") << "drawn: " << drawn << "\nassigned: " << assigned
@@ -709,21 +717,15 @@ TEST(DesktopJourney, ASaveThatCannotBeWrittenSaysWhyAndLeavesTheOldFileAsItWas) 
 
   Session s;
   std::string replace_question, told;
-  std::vector<Step> steps;
-  const auto add = [&steps](std::vector<Step> more) {
-    for (auto& step : more) steps.push_back(std::move(step));
-  };
-  steps.push_back(s.waitFor("document.querySelector('.tool-strip-btn[data-tool=\"rectangle\"]')",
-                            "the tool strip", 30000));
-  steps.push_back(s.chooserWithLocationField());
-  add(s.menu(1, "btn-save"));
-  add(s.answerFileDialog("Save Korv Project", old_file, false));
+  s.start();
+  s.add(s.menu(1, "btn-save"));
+  s.add(s.answerFileDialog("Save Korv Project", old_file, false));
   // The dialog asks before it replaces the file; the user says Replace.
-  add(s.answerMessage(&replace_question));
-  add(s.answerMessage(&told));
-  steps.push_back(testing::closeWindow());
+  s.add(s.answerMessage(&replace_question));
+  s.add(s.answerMessage(&told));
+  s.add(testing::closeWindow());
 
-  const auto outcome = drive({}, std::move(steps), std::chrono::seconds(120));
+  const auto outcome = drive({}, std::move(s.steps), std::chrono::seconds(120));
   ASSERT_TRUE(outcome.loaded) << outcome.load_error;
   ASSERT_FALSE(outcome.timed_out) << s.failure;
   ASSERT_EQ(s.failure, "") << "question: " << replace_question << "\ntold: " << told;
@@ -761,22 +763,16 @@ TEST(DesktopJourney, ADwgDrawingComesInThroughTheConverterOnThePath) {
 
   Session s;
   std::string imported;
-  std::vector<Step> steps;
-  const auto add = [&steps](std::vector<Step> more) {
-    for (auto& step : more) steps.push_back(std::move(step));
-  };
-  steps.push_back(s.waitFor("document.querySelector('.tool-strip-btn[data-tool=\"rectangle\"]')",
-                            "the tool strip", 30000));
-  steps.push_back(s.chooserWithLocationField());
-  add(s.menu(1, "btn-new"));
-  steps.push_back(s.waitFor("status() === 'New project'", "the new project"));
-  add(s.menu(1, "btn-import-dwg"));
-  add(s.answerFileDialog("Import DWG File", drawing, true));
-  steps.push_back(s.waitFor("status().includes('from DWG')", "the imported drawing"));
-  steps.push_back(s.read("return { status: status() };", &imported));
-  steps.push_back(testing::closeWindow());
+  s.start();
+  s.add(s.menu(1, "btn-new"));
+  s.add(s.waitFor("status() === 'New project'", "the new project"));
+  s.add(s.menu(1, "btn-import-dwg"));
+  s.add(s.answerFileDialog("Import DWG File", drawing, true));
+  s.add(s.waitFor("status().includes('from DWG')", "the imported drawing"));
+  s.add(s.read("return { status: status() };", &imported));
+  s.add(testing::closeWindow());
 
-  const auto outcome = drive({}, std::move(steps), std::chrono::seconds(120));
+  const auto outcome = drive({}, std::move(s.steps), std::chrono::seconds(120));
   ::setenv("PATH", saved_path.c_str(), 1);
   ASSERT_TRUE(outcome.loaded) << outcome.load_error;
   ASSERT_FALSE(outcome.timed_out) << s.failure;
