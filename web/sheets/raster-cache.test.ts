@@ -3,7 +3,7 @@ import { createDefaultProject } from '../model/project';
 import { sampleResults } from '../model/sample-results';
 import type { SheetViewport } from '../model/sheet-model';
 import { RasterCache } from './raster-cache';
-import { testViewport } from './test-viewport';
+import { testViewport } from './test-sheets';
 
 const vp = testViewport();
 

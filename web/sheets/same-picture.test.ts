@@ -4,10 +4,9 @@ import { describe, expect, it } from 'vitest';
 import type { jsPDF } from 'jspdf';
 import { createDefaultProject } from '../model/project';
 import { sampleResults } from '../model/sample-results';
-import type { Sheet } from '../model/sheet-model';
 import { renderSheetToPdf } from './pdf/pdf-sheet';
 import { drawViewportPicture } from './viewport-raster';
-import { testViewport } from './test-viewport';
+import { testSheet, testViewport } from './test-sheets';
 
 const vp = testViewport({
   height: 100,
@@ -85,15 +84,9 @@ describe('one picture for the screen and the paper', () => {
               : () => doc,
       },
     ) as unknown as jsPDF;
-    const sheet: Sheet = {
-      id: 's',
-      name: 's',
-      paperSize: 'A4',
-      orientation: 'landscape',
-      viewports: [],
+    const sheet = testSheet({
       annotations: [{ id: 'a', type: 'arrow', x: 10, y: 10, data: { x2: 110, y2: 10, label: '' } }],
-      titleBlock: null,
-    };
+    });
     renderSheetToPdf(doc, sheet, {
       source: { project: createDefaultProject(), results: null, geometryRenderer: null },
       unicodeReady: false,

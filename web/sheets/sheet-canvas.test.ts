@@ -2,9 +2,9 @@
 import { describe, expect, it } from 'vitest';
 import { Editor } from '../model/editor';
 import { createDefaultProject } from '../model/project';
-import type { Annotation, Sheet, SheetViewport } from '../model/sheet-model';
+import type { Annotation, SheetViewport } from '../model/sheet-model';
 import { SheetCanvas } from './sheet-canvas';
-import { testViewport } from './test-viewport';
+import { testSheet, testViewport } from './test-sheets';
 
 const vp = (id: string, x: number, y: number): SheetViewport => testViewport({ id, x, y });
 const label: Annotation = {
@@ -16,15 +16,7 @@ const label: Annotation = {
 };
 
 function setUp() {
-  const sheet: Sheet = {
-    id: 'sheet_1',
-    name: 'Sheet 1',
-    paperSize: 'A4',
-    orientation: 'landscape',
-    viewports: [vp('vp_1', 20, 20), vp('vp_2', 150, 20)],
-    annotations: [label],
-    titleBlock: null,
-  };
+  const sheet = testSheet({ viewports: [vp('vp_1', 20, 20), vp('vp_2', 150, 20)], annotations: [label] });
   const editor = new Editor({ project: { ...createDefaultProject(), sheets: [sheet] } });
   const element = document.createElement('canvas');
   element.width = 1000;

@@ -4,7 +4,7 @@ import { createDefaultProject } from '../model/project';
 import type { Annotation } from '../model/sheet-model';
 import { GestureStep } from './gesture-step';
 import { elementStart, findSheet, moveElementsRecipe, onViewport, shiftedCopy } from './sheet-edits';
-import { testViewport } from './test-viewport';
+import { testViewport } from './test-sheets';
 
 const viewport = testViewport({ x: 10, y: 10 });
 const dimension: Annotation = { id: 'ann_1', type: 'dimension', x: 20, y: 100, data: { x2: 80, y2: 100, offset: 5 } };

@@ -2,9 +2,9 @@ import { describe, expect, it, vi } from 'vitest';
 import { Editor } from '../model/editor';
 import { createDefaultProject } from '../model/project';
 import { sampleResults } from '../model/sample-results';
-import type { Sheet } from '../model/sheet-model';
 import { Viewport } from '../model/viewport';
 import { SheetRenderer } from './sheet-renderer';
+import { testSheet } from './test-sheets';
 
 /** A 2D context that accepts every call and counts the texts written. */
 function permissiveContext(): { ctx: CanvasRenderingContext2D; texts: string[] } {
@@ -27,18 +27,14 @@ function permissiveContext(): { ctx: CanvasRenderingContext2D; texts: string[] }
 
 describe('sheet renderer', () => {
   it('leaves out an element a file gave no fields and draws the rest, reporting it once', () => {
-    const sheet: Sheet = {
+    const sheet = testSheet({
       id: 's',
-      name: 's',
-      paperSize: 'A4',
-      orientation: 'landscape',
-      viewports: [],
       annotations: [
         { id: 'broken', type: 'text', x: 0, y: 0 } as never,
         { id: 'table', type: 'table', x: 10, y: 10, data: { tableType: 'results' } },
       ],
       titleBlock: { company: 'Łódź', project: '1.0', author: '', date: '', scale: '1:1', drawingNumber: '' },
-    };
+    });
     const editor = new Editor({ project: { ...createDefaultProject(), sheets: [sheet] } });
     editor.results = sampleResults();
     const camera = new Viewport();

@@ -1,7 +1,21 @@
-// A sheet viewport for the sheets' unit tests: 100 x 60 mm at the sheet's
-// corner, scale 1, showing what a drawn viewport shows; each test gives only
-// what it is about.
-import { newViewportShows, type SheetViewport } from '../model/sheet-model';
+// A sheet and a sheet viewport for the sheets' unit tests; each test gives
+// only what it is about. The sheet is an empty landscape A4 with no title
+// block; the viewport is 100 x 60 mm at the sheet's corner, scale 1, showing
+// what a drawn viewport shows.
+import { newViewportShows, type Sheet, type SheetViewport } from '../model/sheet-model';
+
+export function testSheet(given: Partial<Sheet> = {}): Sheet {
+  return {
+    id: 'sheet_1',
+    name: 'Sheet 1',
+    paperSize: 'A4',
+    orientation: 'landscape',
+    viewports: [],
+    annotations: [],
+    titleBlock: null,
+    ...given,
+  };
+}
 
 export function testViewport(given: Partial<SheetViewport> = {}): SheetViewport {
   return {

@@ -5,22 +5,14 @@ import { createDefaultProject, type Project } from '../../model/project';
 import type { Sheet } from '../../model/sheet-model';
 import { setLanguage } from '../../ui/translate';
 import { SheetCanvas } from '../sheet-canvas';
+import { testSheet } from '../test-sheets';
 import { parseFontSize, presetOf } from './element-sections';
 import { reorderSheetsRecipe, SheetPanel } from './sheet-panel';
 
 const MARKUP = '<img src=x onerror="globalThis.__injected = true">';
 
 function sheet(id: string, name: string, extra: Partial<Sheet> = {}): Sheet {
-  return {
-    id,
-    name,
-    paperSize: 'A4',
-    orientation: 'landscape',
-    viewports: [],
-    annotations: [],
-    titleBlock: null,
-    ...extra,
-  };
+  return testSheet({ id, name, ...extra });
 }
 
 function setUp(sheets: Sheet[]) {

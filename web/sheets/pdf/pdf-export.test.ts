@@ -11,6 +11,7 @@ import { createDefaultTitleBlock, type Annotation, type Sheet } from '../../mode
 import { en } from '../../ui/translations-en';
 import { pl } from '../../ui/translations-pl';
 import type { SheetEditor } from '../sheet-host';
+import { testSheet } from '../test-sheets';
 import { exportAllSheetsToPdf, exportSheetToPdf } from './pdf-export';
 import { registerUnicodeFont, UNICODE_FAMILY, type UnicodeFontFiles } from './pdf-text';
 
@@ -66,7 +67,7 @@ const textAnnotation = (id: string, text: string, y: number, bold = false): Anno
 });
 
 function sheetOf(id: string, paperSize: string, orientation: string, annotations: Annotation[] = []): Sheet {
-  return { id, name: id, paperSize, orientation, viewports: [], annotations, titleBlock: null };
+  return testSheet({ id, name: id, paperSize, orientation, annotations });
 }
 
 /** The characters the embedded face has glyphs for. */
