@@ -92,11 +92,6 @@ std::int64_t readIterationCap(double maxIter) {
 
 // ---- results out -------------------------------------------------------------
 
-template <class T>
-val typedArray(const std::vector<T>& data) {
-  return typedArrayCopy<T>(std::span<const T>(data));
-}
-
 val nullable(const std::optional<double>& v) {
   return v ? val(*v) : val::null();
 }

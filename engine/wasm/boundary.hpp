@@ -8,7 +8,6 @@
 
 #include <exception>
 #include <new>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -61,7 +60,7 @@ std::vector<T> vectorFrom(const emscripten::val& array) {
 
 // A typed array owned by JavaScript (its own buffer, so it can be transferred).
 template <class T>
-emscripten::val typedArrayCopy(std::span<const T> data) {
+emscripten::val typedArray(const std::vector<T>& data) {
   return emscripten::val(emscripten::typed_memory_view(data.size(), data.data()))
       .call<emscripten::val>("slice");
 }

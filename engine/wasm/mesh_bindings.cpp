@@ -27,8 +27,8 @@ val writeMesh(const engine::Mesh& mesh) {
   for (const engine::Triangle& t : mesh.triangles)
     corners.insert(corners.end(), {t.n0, t.n1, t.n2, t.region_index});
   val out = val::object();
-  out.set("nodes", typedArrayCopy<double>(xy));
-  out.set("triangles", typedArrayCopy<std::uint32_t>(corners));
+  out.set("nodes", typedArray(xy));
+  out.set("triangles", typedArray(corners));
   return out;
 }
 
@@ -71,7 +71,7 @@ val computeTriMinAnglesBinding(val nodes, val triangles) {
   return guarded([&] {
     const engine::Mesh mesh = readPackedMesh(nodes, triangles, Corners::Checked);
     val out = val::object();
-    out.set("angles", typedArrayCopy<double>(engine::computeTriMinAngles(mesh)));
+    out.set("angles", typedArray(engine::computeTriMinAngles(mesh)));
     return out;
   });
 }
