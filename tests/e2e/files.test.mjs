@@ -2,12 +2,12 @@
 // through a download, the example entries, Import as Group, Export PNG and
 // the autosave's recovery offer across reloads.
 import { test } from 'node:test';
-/* global document, window, Image -- page.evaluate bodies run in the browser */
+/* global document, window -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { editorReady, menu, withApp } from './harness.mjs';
+import { editorReady, menu, readPixels, withApp } from './harness.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const scratch = mkdtempSync(join(tmpdir(), 'korvel-files-'));
@@ -189,23 +189,6 @@ test('Import as Group places a Korv, a THMX and a DXF file right of the model, e
   });
 });
 
-/** Runs in the page: reads the RGBA of each point of a PNG file's bytes. */
-async function pngPixels({ base64, points }) {
-  const image = new Image();
-  image.src = `data:image/png;base64,${base64}`;
-  await image.decode();
-  const canvas = document.createElement('canvas');
-  canvas.width = image.width;
-  canvas.height = image.height;
-  const ctx = canvas.getContext('2d');
-  ctx.drawImage(image, 0, 0);
-  return {
-    width: image.width,
-    height: image.height,
-    pixels: points.map(([x, y]) => [...ctx.getImageData(x, y, 1, 1).data]),
-  };
-}
-
 test('Export PNG downloads what the canvas shows, the temperature map included', async () => {
   await withApp({}, async ({ page }) => {
     await loadExample(page, '1. Insulated Wall Section');
@@ -217,18 +200,20 @@ test('Export PNG downloads what the canvas shows, the temperature map included',
       const editor = window.__korvelEditor;
       editor.viewport.zoomToFit(editor.project.regions);
       const p = editor.viewport.worldToScreen(100, 250);
-      return [Math.round(p.x), Math.round(p.y)];
+      return { x: Math.round(p.x), y: Math.round(p.y) };
     });
     await page.waitForTimeout(300);
     const png = await download(page, () => menu(page, 'File', '#btn-export'));
     assert.equal(png.name, 'korv_export.png');
     const size = await page.evaluate(() => [window.__korvelEditor.canvas.width, window.__korvelEditor.canvas.height]);
-    const read = await page.evaluate(pngPixels, {
-      base64: readFileSync(png.path).toString('base64'),
-      points: [inside, [2, 2]],
+    const bytes = readFileSync(png.path);
+    // The PNG header's width and height.
+    assert.deepEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20)], size);
+    const [map, corner] = await page.evaluate(readPixels, {
+      data: bytes.toString('base64'),
+      points: [inside, { x: 2, y: 2 }],
+      channels: 4,
     });
-    assert.deepEqual([read.width, read.height], size);
-    const [map, corner] = read.pixels;
     assert.equal(map[3], 255, 'the map is opaque in the image');
     assert.equal(corner[3], 255, 'the background is opaque in the image');
     assert.notDeepEqual(map.slice(0, 3), corner.slice(0, 3), 'the map differs from the background');

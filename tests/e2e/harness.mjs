@@ -137,10 +137,11 @@ export function sheetToClient(page, x, y) {
 }
 
 /**
- * Runs in the page (through page.evaluate): the RGB of each point, in whole
- * pixels, of a PNG given as base64 (a screenshot or a downloaded file).
+ * Runs in the page (through page.evaluate): the RGB (or with `channels: 4`
+ * the RGBA) of each point, in whole pixels, of a PNG given as base64 (a
+ * screenshot or a downloaded file).
  */
-export async function readPixels({ data, points }) {
+export async function readPixels({ data, points, channels = 3 }) {
   const image = new Image();
   image.src = `data:image/png;base64,${data}`;
   await image.decode();
@@ -149,5 +150,5 @@ export async function readPixels({ data, points }) {
   canvas.height = image.height;
   const ctx = canvas.getContext('2d');
   ctx.drawImage(image, 0, 0);
-  return points.map(({ x, y }) => [...ctx.getImageData(Math.floor(x), Math.floor(y), 1, 1).data.slice(0, 3)]);
+  return points.map(({ x, y }) => [...ctx.getImageData(Math.floor(x), Math.floor(y), 1, 1).data.slice(0, channels)]);
 }

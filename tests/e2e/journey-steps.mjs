@@ -2,12 +2,12 @@
 // (so they work in every language), the wall drawn from nothing by typed
 // sizes, a calculation, downloads and file choosers, and the screenshot
 // pixels a journey checks. Only real input acts; the editor is read to assert.
-/* global document, window, Image, getComputedStyle -- page.evaluate bodies run in the browser */
+/* global document, window, getComputedStyle -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { modelToClient, withApp as withStartedApp } from './harness.mjs';
+import { modelToClient, readPixels, withApp as withStartedApp } from './harness.mjs';
 
 export const SHOTS = 'build/e2e-shots/journeys';
 mkdirSync(SHOTS, { recursive: true });
@@ -102,20 +102,7 @@ export async function shotColours(page, name, modelPoints = []) {
   const png = await page.screenshot({ path: `${SHOTS}/${name}.png` });
   const points = [];
   for (const [x, y] of modelPoints) points.push(await toClient(page, x, y));
-  return page.evaluate(
-    async ({ data, points }) => {
-      const image = new Image();
-      image.src = `data:image/png;base64,${data}`;
-      await image.decode();
-      const canvas = document.createElement('canvas');
-      canvas.width = image.naturalWidth;
-      canvas.height = image.naturalHeight;
-      const ctx = canvas.getContext('2d');
-      ctx.drawImage(image, 0, 0);
-      return points.map((p) => [...ctx.getImageData(Math.round(p.x), Math.round(p.y), 1, 1).data.slice(0, 3)]);
-    },
-    { data: png.toString('base64'), points },
-  );
+  return page.evaluate(readPixels, { data: png.toString('base64'), points });
 }
 
 /** Every visible text and tooltip in the window that looks like a translation key. */
