@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { edgeToSlider, estimateElements, refinementLevelToEdge, sliderToEdge } from './mesh-panel';
+import { refinementLevelToEdge } from '../../engine/mesh-settings';
+import { edgeToSlider, estimateElements, sliderToEdge } from './mesh-panel';
 import { createDefaultProject, type Project } from '../../model/project';
 
 describe('the edge-length slider', () => {

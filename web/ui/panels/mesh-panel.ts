@@ -19,8 +19,6 @@ const SHORTEST_EDGE = 0.5;
 const LONGEST_EDGE = 50;
 const ORANGE = '#ff9800';
 
-export { refinementLevelToEdge };
-
 /** The page's one analysis worker, created on first use and shared by every panel. */
 export function getWorker(): AnalysisWorkerClient {
   return getAnalysisClient();
