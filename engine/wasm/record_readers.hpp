@@ -13,6 +13,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "boundary.hpp"
@@ -63,6 +64,22 @@ inline void requireRecord(const val& value, const std::string& where, std::strin
   if (!isRecord(value)) refuse(where, what);
 }
 
+// The list `name` of records, each refused unless it is an object (`each`
+// says what it should be) and then read by read(item, where).
+template <class Read>
+auto readRecords(const val& list, const std::string& name, std::string_view what, std::string_view each,
+                 const Read& read) {
+  const std::vector<val> items = readList(list, name, what);
+  std::vector<std::invoke_result_t<const Read&, const val&, const std::string&>> out;
+  out.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string where = itemWhere(name, i);
+    requireRecord(items[i], where, each);
+    out.push_back(read(items[i], where));
+  }
+  return out;
+}
+
 // A number the reader itself needs.
 inline double readNumber(const val& record, const char* field, const std::string& where) {
   const val value = record[field];
@@ -111,27 +128,18 @@ inline std::vector<engine::Point> readPoints(const val& record, const std::strin
 
 // The mesher's outlines: regions as {vertices}.
 inline std::vector<engine::InputRegion> readOutlines(const val& regions) {
-  const std::vector<val> items = readList(regions, "regions", "{vertices} records");
-  std::vector<engine::InputRegion> out(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::string where = itemWhere("regions", i);
-    requireRecord(items[i], where, "a {vertices} record");
-    out[i].vertices = readPoints(items[i], where, Coordinates::Required);
-  }
-  return out;
+  return readRecords(regions, "regions", "{vertices} records", "a {vertices} record",
+                     [](const val& item, const std::string& where) {
+                       return engine::InputRegion{readPoints(item, where, Coordinates::Required)};
+                     });
 }
 
 inline std::vector<engine::CalcRegion> readRegions(const val& regions) {
-  const std::vector<val> items = readList(regions, "regions", "{id, materialId, vertices} records");
-  std::vector<engine::CalcRegion> out;
-  out.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::string where = itemWhere("regions", i);
-    requireRecord(items[i], where, "an {id, materialId, vertices} record");
-    out.push_back(engine::CalcRegion{readText(items[i], "id"), readText(items[i], "materialId"),
-                                     readPoints(items[i], where, Coordinates::CheckedByEngine)});
-  }
-  return out;
+  return readRecords(regions, "regions", "{id, materialId, vertices} records",
+                     "an {id, materialId, vertices} record", [](const val& item, const std::string& where) {
+                       return engine::CalcRegion{readText(item, "id"), readText(item, "materialId"),
+                                                 readPoints(item, where, Coordinates::CheckedByEngine)};
+                     });
 }
 
 // A value that is no whole number (or one beyond what an index can hold)
@@ -147,39 +155,29 @@ inline std::int64_t readEdgeIndex(const val& ref, const std::string& conditionId
 }
 
 inline std::vector<engine::CalcBoundaryCondition> readConditions(const val& conditions) {
-  const std::vector<val> items =
-      readList(conditions, "conditions", "{id, type, temperature, filmCoefficient, tag, edges} records");
-  std::vector<engine::CalcBoundaryCondition> out;
-  out.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::string where = itemWhere("conditions", i);
-    const val& item = items[i];
-    requireRecord(item, where, "a boundary-condition record");
-    engine::CalcBoundaryCondition bc{readText(item, "id"),
-                                     readText(item, "type"),
-                                     numberOrNaN(item, "temperature"),
-                                     numberOrNaN(item, "filmCoefficient"),
-                                     readText(item, "tag"),
-                                     {}};
-    const std::vector<val> refs = readListField(item, "edges", where, "{regionId, edgeIndex} references");
-    for (std::size_t e = 0; e < refs.size(); ++e) {
-      requireRecord(refs[e], itemWhere(where + ".edges", e), "a {regionId, edgeIndex} reference");
-      bc.edges.push_back(engine::EdgeRef{readText(refs[e], "regionId"), readEdgeIndex(refs[e], bc.id)});
-    }
-    out.push_back(std::move(bc));
-  }
-  return out;
+  return readRecords(
+      conditions, "conditions", "{id, type, temperature, filmCoefficient, tag, edges} records",
+      "a boundary-condition record", [](const val& item, const std::string& where) {
+        engine::CalcBoundaryCondition bc{readText(item, "id"),
+                                         readText(item, "type"),
+                                         numberOrNaN(item, "temperature"),
+                                         numberOrNaN(item, "filmCoefficient"),
+                                         readText(item, "tag"),
+                                         {}};
+        const std::vector<val> refs = readListField(item, "edges", where, "{regionId, edgeIndex} references");
+        for (std::size_t e = 0; e < refs.size(); ++e) {
+          requireRecord(refs[e], itemWhere(where + ".edges", e), "a {regionId, edgeIndex} reference");
+          bc.edges.push_back(engine::EdgeRef{readText(refs[e], "regionId"), readEdgeIndex(refs[e], bc.id)});
+        }
+        return bc;
+      });
 }
 
 inline std::vector<engine::CalcMaterial> readMaterials(const val& materials) {
-  const std::vector<val> items = readList(materials, "materials", "{id, conductivity} records");
-  std::vector<engine::CalcMaterial> out;
-  out.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    requireRecord(items[i], itemWhere("materials", i), "an {id, conductivity} record");
-    out.push_back(engine::CalcMaterial{readText(items[i], "id"), numberOrNaN(items[i], "conductivity")});
-  }
-  return out;
+  return readRecords(materials, "materials", "{id, conductivity} records", "an {id, conductivity} record",
+                     [](const val& item, const std::string&) {
+                       return engine::CalcMaterial{readText(item, "id"), numberOrNaN(item, "conductivity")};
+                     });
 }
 
 // Whether the reader checks that every corner names a node, or the engine's
