@@ -126,10 +126,6 @@ class ArgReader {
   std::optional<std::string> error_;
 };
 
-CommandReply fail(std::string text) {
-  return {false, nullptr, std::move(text)};
-}
-
 }  // namespace
 
 std::string invalidArgsText(std::string_view key, std::string_view command, std::string_view message) {
@@ -154,8 +150,8 @@ CommandDispatcher::CommandDispatcher(CommandBackends backends) : backends_(std::
 std::optional<CommandReply> CommandDispatcher::invokeHandler(std::string_view name, const json& args) const {
   if (name == "check_gpu") {
     const GpuProbe probe = backends_.check_gpu();
-    if (!probe.ok) return fail(probe.error);
-    return CommandReply{true, probe.value, {}};
+    if (!probe.ok) return CommandReply::failure(probe.error);
+    return CommandReply::success(probe.value);
   }
   if (name == "solve_gpu") {
     ArgReader reader(name, args);
@@ -166,23 +162,23 @@ std::optional<CommandReply> CommandDispatcher::invokeHandler(std::string_view na
     const auto n = reader.read("n", decodeU64);
     const auto max_iter = reader.read("maxIter", decodeU64);
     const auto tolerance = reader.read("tolerance", decodeF64);
-    if (reader.error()) return fail(*reader.error());
+    if (reader.error()) return CommandReply::failure(*reader.error());
     GpuSolution result = backends_.solve_gpu(*values, *col_idx, *row_ptr, *rhs, *n, *max_iter, *tolerance);
     // The decoded lists are large; release them before the answer is encoded.
     values.reset();
     col_idx.reset();
     row_ptr.reset();
     rhs.reset();
-    if (!result.ok) return fail(result.error);
-    return CommandReply{true, solutionJson(result.value), {}};
+    if (!result.ok) return CommandReply::failure(result.error);
+    return CommandReply::success(solutionJson(result.value));
   }
   if (name == "convert_dwg_to_dxf") {
     ArgReader reader(name, args);
     const auto path = reader.read("dwgPath", decodeString);
-    if (reader.error()) return fail(*reader.error());
+    if (reader.error()) return CommandReply::failure(*reader.error());
     ConversionResult result = backends_.convert_dwg_to_dxf(*path);
-    if (!result.ok) return fail(result.error);
-    return CommandReply{true, std::move(result.value), {}};
+    if (!result.ok) return CommandReply::failure(result.error);
+    return CommandReply::success(std::move(result.value));
   }
   return std::nullopt;
 }

@@ -22,7 +22,7 @@ namespace {
 constexpr std::string_view kConverter = "dwg2dxf";
 
 ConversionResult failure(std::string text) {
-  return {false, {}, std::move(text)};
+  return ConversionResult::failure(std::move(text));
 }
 
 }  // namespace
@@ -158,7 +158,7 @@ ConversionResult convertDwgToDxf(std::string_view dwg_path, const ConversionEnvi
     return failure("Failed to read converted DXF: " + error);
   }
   if (!isValidUtf8(text)) return failure("Failed to read converted DXF: stream did not contain valid UTF-8");
-  return {true, std::move(text), {}};
+  return ConversionResult::success(std::move(text));
 }
 
 }  // namespace korvel::host

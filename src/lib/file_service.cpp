@@ -59,15 +59,14 @@ std::optional<fs::path> FileService::writable(std::string_view path) const {
 
 FileResult FileService::readFile(std::string_view path) const {
   const auto target = readable(path);
-  if (!target) return {false, {}, forbiddenPathText(path)};
+  if (!target) return FileResult::failure(forbiddenPathText(path));
   OpenedFile opened = openRegularForReading(*target, path);
-  if (!opened.fd) return {false, {}, std::move(opened.error)};
-  FileResult result{true, {}, {}};
-  std::string error;
-  if (!readWhole(opened.fd.get(), static_cast<std::size_t>(opened.info.st_size), result.value, error)) {
-    return {false, {}, "failed to read " + std::string(path) + ": " + error};
+  if (!opened.fd) return FileResult::failure(std::move(opened.error));
+  std::string bytes, error;
+  if (!readWhole(opened.fd.get(), static_cast<std::size_t>(opened.info.st_size), bytes, error)) {
+    return FileResult::failure("failed to read " + std::string(path) + ": " + error);
   }
-  return result;
+  return FileResult::success(std::move(bytes));
 }
 
 bool FileService::exists(std::string_view path, std::string& error) const {
@@ -83,7 +82,7 @@ bool FileService::exists(std::string_view path, std::string& error) const {
 
 FileResult FileService::writeFile(std::string_view path, std::string_view bytes) const {
   const auto target = writable(path);
-  if (!target) return {false, {}, forbiddenPathText(path)};
+  if (!target) return FileResult::failure(forbiddenPathText(path));
   return replaceFileAtomically(*target, bytes);
 }
 
@@ -125,7 +124,7 @@ bool writeAll(int fd, std::string_view bytes) {
 
 FileResult replaceFileAtomically(const fs::path& target, std::string_view bytes) {
   const auto fail = [&](const std::string& what) {
-    return FileResult{false, {}, "failed to write " + target.string() + ": " + what};
+    return FileResult::failure("failed to write " + target.string() + ": " + what);
   };
   // Everything happens relative to the folder opened (without following a
   // link) here: a folder swapped for a link after the check cannot redirect
@@ -179,7 +178,7 @@ FileResult replaceFileAtomically(const fs::path& target, std::string_view bytes)
     return fail(std::strerror(saved));
   }
   ::fsync(folder.get());
-  return {true, {}, {}};
+  return FileResult::success({});
 }
 
 }  // namespace korvel::host
