@@ -1,8 +1,7 @@
 /**
- * Lookups the model layers share, kept per immutable input: a region's
- * bounding box per region value, the hidden layer ids per layer list.
+ * Lookups the model layers share, kept per immutable input: the hidden layer
+ * ids per layer list (a region's box is the pointer's one, ringBounds).
  */
-import { polygonBounds } from '../model/polygon';
 import type { Layer, Point } from '../model/project';
 import type { ModelCamera } from '../model/editor-seams';
 
@@ -11,17 +10,6 @@ export interface Box {
   minY: number;
   maxX: number;
   maxY: number;
-}
-
-const boxes = new WeakMap<object, Box>();
-
-/** The model bounding box of a vertex ring; regions are immutable, so it is kept per ring. */
-export function ringBox(vertices: readonly Point[]): Box {
-  let box = boxes.get(vertices);
-  if (box) return box;
-  box = polygonBounds(vertices);
-  boxes.set(vertices, box);
-  return box;
 }
 
 /** The model rectangle the camera shows, grown by `marginPx` screen pixels on every side. */

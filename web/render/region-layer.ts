@@ -5,7 +5,8 @@
  */
 import type { ModelCamera } from '../model/editor-seams';
 import type { Layer, Material, Region } from '../model/project';
-import { boxesMeet, hiddenLayerIds, ringBox, screenCentroid, visibleBox } from './model-lookups';
+import { ringBounds } from '../ui/region-bounds';
+import { boxesMeet, hiddenLayerIds, screenCentroid, visibleBox } from './model-lookups';
 import { centredLabel, LABEL_BOX } from './overlay-text';
 
 const FALLBACK_COLOR = '#555555';
@@ -59,7 +60,7 @@ export function drawRegions(
   // A region wholly outside the canvas draws nothing; labels may reach out a little.
   const view = visibleBox(camera, 8);
   for (const region of regions) {
-    if (!isDrawnRegion(region, hidden) || !boxesMeet(ringBox(region.vertices), view)) continue;
+    if (!isDrawnRegion(region, hidden) || !boxesMeet(ringBounds(region.vertices), view)) continue;
     if (style.fills) {
       tracePolygon(ctx, camera, region);
       // A colour the canvas does not understand is ignored by it, which would
@@ -89,7 +90,7 @@ export function drawRegions(
   // A label can be wider than its region: kept while its centre is anywhere near the canvas.
   const near = visibleBox(camera, LABEL_REACH);
   for (const region of regions) {
-    if (!isDrawnRegion(region, hidden) || !region.name || !boxesMeet(ringBox(region.vertices), near)) continue;
+    if (!isDrawnRegion(region, hidden) || !region.name || !boxesMeet(ringBounds(region.vertices), near)) continue;
     const at = screenCentroid(camera, region.vertices);
     centredLabel(ctx, region.name, at.x, at.y, {
       font: '10px monospace',
