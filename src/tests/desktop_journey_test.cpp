@@ -28,37 +28,23 @@
 #include "process_runner.hpp"
 #include "shell_driver.hpp"
 #include "test_files.hpp"
+#include "x_input.hpp"
 
 namespace korvel::host {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testing::anchored;
 using testing::drive;
+using testing::onPath;
 using testing::Step;
-
-constexpr const char* kWindowTitle = "Korvel — 2D Heat Transfer Analysis";
-
-fs::path onPath(const char* program) {
-  bool unusable = false;
-  const char* path = std::getenv("PATH");
-  return findOnPath(program, path ? path : "", unusable).value_or(fs::path{});
-}
+using testing::visibleWindow;
 
 std::string number(double value) {
   std::ostringstream text;
   text << value;
   return text.str();
-}
-
-// An xdotool name pattern for exactly this title.
-std::string anchored(const std::string& title) {
-  std::string pattern;
-  pattern.reserve(title.size() + 2);
-  pattern += '^';
-  pattern += title;
-  pattern += '$';
-  return pattern;
 }
 
 json parsed(const std::string& text) {
@@ -333,28 +319,15 @@ class Session {
     return found;
   }
 
-  std::string visibleWindow(const std::string& pattern) {
-    const auto found = runProcess(onPath("xdotool"), {"search", "--onlyvisible", "--name", pattern});
-    return found.standard_output.substr(0, found.standard_output.find('\n'));
-  }
+  void runX(const std::vector<std::string>& arguments) { keepFailure(testing::runXdotool(arguments)); }
 
-  void runX(const std::vector<std::string>& arguments) {
-    const auto outcome = runProcess(onPath("xdotool"), arguments);
-    if ((!outcome.exited || outcome.exit_code != 0) && failure.empty())
-      failure = "xdotool failed: " + outcome.standard_error;
-  }
-
-  // xdotool against the program's window: `%W` becomes its id, coordinates
-  // are the window's own (the page's CSS pixels).
+  // xdotool against the program's window (see runXdotoolOnWindow).
   void xMain(std::vector<std::string> arguments) {
-    const std::string id = visibleWindow(anchored(kWindowTitle));
-    if (id.empty()) {
-      failure = "no window titled " + std::string(kWindowTitle);
-      return;
-    }
-    for (auto& argument : arguments)
-      if (argument == "%W") argument = id;
-    runX(arguments);
+    keepFailure(testing::runXdotoolOnWindow(std::move(arguments)));
+  }
+
+  void keepFailure(std::string error) {
+    if (!error.empty() && failure.empty()) failure = std::move(error);
   }
 };
 

@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "process_runner.hpp"
 #include "shell_driver.hpp"
 #include "test_files.hpp"
+#include "x_input.hpp"
 
 namespace korvel::host {
 namespace {
@@ -24,35 +24,17 @@ using testing::drive;
 using testing::evaluate;
 using testing::pollUntil;
 using testing::Step;
-
-constexpr const char* kWindowTitle = "Korvel — 2D Heat Transfer Analysis";
+using testing::xdotool;
 
 bool haveDisplay() {
   return std::getenv("DISPLAY") != nullptr;
 }
 
-fs::path xdotool() {
-  bool unusable = false;
-  const char* path = std::getenv("PATH");
-  return findOnPath("xdotool", path ? path : "", unusable).value_or(fs::path{});
-}
-
-// Runs xdotool against the program's window: every `%W` in the arguments
-// becomes the window id, so coordinates are the window's own (the web view
-// fills the window, so they are the page's CSS pixels too).
+// Runs xdotool against the program's window (`%W` is its id).
 Step xInput(std::vector<std::string> arguments, std::string* failure) {
   return [arguments = std::move(arguments), failure](DesktopShell&, std::function<void()> next) {
-    const auto found = runProcess(xdotool(), {"search", "--name", kWindowTitle});
-    std::string id = found.standard_output.substr(0, found.standard_output.find('\n'));
-    if (id.empty()) {
-      *failure = "no window titled " + std::string(kWindowTitle) + ": " + found.standard_error;
-      next();
-      return;
-    }
-    std::vector<std::string> with_id;
-    for (const auto& argument : arguments) with_id.push_back(argument == "%W" ? id : argument);
-    const auto outcome = runProcess(xdotool(), with_id);
-    if (!outcome.exited || outcome.exit_code != 0) *failure = "xdotool failed: " + outcome.standard_error;
+    if (std::string error = testing::runXdotoolOnWindow(arguments); !error.empty())
+      *failure = std::move(error);
     next();
   };
 }
@@ -197,11 +179,6 @@ TEST(DesktopInterface, EveryTabClickedWithTheRealPointerShowsItsPanel) {
   }
 }
 
-std::string windowNamed(const std::string& pattern) {
-  const auto found = runProcess(xdotool(), {"search", "--onlyvisible", "--name", pattern});
-  return found.standard_output.substr(0, found.standard_output.find('\n'));
-}
-
 TEST(DesktopInterface, APageDownloadIsSavedWhereTheUserTypesItInTheNativeSaveDialog) {
   if (!haveDisplay()) GTEST_SKIP() << "needs a display (make test runs this under Xvfb)";
   if (xdotool().empty()) GTEST_SKIP() << "needs xdotool (scripts/setup.sh installs it)";
@@ -220,8 +197,7 @@ TEST(DesktopInterface, APageDownloadIsSavedWhereTheUserTypesItInTheNativeSaveDia
         {"sleep", "0.3", "key", "Return"},
     };
     for (const auto& arguments : keys) {
-      const auto typed = runProcess(xdotool(), arguments);
-      if (!typed.exited || typed.exit_code != 0) failure = "xdotool failed: " + typed.standard_error;
+      if (std::string error = testing::runXdotool(arguments); !error.empty()) failure = std::move(error);
     }
     next();
   };
@@ -235,7 +211,8 @@ TEST(DesktopInterface, APageDownloadIsSavedWhereTheUserTypesItInTheNativeSaveDia
                       setTimeout(() => { a.click(); a.remove(); }, 200);
                       return true;)",
                        &started),
-              pollUntil([&] { return !(dialog = windowNamed("^Save$")).empty(); }, std::chrono::seconds(15)),
+              pollUntil([&] { return !(dialog = testing::visibleWindow(testing::anchored("Save"))).empty(); },
+                        std::chrono::seconds(15)),
               type_path,
               pollUntil([&] { return fs::exists(target); }, std::chrono::seconds(15)),
               testing::closeWindow(),
