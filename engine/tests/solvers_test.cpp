@@ -354,30 +354,6 @@ TEST(Ldlt, RefusesWhatIsNoPermutation) {
   EXPECT_TRUE(failureOf([&] { ldltPrepare(outside, 2, identity(2)); }));
 }
 
-TEST(FillReducingOrder, IsAPermutationAndBeatsCuthillMcKeeOnAGrid) {
-  // A 60 x 60 grid Laplacian.
-  const std::int32_t side = 60, n = side * side;
-  RowMap rows(n);
-  for (std::int32_t y = 0; y < side; ++y) {
-    for (std::int32_t x = 0; x < side; ++x) {
-      const std::int32_t i = y * side + x;
-      rows.add(i, i, 4.1);
-      if (x + 1 < side) rows.add(i, i + 1, -1), rows.add(i + 1, i, -1);
-      if (y + 1 < side) rows.add(i, i + side, -1), rows.add(i + side, i, -1);
-    }
-  }
-  const auto upper = upperTriplets(rows);
-  const auto entries = entryList(upper);
-  auto P = fillReducingOrder(entries, n);
-  auto sorted = P;
-  std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(sorted, identity(n));
-  const auto rank = cuthillMcKeeOrder(entries, n);
-  std::vector<std::int32_t> visit(static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) visit[static_cast<std::size_t>(rank[static_cast<std::size_t>(i)])] = i;
-  EXPECT_LT(ldltFactorEntries(upper, n, P), ldltFactorEntries(upper, n, visit) / 2);
-}
-
 // A grid Laplacian (side × side nodes) held by a boundary term along its
 // first row only when `held`: without it the block is singular.
 std::vector<Triplet> gridUpper(std::int32_t side, bool held, std::int32_t offset = 0) {
@@ -392,6 +368,20 @@ std::vector<Triplet> gridUpper(std::int32_t side, bool held, std::int32_t offset
     }
   }
   return upper;
+}
+
+TEST(FillReducingOrder, IsAPermutationAndBeatsCuthillMcKeeOnAGrid) {
+  const std::int32_t side = 60, n = side * side;
+  const auto upper = gridUpper(side, true);
+  const auto entries = entryList(upper);
+  auto P = fillReducingOrder(entries, n);
+  auto sorted = P;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, identity(n));
+  const auto rank = cuthillMcKeeOrder(entries, n);
+  std::vector<std::int32_t> visit(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) visit[static_cast<std::size_t>(rank[static_cast<std::size_t>(i)])] = i;
+  EXPECT_LT(ldltFactorEntries(upper, n, P), ldltFactorEntries(upper, n, visit) / 2);
 }
 
 std::vector<Triplet> denseUpper(std::int32_t n, std::int32_t offset = 0) {
