@@ -126,79 +126,80 @@ export function annotationSection(canvas: SheetCanvas, sheetId: string, annotati
     edit(canvas, onAnnotation(sheetId, annotation.id, recipe), notify);
   const rows: Node[] = [positionRow(annotation)];
   // A record from a file without its type's fields offers its position alone.
-  const readable = typeof annotation.data === 'object' && annotation.data !== null;
-  if (readable)
-    switch (annotation.type) {
-      case 'text': {
-        const data = annotation.data;
-        const text = makeInput('text', { value: String(data.text ?? '') });
-        text.id = 'ann-text';
-        text.className = 'prop-input';
-        text.addEventListener('change', () => change((d) => Object.assign(d.data, { text: text.value }), true));
-        const size = makeInput('number', { value: data.fontSize, min: 6, max: 72 });
-        size.id = 'ann-fontsize';
-        size.style.width = '50px';
-        size.addEventListener('change', () =>
-          change((d) => Object.assign(d.data, { fontSize: parseFontSize(size.value) }), true),
-        );
-        const bold = makeElement('input', { type: 'checkbox', id: 'ann-bold' });
-        bold.checked = data.bold === true;
-        bold.addEventListener('change', () => change((d) => Object.assign(d.data, { bold: bold.checked }), false));
-        const color = makeInput('color', { value: /^#[0-9a-f]{6}$/i.test(data.color) ? data.color : '#000000' });
-        color.id = 'ann-color';
-        color.style.width = '40px';
-        color.style.height = '22px';
-        // A colour picker sends an input event for every colour passed while
-        // dragging; the whole pick is one undo step, recorded when it is done.
-        const pick = new GestureStep(canvas.editor);
-        color.addEventListener('input', () => {
-          pick.apply(onAnnotation(sheetId, annotation.id, (d) => Object.assign(d.data, { color: color.value })));
-          canvas.refreshActiveSheet();
-        });
-        color.addEventListener('change', () => pick.commit());
-        rows.push(
-          makePropRow('Text', text),
-          makePropRow('Font size', size),
-          makePropRow('Bold', bold),
-          makePropRow('Color', color),
-        );
-        break;
-      }
-      case 'table':
-        rows.push(
-          makePropRow(
-            'Type',
-            typeList(
-              'ann-tabletype',
-              [
-                ['results', 'Results'],
-                ['materials', 'Materials'],
-              ],
-              annotation.data.tableType,
-              (v) => change((d) => Object.assign(d.data, { tableType: v }), true),
-            ),
-          ),
-        );
-        break;
-      case 'legend':
-        rows.push(
-          makePropRow(
-            'Type',
-            typeList(
-              'ann-legendtype',
-              [
-                ['materials', 'Materials'],
-                ['temperature', 'Temperature'],
-                ['boundary', 'Boundary'],
-              ],
-              annotation.data.legendType,
-              (v) => change((d) => Object.assign(d.data, { legendType: v }), true),
-            ),
-          ),
-        );
-        break;
-      default:
-        break;
+  if (typeof annotation.data !== 'object' || annotation.data === null) {
+    return section(annotationTitle(annotation.type), ...rows);
+  }
+  switch (annotation.type) {
+    case 'text': {
+      const data = annotation.data;
+      const text = makeInput('text', { value: String(data.text ?? '') });
+      text.id = 'ann-text';
+      text.className = 'prop-input';
+      text.addEventListener('change', () => change((d) => Object.assign(d.data, { text: text.value }), true));
+      const size = makeInput('number', { value: data.fontSize, min: 6, max: 72 });
+      size.id = 'ann-fontsize';
+      size.style.width = '50px';
+      size.addEventListener('change', () =>
+        change((d) => Object.assign(d.data, { fontSize: parseFontSize(size.value) }), true),
+      );
+      const bold = makeElement('input', { type: 'checkbox', id: 'ann-bold' });
+      bold.checked = data.bold === true;
+      bold.addEventListener('change', () => change((d) => Object.assign(d.data, { bold: bold.checked }), false));
+      const color = makeInput('color', { value: /^#[0-9a-f]{6}$/i.test(data.color) ? data.color : '#000000' });
+      color.id = 'ann-color';
+      color.style.width = '40px';
+      color.style.height = '22px';
+      // A colour picker sends an input event for every colour passed while
+      // dragging; the whole pick is one undo step, recorded when it is done.
+      const pick = new GestureStep(canvas.editor);
+      color.addEventListener('input', () => {
+        pick.apply(onAnnotation(sheetId, annotation.id, (d) => Object.assign(d.data, { color: color.value })));
+        canvas.refreshActiveSheet();
+      });
+      color.addEventListener('change', () => pick.commit());
+      rows.push(
+        makePropRow('Text', text),
+        makePropRow('Font size', size),
+        makePropRow('Bold', bold),
+        makePropRow('Color', color),
+      );
+      break;
     }
+    case 'table':
+      rows.push(
+        makePropRow(
+          'Type',
+          typeList(
+            'ann-tabletype',
+            [
+              ['results', 'Results'],
+              ['materials', 'Materials'],
+            ],
+            annotation.data.tableType,
+            (v) => change((d) => Object.assign(d.data, { tableType: v }), true),
+          ),
+        ),
+      );
+      break;
+    case 'legend':
+      rows.push(
+        makePropRow(
+          'Type',
+          typeList(
+            'ann-legendtype',
+            [
+              ['materials', 'Materials'],
+              ['temperature', 'Temperature'],
+              ['boundary', 'Boundary'],
+            ],
+            annotation.data.legendType,
+            (v) => change((d) => Object.assign(d.data, { legendType: v }), true),
+          ),
+        ),
+      );
+      break;
+    default:
+      break;
+  }
   return section(annotationTitle(annotation.type), ...rows);
 }
