@@ -1,5 +1,5 @@
-// A whole run as the page makes it: mesh (by default as the self-validation
-// does: 5 mm edges, 20°), assemble, solve with one of the processor solvers,
+// A whole run as the page makes it: mesh (as the self-validation does: 5 mm
+// edges, 20°), assemble, solve with one of the processor solvers,
 // post-process.
 #pragma once
 
@@ -21,19 +21,18 @@ struct PipelineRun {
   PostProcessResult results;
 };
 
-inline std::vector<double> solveSystem(const AssembledSystem& s, Solver solver,
-                                       double tol = validationRunSettings().cgTolerance) {
+inline std::vector<double> solveSystem(const AssembledSystem& s, Solver solver) {
   if (solver == Solver::Cholesky) return solveCholesky(s.cooMap, s.F, s.N);
-  return solveCG(s.csr.values, s.csr.colIdx, s.csr.rowPtr, s.F, s.N, validationRunSettings().cgMaxIterations,
-                 tol, {});
+  const ValidationRunSettings settings = validationRunSettings();
+  return solveCG(s.csr.values, s.csr.colIdx, s.csr.rowPtr, s.F, s.N, settings.cgMaxIterations,
+                 settings.cgTolerance, {});
 }
 
-inline PipelineRun runPipeline(const ValidationCaseModel& model, Solver solver,
-                               double maxEdge = validationRunSettings().maxEdgeLength) {
+inline PipelineRun runPipeline(const ValidationCaseModel& model, Solver solver) {
   const ValidationRunSettings settings = validationRunSettings();
   PipelineRun run;
   const auto outlines = toInputRegions(model.regions);
-  run.mesh = generateMesh(outlines, maxEdge, settings.minAngle, settings.maxArea);
+  run.mesh = generateMesh(outlines, settings.maxEdgeLength, settings.minAngle, settings.maxArea);
   const AssembledSystem system = assembleSystem(model.regions, model.bcs, model.materials, run.mesh);
   const auto T = solveSystem(system, solver);
   run.results = computePostProcess(model.regions, model.bcs, model.materials, run.mesh, T);
