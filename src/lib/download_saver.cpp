@@ -138,7 +138,7 @@ void DownloadSaver::finish(WebKitDownload* download) {
     std::string bytes, error;
     if (!received.fd) {
       error = received.error;
-    } else if (!readWhole(received.fd.get(), static_cast<std::size_t>(received.info.st_size), bytes, error)) {
+    } else if (!readWhole(received, bytes, error)) {
       error = "failed to read the download: " + error;
     } else {
       const FileResult written = files_.writeFile(pending.picked, bytes);

@@ -154,7 +154,7 @@ ConversionResult convertDwgToDxf(std::string_view dwg_path, const ConversionEnvi
   OpenedFile dxf = openRegularForReading(dxf_path, dxfPathFor(path));
   if (!dxf.fd) return failure("Failed to read converted DXF: " + dxf.error);
   std::string text;
-  if (!readWhole(dxf.fd.get(), static_cast<std::size_t>(dxf.info.st_size), text, error)) {
+  if (!readWhole(dxf, text, error)) {
     return failure("Failed to read converted DXF: " + error);
   }
   if (!isValidUtf8(text)) return failure("Failed to read converted DXF: stream did not contain valid UTF-8");

@@ -63,7 +63,7 @@ FileResult FileService::readFile(std::string_view path) const {
   OpenedFile opened = openRegularForReading(*target, path);
   if (!opened.fd) return FileResult::failure(std::move(opened.error));
   std::string bytes, error;
-  if (!readWhole(opened.fd.get(), static_cast<std::size_t>(opened.info.st_size), bytes, error)) {
+  if (!readWhole(opened, bytes, error)) {
     return FileResult::failure("failed to read " + std::string(path) + ": " + error);
   }
   return FileResult::success(std::move(bytes));

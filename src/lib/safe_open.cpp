@@ -86,9 +86,10 @@ OpenedFile openRegularForReading(const fs::path& canonical, std::string_view sho
   return opened;
 }
 
-bool readWhole(int fd, std::size_t expected_size, std::string& out, std::string& error) {
+bool readWhole(const OpenedFile& opened, std::string& out, std::string& error) {
+  const int fd = opened.fd.get();
   out.clear();
-  out.reserve(expected_size);
+  out.reserve(static_cast<std::size_t>(opened.info.st_size));
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -58,7 +58,7 @@ OpenedFile openRegularForReading(const std::filesystem::path& canonical, std::st
 
 // Reads an opened regular file whole; a file that grows past kMaxReadBytes
 // while it is read is refused. Nothing on failure, with the reason in `error`.
-bool readWhole(int fd, std::size_t expected_size, std::string& out, std::string& error);
+bool readWhole(const OpenedFile& opened, std::string& out, std::string& error);
 
 // The refusal for a file above the size limit.
 std::string tooLargeText(std::string_view shown, std::uintmax_t size);
