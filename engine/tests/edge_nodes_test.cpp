@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "shared_fixture.hpp"
 
 namespace korvel::engine {
 namespace {
@@ -16,9 +17,7 @@ Point pointFrom(const nlohmann::json& pair) {
 
 // The cases are shared with the page's twin of this function.
 TEST(FindNodesOnEdge, SharedCases) {
-  std::ifstream in(std::string(KORVEL_SOURCE_DIR) + "/tests/fixtures/find_nodes_on_edge.json");
-  ASSERT_TRUE(in);
-  const auto fixture = nlohmann::json::parse(in);
+  const auto fixture = testing::readSharedFixture("find_nodes_on_edge.json");
   ASSERT_FALSE(fixture.at("cases").empty());
   for (const auto& c : fixture.at("cases")) {
     std::vector<Point> nodes;
