@@ -6,7 +6,7 @@ import { test } from 'node:test';
 /* global document, window, fetch -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
-import { launchBrowser, openPage } from './harness.mjs';
+import { calculate, fitView, launchBrowser, openPage, status, tab } from './harness.mjs';
 
 const SHOTS = 'build/e2e-shots';
 mkdirSync(SHOTS, { recursive: true });
@@ -38,35 +38,7 @@ async function loadProject(page, { url, text }) {
   );
 }
 
-/** Two quick middle clicks on the canvas fit the model into the view. */
-async function fitView(page) {
-  const box = await page.locator('#main-canvas').boundingBox();
-  const x = box.x + box.width / 2;
-  const y = box.y + box.height / 2;
-  await page.mouse.click(x, y, { button: 'middle' });
-  await page.mouse.click(x, y, { button: 'middle' });
-}
-
 const loadWall = (page) => loadProject(page, { url: '/examples/wall-section.korv.json' });
-const status = (page) => page.locator('#status-message').textContent();
-const tab = (page, id) => page.click(`#tab-bar .tab[data-tab="${id}"]`);
-
-/** Clicks Calculate with the chosen solver and waits for the run's final status. */
-async function calculate(page, solver, timeout = 60000) {
-  await tab(page, 'calculate');
-  if (solver) await page.selectOption('.calc-solver', solver);
-  await page.click('.calc-run-btn');
-  await page.waitForFunction(
-    () => {
-      const text = document.getElementById('status-message')?.textContent ?? '';
-      const button = document.querySelector('.calc-run-btn');
-      return button && !button.disabled && (text.startsWith('✓') || text.startsWith('⚠ ') || text.includes('error'));
-    },
-    null,
-    { timeout },
-  );
-  return status(page);
-}
 
 /** Keeps every text the status line shows from now on, in window.__statusLog. */
 async function recordStatus(page) {

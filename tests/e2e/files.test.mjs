@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { editorReady, menu, readPixels, withApp } from './harness.mjs';
+import { calculate, chooseFile, download, editorReady, menu, readPixels, status, withApp } from './harness.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const scratch = mkdtempSync(join(tmpdir(), 'korvel-files-'));
@@ -31,38 +31,11 @@ async function loadExample(page, text) {
 }
 
 const example = (page, text) => menu(page, 'File', `.example-file-btn:text-is("${text}")`, 'Example Files ▸');
-const status = (page) => page.locator('#status-message').textContent();
 const regionCount = (page) => page.evaluate(() => window.__korvelEditor.project.regions.length);
 const waitForStatus = (page, start) =>
   page.waitForFunction((s) => document.getElementById('status-message').textContent.startsWith(s), start, {
     timeout: 60000,
   });
-
-async function download(page, click) {
-  const [file] = await Promise.all([page.waitForEvent('download'), click()]);
-  const path = join(mkdtempSync(join(scratch, 'download-')), file.suggestedFilename());
-  await file.saveAs(path);
-  return { name: file.suggestedFilename(), path };
-}
-
-async function chooseFile(page, click, path) {
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), click()]);
-  await chooser.setFiles(path);
-}
-
-async function calculate(page) {
-  await page.click('#tab-bar .tab[data-tab="calculate"]');
-  await page.click('.calc-run-btn');
-  await page.waitForFunction(
-    () => {
-      const text = document.getElementById('status-message').textContent;
-      return !document.querySelector('.calc-run-btn').disabled && (text.startsWith('✓') || text.startsWith('⚠'));
-    },
-    null,
-    { timeout: 120000 },
-  );
-  return status(page);
-}
 
 test('Save downloads the project, Open reads it back through the file chooser after asking', async () => {
   await withApp({}, async ({ page, asked }) => {

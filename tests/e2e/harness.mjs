@@ -110,6 +110,55 @@ export async function menu(page, title, entry, submenu) {
   await page.mouse.move(600, 500);
 }
 
+export const status = (page) => page.locator('#status-message').textContent();
+export const tab = (page, id) => page.click(`#tab-bar .tab[data-tab="${id}"]`);
+
+/** Two quick middle clicks on the canvas fit the model into the view. */
+export async function fitView(page) {
+  const box = await page.locator('#main-canvas').boundingBox();
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  await page.mouse.click(x, y, { button: 'middle' });
+  await page.mouse.click(x, y, { button: 'middle' });
+}
+
+/**
+ * Clicks Calculate (with a solver chosen first, if given) and waits for the
+ * run's final status: a result, a warning or an error.
+ */
+export async function calculate(page, solver, timeout = 120000) {
+  await tab(page, 'calculate');
+  if (solver) await page.selectOption('.calc-solver', solver);
+  await page.click('.calc-run-btn');
+  await page.waitForFunction(
+    () => {
+      const text = document.getElementById('status-message')?.textContent ?? '';
+      const button = document.querySelector('.calc-run-btn');
+      return button && !button.disabled && (text.startsWith('✓') || text.startsWith('⚠') || text.includes('error'));
+    },
+    null,
+    { timeout },
+  );
+  return status(page);
+}
+
+let downloads;
+
+/** Saves the download the click starts, in a folder of its own; its name and path. */
+export async function download(page, click) {
+  downloads ??= mkdtempSync(join(tmpdir(), 'korvel-e2e-downloads-'));
+  const [file] = await Promise.all([page.waitForEvent('download'), click()]);
+  const path = join(mkdtempSync(join(downloads, 'download-')), file.suggestedFilename());
+  await file.saveAs(path);
+  return { name: file.suggestedFilename(), path };
+}
+
+/** Gives `path` to the file chooser the click opens. */
+export async function chooseFile(page, click, path) {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), click()]);
+  await chooser.setFiles(path);
+}
+
 /** The window point of a model point (mm) on the main canvas, through the page's camera. */
 export function modelToClient(page, x, y) {
   return page.evaluate(

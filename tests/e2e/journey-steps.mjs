@@ -4,14 +4,13 @@
 // pixels a journey checks. Only real input acts; the editor is read to assert.
 /* global document, window, getComputedStyle -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { modelToClient, readPixels, withApp as withStartedApp } from './harness.mjs';
+import { mkdirSync } from 'node:fs';
+import { fitView, modelToClient, readPixels, tab, withApp as withStartedApp } from './harness.mjs';
+
+export { calculate, chooseFile, download, fitView, status, tab } from './harness.mjs';
 
 export const SHOTS = 'build/e2e-shots/journeys';
 mkdirSync(SHOTS, { recursive: true });
-const scratch = mkdtempSync(join(tmpdir(), 'korvel-journeys-'));
 
 /** A fresh browser and page with the GPU layer up, every confirmation accepted and recorded. */
 export const withApp = (options, body) => withStartedApp({ ...options, gpuLayer: true }, body);
@@ -24,9 +23,6 @@ export async function menu(page, entry, submenu) {
   await page.click(selector);
   await page.mouse.move(640, 790);
 }
-
-export const status = (page) => page.locator('#status-message').textContent();
-export const tab = (page, id) => page.click(`#tab-bar .tab[data-tab="${id}"]`);
 
 /** The page's own string tables, for the texts a journey expects to read. */
 export const stringTables = (page) =>
@@ -46,46 +42,8 @@ export async function clickModel(page, x, y) {
   await page.mouse.up();
 }
 
-/** Two quick middle clicks on the canvas fit the model into the view. */
-export async function fitView(page) {
-  const box = await page.locator('#main-canvas').boundingBox();
-  const x = box.x + box.width / 2;
-  const y = box.y + box.height / 2;
-  await page.mouse.click(x, y, { button: 'middle' });
-  await page.mouse.click(x, y, { button: 'middle' });
-}
-
 /** A click on an empty corner of the canvas: takes the focus from any field. */
 export const blurToCanvas = (page) => page.click('#main-canvas', { position: { x: 5, y: 5 } });
-
-export async function download(page, click) {
-  const [file] = await Promise.all([page.waitForEvent('download'), click()]);
-  const path = join(mkdtempSync(join(scratch, 'download-')), file.suggestedFilename());
-  await file.saveAs(path);
-  return { name: file.suggestedFilename(), path };
-}
-
-export async function chooseFile(page, click, path) {
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), click()]);
-  await chooser.setFiles(path);
-}
-
-/** Clicks Calculate (with a solver chosen first, if given) and waits for the run's final status. */
-export async function calculate(page, solver, timeout = 120000) {
-  await tab(page, 'calculate');
-  if (solver) await page.selectOption('.calc-solver', solver);
-  await page.click('.calc-run-btn');
-  await page.waitForFunction(
-    () => {
-      const text = document.getElementById('status-message')?.textContent ?? '';
-      const button = document.querySelector('.calc-run-btn');
-      return button && !button.disabled && (text.startsWith('✓') || text.startsWith('⚠'));
-    },
-    null,
-    { timeout },
-  );
-  return status(page);
-}
 
 /** The U, Q and temperatures the status line reads after a run. */
 export function parseRunStatus(text) {
