@@ -1,5 +1,5 @@
-// Outlines the model's tests are drawn with.
-import type { Point } from './project';
+// Outlines the model's tests are drawn with, and the conditions on their edges.
+import type { BoundaryCondition, BoundaryTag, Point } from './project';
 
 /** The w × h rectangle with its lower left corner at (x, y), counter-clockwise. */
 export const rect = (x: number, y: number, w: number, h: number): Point[] => [
@@ -20,3 +20,23 @@ export const uShape = (): Point[] => [
   { x: 12, y: 20 },
   { x: 0, y: 20 },
 ];
+
+/** A convective condition named after its tag (emissivity 0.9) on the given edges of region r1. */
+export function convectiveOnR1(
+  id: string,
+  tag: BoundaryTag,
+  temperature: number,
+  filmCoefficient: number,
+  ...edgeIndices: number[]
+): BoundaryCondition {
+  return {
+    id,
+    name: tag,
+    type: 'convective',
+    temperature,
+    filmCoefficient,
+    emissivity: 0.9,
+    tag,
+    edges: edgeIndices.map((edgeIndex) => ({ regionId: 'r1', edgeIndex })),
+  };
+}

@@ -6,6 +6,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { Editor } from '../../model/editor';
 import { createDefaultProject, type Project } from '../../model/project';
 import { sampleResults } from '../../model/sample-results';
+import { convectiveOnR1 } from '../../model/test-shapes';
 import { resultsToCsv } from '../../io/results-csv';
 import { resultsSummaryText, rValueParts } from '../../io/results-summary';
 import { CalculatePanel } from './calculate-panel';
@@ -13,7 +14,6 @@ import { comparisonRows, ResultsPanel } from './results-panel';
 import { MeshPanel } from './mesh-panel';
 import type { AnalysisWorkerClient } from '../../engine/worker-client';
 import { recordSolvedModel } from '../run/solved-model';
-import type { BoundaryCondition } from '../../model/project';
 import { runResultChecks } from '../../engine/result-checks';
 
 // The real checks, counted: a panel rebuild must not work them out again.
@@ -99,18 +99,11 @@ describe('the results panel', () => {
   });
 
   it('judges results against the model they were solved for, not the project edited since', () => {
-    const side = (id: string, tag: string, h: number): BoundaryCondition => ({
-      id,
-      name: tag,
-      type: 'convective',
-      temperature: tag === 'interior' ? 20 : 0,
-      filmCoefficient: h,
-      emissivity: 0.9,
-      tag,
-      edges: [{ regionId: 'r1', edgeIndex: tag === 'interior' ? 1 : 3 }],
-    });
     const base = createDefaultProject();
-    const solvedFor = { ...base, boundaryConditions: [side('bc1', 'interior', 7.69), side('bc2', 'exterior', 25)] };
+    const solvedFor = {
+      ...base,
+      boundaryConditions: [convectiveOnR1('bc1', 'interior', 20, 7.69, 1), convectiveOnR1('bc2', 'exterior', 0, 25, 3)],
+    };
     const editor = new Editor({ project: solvedFor });
     const container = document.createElement('div');
     new ResultsPanel(container, editor);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { createDefaultProject, type Group, type Project } from '../../model/project';
-import { rect } from '../../model/test-shapes';
+import { convectiveOnR1, rect } from '../../model/test-shapes';
 import { safeDecimals, solveGroupOn, type GroupWorker } from './group-solve';
 
 const group: Group = {
@@ -15,17 +15,7 @@ const group: Group = {
 function project(edit: (p: Project) => void = () => {}): Project {
   const p = createDefaultProject();
   p.regions = [{ id: 'r1', name: 'Wall', materialId: 'concrete', vertices: rect(0, 0, 100, 100), layerId: 'layer-1' }];
-  const bc = (id: string, tag: string, temperature: number, edgeIndex: number) => ({
-    id,
-    name: tag,
-    type: 'convective',
-    temperature,
-    filmCoefficient: 8,
-    emissivity: 0.9,
-    tag,
-    edges: [{ regionId: 'r1', edgeIndex }],
-  });
-  p.boundaryConditions = [bc('bc1', 'interior', 20, 0), bc('bc2', 'exterior', 0, 2)];
+  p.boundaryConditions = [convectiveOnR1('bc1', 'interior', 20, 8, 0), convectiveOnR1('bc2', 'exterior', 0, 8, 2)];
   p.psiComponents = [
     { id: 'psi-1', name: 'a', uValue: 1, length: 1000 },
     { id: 'psi-2', name: 'b', uValue: 0.5, length: 1000 },

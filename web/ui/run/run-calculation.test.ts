@@ -12,6 +12,7 @@ import { workerEngine, type Mesher } from '../../engine/worker-engine';
 import { createRequestHandler, type EngineMesh } from '../../engine/worker-requests';
 import { Editor } from '../../model/editor';
 import { createDefaultProject, type Project } from '../../model/project';
+import { convectiveOnR1 } from '../../model/test-shapes';
 import { CalculationRun, successStatus, type GpuSolve } from './run-calculation';
 import { engineRecords, calculationRegions } from './engine-records';
 
@@ -42,16 +43,6 @@ function client(): AnalysisWorkerClient {
 function slabProject(solver: 'cholesky' | 'cg' | 'cg-webgpu', withComponent = true): Project {
   const base = createDefaultProject();
   const layerId = base.layers.find((l) => l.calcActive)!.id;
-  const side = (id: string, tag: string, temperature: number, h: number, edgeIndex: number) => ({
-    id,
-    name: tag,
-    type: 'convective',
-    temperature,
-    filmCoefficient: h,
-    emissivity: 0.9,
-    tag,
-    edges: [{ regionId: 'r1', edgeIndex }],
-  });
   return {
     ...base,
     solverSettings: { ...base.solverSettings, solver },
@@ -70,7 +61,7 @@ function slabProject(solver: 'cholesky' | 'cg' | 'cg-webgpu', withComponent = tr
         ],
       },
     ],
-    boundaryConditions: [side('int', 'interior', 20, 4, 0), side('ext', 'exterior', 0, 8, 2)],
+    boundaryConditions: [convectiveOnR1('int', 'interior', 20, 4, 0), convectiveOnR1('ext', 'exterior', 0, 8, 2)],
     psiComponents: withComponent ? [{ id: 'psi-1', name: 'slab', uValue: 1 / (1 / 4 + 0.2 + 1 / 8), length: 400 }] : [],
   };
 }
