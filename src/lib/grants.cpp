@@ -1,5 +1,6 @@
 #include "grants.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace korvel::host {
@@ -155,17 +156,15 @@ std::string grantKey(std::string_view service, std::string_view operation) {
 
 GrantTable::GrantTable() {
   for (const auto& grant : kGrants) keys_.insert(grantKey(grant.service, grant.operation));
-  for (const auto key : kMeaninglessOnLinux) meaningless_.emplace(key);
 }
 
 GrantDecision GrantTable::decide(std::string_view key, std::string_view window_label, bool local_page) const {
   if (!keys_.contains(std::string(key))) return GrantDecision::NotGranted;
   if (window_label != kMainWindow) return GrantDecision::WrongWindow;
   if (!local_page) return GrantDecision::NotLocal;
-  for (const auto entry : kScopeEntries) {
-    if (key == entry) return GrantDecision::NamesNothing;
-  }
-  if (meaningless_.contains(std::string(key))) return GrantDecision::NotOnLinux;
+  if (std::ranges::find(kScopeEntries, key) != kScopeEntries.end()) return GrantDecision::NamesNothing;
+  if (std::ranges::find(kMeaninglessOnLinux, key) != kMeaninglessOnLinux.end())
+    return GrantDecision::NotOnLinux;
   return GrantDecision::Allowed;
 }
 

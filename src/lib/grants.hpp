@@ -44,7 +44,6 @@ class GrantTable {
 
  private:
   std::unordered_set<std::string> keys_;
-  std::unordered_set<std::string> meaningless_;
 };
 
 // The refusal text of the page's promise for a decision other than `Allowed`.
