@@ -83,6 +83,26 @@ std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
   for (std::int32_t r = 0; r < len; ++r) y[r] *= s;
 }
 
+// LDLᵀ of the m × w block X (leading dimension ld) whose top w × w part is the
+// diagonal block, every other supernode's and block's update already applied:
+// X's strictly lower part becomes L, the pivots go to d and onto X's diagonal.
+// A pivot smaller in magnitude than `floor` is replaced by +floor.
+[[gnu::noinline]] void factorBlockColumns(std::int32_t m, std::int32_t w, double* X, std::int32_t ld,
+                                          double* d, double floor) {
+  for (std::int32_t j = 0; j < w; ++j) {
+    double* xj = X + at(0, j, ld);
+    for (std::int32_t t = 0; t < j; ++t) {
+      const double* xt = X + at(0, t, ld);
+      subtractScaled(m - j, xt + j, d[t] * xt[j], xj + j);
+    }
+    double pivot = xj[j];
+    if (std::fabs(pivot) < floor) pivot = floor;
+    d[j] = pivot;
+    xj[j] = pivot;
+    scale(m - j - 1, 1.0 / pivot, xj + j + 1);
+  }
+}
+
 }  // namespace
 
 void packScaledRows(std::int32_t q, std::int32_t k, const double* L, std::int32_t ldl, const double* d,
@@ -111,21 +131,6 @@ void subtractLowerProduct(std::int32_t m, std::int32_t q, std::int32_t k, const 
         subtractEdgeTile(mr, nr, k, L + r0, ldl, b, C + at(r0, c0, ldc), ldc, overwrite);
       }
     }
-  }
-}
-
-void factorBlockColumns(std::int32_t m, std::int32_t w, double* X, std::int32_t ld, double* d, double floor) {
-  for (std::int32_t j = 0; j < w; ++j) {
-    double* xj = X + at(0, j, ld);
-    for (std::int32_t t = 0; t < j; ++t) {
-      const double* xt = X + at(0, t, ld);
-      subtractScaled(m - j, xt + j, d[t] * xt[j], xj + j);
-    }
-    double pivot = xj[j];
-    if (std::fabs(pivot) < floor) pivot = floor;
-    d[j] = pivot;
-    xj[j] = pivot;
-    scale(m - j - 1, 1.0 / pivot, xj + j + 1);
   }
 }
 

@@ -35,12 +35,6 @@ void packScaledRows(std::int32_t q, std::int32_t k, const double* L, std::int32_
 void subtractLowerProduct(std::int32_t m, std::int32_t q, std::int32_t k, const double* L, std::int32_t ldl,
                           const double* B, double* C, std::int32_t ldc, bool overwrite);
 
-// LDLᵀ of the m × w block X (leading dimension ld) whose top w × w part is the
-// diagonal block, every other supernode's and block's update already applied:
-// X's strictly lower part becomes L, the pivots go to d and onto X's diagonal.
-// A pivot smaller in magnitude than `floor` is replaced by +floor.
-void factorBlockColumns(std::int32_t m, std::int32_t w, double* X, std::int32_t ld, double* d, double floor);
-
 // The whole panel (nrows × ncols, leading dimension nrows): blocks of columns
 // updated from the blocks before them, then factorised. `work` holds at least
 // panelWorkSize(ncols) values.
