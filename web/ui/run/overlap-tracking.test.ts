@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { Editor } from '../../model/editor';
 import { detectOverlaps } from '../../model/overlaps';
 import { createDefaultProject, type Project, type Region } from '../../model/project';
+import { rect } from '../../model/test-shapes';
 import { trackOverlaps } from './overlap-tracking';
 
 const square = (id: string, x: number): Region => ({
@@ -9,12 +10,7 @@ const square = (id: string, x: number): Region => ({
   name: id,
   materialId: 'm',
   layerId: 'layer-1',
-  vertices: [
-    { x, y: 0 },
-    { x: x + 10, y: 0 },
-    { x: x + 10, y: 10 },
-    { x, y: 10 },
-  ],
+  vertices: rect(x, 0, 10, 10),
 });
 
 const withRegions = (regions: Region[]): Project => ({ ...createDefaultProject(), regions });
