@@ -67,29 +67,24 @@ test('journey: undo back to the empty project and redo to the end, each step sho
     await blurToCanvas(page);
     const steps = (await depth(page)).undo;
 
-    // Every undo shows the state before it; no step is skipped, none invented.
-    const seen = [states.length - 1];
-    for (let i = 0; i < steps; i++) {
-      await page.keyboard.press('Control+z');
-      const { state, shown, expected } = await shownAndExpected(page, `undo-${i}`);
-      const at = states.findIndex((s) => JSON.stringify(s) === JSON.stringify(state));
-      assert.ok(at >= 0, `undo ${i + 1} leads to a state the journey never had`);
-      assert.deepEqual(shown, expected, `undo ${i + 1} (${names[at]})`);
-      if (at !== seen.at(-1)) seen.push(at);
-    }
-    assert.deepEqual(seen, [...states.keys()].reverse());
-    assert.deepEqual(await depth(page), { undo: 0, redo: steps });
+    /** Presses `key` once per step; the states the presses led to, in the order met. */
+    const walk = async (key, label, from) => {
+      const met = [from];
+      for (let i = 0; i < steps; i++) {
+        await page.keyboard.press(key);
+        const { state, shown, expected } = await shownAndExpected(page, `${label}-${i}`);
+        const at = states.findIndex((s) => JSON.stringify(s) === JSON.stringify(state));
+        assert.ok(at >= 0, `${label} ${i + 1} leads to a state the journey never had`);
+        assert.deepEqual(shown, expected, `${label} ${i + 1} (${names[at]})`);
+        if (at !== met.at(-1)) met.push(at);
+      }
+      return met;
+    };
 
-    const redone = [0];
-    for (let i = 0; i < steps; i++) {
-      await page.keyboard.press('Control+Shift+Z');
-      const { state, shown, expected } = await shownAndExpected(page, `redo-${i}`);
-      const at = states.findIndex((s) => JSON.stringify(s) === JSON.stringify(state));
-      assert.ok(at >= 0, `redo ${i + 1} leads to a state the journey never had`);
-      assert.deepEqual(shown, expected, `redo ${i + 1} (${names[at]})`);
-      if (at !== redone.at(-1)) redone.push(at);
-    }
-    assert.deepEqual(redone, [...states.keys()]);
+    // Every undo shows the state before it; no step is skipped, none invented.
+    assert.deepEqual(await walk('Control+z', 'undo', states.length - 1), [...states.keys()].reverse());
+    assert.deepEqual(await depth(page), { undo: 0, redo: steps });
+    assert.deepEqual(await walk('Control+Shift+Z', 'redo', 0), [...states.keys()]);
     assert.deepEqual(await modelState(page), states.at(-1));
     assert.deepEqual(consoleErrors, []);
   });
