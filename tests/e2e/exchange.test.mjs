@@ -10,7 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { editorReady, launchBrowser, openPage, withApp } from './harness.mjs';
+import { chooseFile, download, editorReady, launchBrowser, menu, openPage, status, withApp } from './harness.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const scratch = mkdtempSync(join(tmpdir(), 'korvel-exchange-'));
@@ -22,26 +22,11 @@ const THMX_EXAMPLES = [
   'Spacer_CMA.thmx',
 ];
 
-/** Hovers the File menu so the entry shows, then clicks it. */
-async function fileMenu(page, entry) {
-  await page.hover('#menu-bar > .menu-dropdown:has(> .menu-trigger:text-is("File"))');
-  await page.click(entry);
-  await page.mouse.move(600, 500);
-}
-
-async function chooseFile(page, entry, path) {
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), fileMenu(page, entry)]);
-  await chooser.setFiles(path);
-}
-
-async function download(page, entry) {
-  const [file] = await Promise.all([page.waitForEvent('download'), fileMenu(page, entry)]);
-  const path = join(scratch, file.suggestedFilename());
-  await file.saveAs(path);
-  return { name: file.suggestedFilename(), path };
-}
-
-const status = (page) => page.locator('#status-message').textContent();
+const fileMenu = (page, entry) => menu(page, 'File', entry);
+/** Chooses `path` in the file chooser the File menu's entry opens. */
+const chooseFrom = (page, entry, path) => chooseFile(page, () => fileMenu(page, entry), path);
+/** Saves the download the File menu's entry starts; its name and path. */
+const downloadFrom = (page, entry) => download(page, () => fileMenu(page, entry));
 const projectText = (page) => page.evaluate(() => JSON.stringify(window.__korvelEditor.project));
 const summary = (page) =>
   page.evaluate(() => {
@@ -107,7 +92,7 @@ test('the five THERM examples import, mesh and calculate through the analysis wo
 
 test('Import THMX through the file chooser asks before replacing a project with regions', async () => {
   await withApp({}, async ({ page, asked, answers }) => {
-    await chooseFile(page, '#btn-import-thmx', join(root, 'examples/sample-sill_CMA.thmx'));
+    await chooseFrom(page, '#btn-import-thmx', join(root, 'examples/sample-sill_CMA.thmx'));
     await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 14);
     assert.deepEqual(asked, [], 'an empty project is replaced without asking');
     const sill = await summary(page);
@@ -127,13 +112,13 @@ test('Import THMX through the file chooser asks before replacing a project with 
     // Declining keeps the project; confirming replaces it.
     answers.push(false);
     const before = await projectText(page);
-    await chooseFile(page, '#btn-import-thmx', join(root, 'examples/Spacer_CMA.thmx'));
+    await chooseFrom(page, '#btn-import-thmx', join(root, 'examples/Spacer_CMA.thmx'));
     await page.waitForFunction(() => document.getElementById('status-message'));
     await page.waitForTimeout(300);
     assert.deepEqual(asked, ['Discard current project?']);
     assert.equal(await projectText(page), before);
     answers.push(true);
-    await chooseFile(page, '#btn-import-thmx', join(root, 'examples/Spacer_CMA.thmx'));
+    await chooseFrom(page, '#btn-import-thmx', join(root, 'examples/Spacer_CMA.thmx'));
     await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 7);
     assert.equal(asked.length, 2);
   });
@@ -190,7 +175,7 @@ test('bad files are refused with the fault named and the project unchanged', asy
     const before = await projectText(page);
     for (const [entry, name, text, message] of cases) {
       const seen = asked.length;
-      await chooseFile(page, entry, fixture(name, text));
+      await chooseFrom(page, entry, fixture(name, text));
       await waitFor(() => asked.length > seen, `${name}: no message`);
       assert.match(asked.at(-1), message, name);
       assert.equal(await projectText(page), before, `${name} changed the project`);
@@ -199,7 +184,7 @@ test('bad files are refused with the fault named and the project unchanged', asy
     const huge = join(scratch, 'huge.thmx');
     writeFileSync(huge, `<THERM-XML>${' '.repeat(65 * 1024 * 1024)}</THERM-XML>`);
     const seen = asked.length;
-    await chooseFile(page, '#btn-import-thmx', huge);
+    await chooseFrom(page, '#btn-import-thmx', huge);
     await waitFor(() => asked.length > seen, 'huge: no message', 60000);
     assert.match(asked.at(-1), /too large for a THERM model/);
     assert.equal(await projectText(page), before);
@@ -296,7 +281,7 @@ test('Import DXF through the file chooser: metres scaled, one undo step, loose l
         draft.activeLayerId = 'layer-3';
       });
     });
-    await chooseFile(page, '#btn-import-dxf', fixture('outline.dxf', drawing));
+    await chooseFrom(page, '#btn-import-dxf', fixture('outline.dxf', drawing));
     await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 2);
     assert.equal(
       await status(page),
@@ -321,16 +306,16 @@ test('Import DXF through the file chooser: metres scaled, one undo step, loose l
 
 test('Export THMX and Export DXF download files that outside readers and our own take back', async () => {
   await withApp({}, async ({ page }) => {
-    await chooseFile(page, '#btn-import-thmx', join(root, 'examples/sample-head_CMA.thmx'));
+    await chooseFrom(page, '#btn-import-thmx', join(root, 'examples/sample-head_CMA.thmx'));
     await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 14);
     const original = await summary(page);
 
-    const thmx = await download(page, '#btn-export-thmx');
+    const thmx = await downloadFrom(page, '#btn-export-thmx');
     assert.equal(thmx.name, 'model.thmx');
     assert.equal(await status(page), 'Exported model.thmx');
     execFileSync('xmllint', ['--noout', thmx.path]);
 
-    const dxf = await download(page, '#btn-export-dxf');
+    const dxf = await downloadFrom(page, '#btn-export-dxf');
     assert.equal(dxf.name, 'korvel_export.dxf');
     const audit = JSON.parse(
       execFileSync(
@@ -357,11 +342,11 @@ test('Export THMX and Export DXF download files that outside readers and our own
     });
 
     // Our exported THMX imports back to the same model.
-    await chooseFile(page, '#btn-import-thmx', thmx.path);
+    await chooseFrom(page, '#btn-import-thmx', thmx.path);
     await page.waitForTimeout(500);
     assert.deepEqual(await summary(page), original);
     // And the exported DXF brings the outlines back as regions.
-    await chooseFile(page, '#btn-import-dxf', dxf.path);
+    await chooseFrom(page, '#btn-import-dxf', dxf.path);
     await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 28);
   });
 });
@@ -467,7 +452,7 @@ test('Import DWG on the desktop: converted by dwg2dxf from PATH, its failures sh
 
 test('Export DXF after a calculation carries the isotherms and their labels', async () => {
   await withApp({}, async ({ page }) => {
-    await chooseFile(page, '#btn-import-thmx', join(root, 'examples/Divider_CMA.thmx'));
+    await chooseFrom(page, '#btn-import-thmx', join(root, 'examples/Divider_CMA.thmx'));
     await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 8);
     const solved = await page.evaluate(async () => {
       const [{ getAnalysisClient }, { engineRecordsOf }] = await Promise.all([
@@ -487,7 +472,7 @@ test('Export DXF after a calculation carries the isotherms and their labels', as
       return null;
     });
     assert.equal(solved, null);
-    const dxf = await download(page, '#btn-export-dxf');
+    const dxf = await downloadFrom(page, '#btn-export-dxf');
     const layers = JSON.parse(
       execFileSync(
         '/usr/bin/python3',
@@ -539,7 +524,7 @@ test('Import THMX says what it could not take: overlaps, segments on no edge, un
 </THERM-XML>
 `;
   await withApp({}, async ({ page }) => {
-    await chooseFile(page, '#btn-import-thmx', fixture('overlapping.thmx', text));
+    await chooseFrom(page, '#btn-import-thmx', fixture('overlapping.thmx', text));
     await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 2);
     assert.equal(
       await status(page),
