@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,13 +124,13 @@ TEST(ValidationCases, TheEarlierMaterialTableCannotGiveTheStandardsCorner) {
     ASSERT_NE(region, earlier.regions.end()) << id;
     region->materialId = material;
   }
-  const auto pointAt = [](const ValidationCaseModel& model, const char* label) {
+  // The computed temperature at each labelled point, from one run per model.
+  const auto pointsOf = [](const ValidationCaseModel& model) {
     const auto run = runPipeline(model, Solver::Cholesky);
-    std::vector<double> out;
-    for (const ReferenceTemperature& p : model.referenceTemperatures) {
-      if (p.label == label) out.push_back(*nodeTemperatureAt(run.mesh, run.results.temperatures, p.x, p.y));
-    }
-    return out.at(0);
+    std::map<std::string, double> out;
+    for (const ReferenceTemperature& p : model.referenceTemperatures)
+      out.emplace(p.label, nodeTemperatureAt(run.mesh, run.results.temperatures, p.x, p.y).value());
+    return out;
   };
   const ValidationCaseModel standard = buildCase2();
   const auto reference = [&](const char* label) {
@@ -138,8 +139,9 @@ TEST(ValidationCases, TheEarlierMaterialTableCannotGiveTheStandardsCorner) {
         ->reference;
   };
   EXPECT_NEAR(reference("C") - reference("A"), 0.8, 1e-9);
-  EXPECT_LT(std::fabs(pointAt(earlier, "C") - pointAt(earlier, "A")), 0.01);
-  EXPECT_NEAR(pointAt(standard, "C") - pointAt(standard, "A"), 0.8, 0.2);
+  const auto earlierAt = pointsOf(earlier), standardAt = pointsOf(standard);
+  EXPECT_LT(std::fabs(earlierAt.at("C") - earlierAt.at("A")), 0.01);
+  EXPECT_NEAR(standardAt.at("C") - standardAt.at("A"), 0.8, 0.2);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothProcessorSolvers, ValidationWithSolver,
