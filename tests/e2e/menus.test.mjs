@@ -3,10 +3,9 @@
 import { test } from 'node:test';
 /* global document, window, getComputedStyle, localStorage */
 import assert from 'node:assert/strict';
-import { editorReady, menu, withApp } from './harness.mjs';
+import { chooseFile, editorReady, menu, status, withApp } from './harness.mjs';
 
 const editorState = (page, read) => page.evaluate(read);
-const status = (page) => page.locator('#status-message').textContent();
 
 /** Draws a rectangle with the rectangle tool between two canvas points. */
 async function drawRectangle(page, [x0, y0], [x1, y1]) {
@@ -343,10 +342,7 @@ test('the File entries of the exchange formats and the PDF act: downloads, file 
     assert.ok(pdf.text.startsWith('%PDF-'));
     await page.click('#tab-bar .tab[data-tab="geometry"]');
 
-    const choose = async (entry, path) => {
-      const [chooser] = await Promise.all([page.waitForEvent('filechooser'), menu(page, 'File', entry)]);
-      await chooser.setFiles(path);
-    };
+    const choose = (entry, path) => chooseFile(page, () => menu(page, 'File', entry), path);
     await choose('#btn-import-dxf', join(root, 'tests/fixtures/two-boxes.dxf'));
     await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 5);
     await choose('#btn-import-thmx', join(root, 'examples/Spacer_CMA.thmx'));
