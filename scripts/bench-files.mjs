@@ -6,7 +6,7 @@
 /* global performance, window, Blob -- the benchmark bodies run in the page */
 import { startBenchBrowser } from './bench-browser.mjs';
 
-const { launchBrowser, openPage, closeServer } = await startBenchBrowser();
+const { launchBrowser, openPage, editorReady, closeServer } = await startBenchBrowser();
 
 async function filesBench({ rounds }) {
   const [{ projectSaveText, readProjectText }, { adoptProject }, { createDefaultProject }] = await Promise.all([
@@ -106,7 +106,7 @@ async function filesBench({ rounds }) {
 const context = await launchBrowser();
 try {
   const { page } = await openPage(context, '/');
-  await page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
+  await editorReady(page);
   const r = await page.evaluate(filesBench, { rounds: 5 });
   console.log('project files in Chromium (median of 5)');
   console.log(
