@@ -1,10 +1,9 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { readFileSync } from 'node:fs';
-import { resolve } from 'node:path';
 import { assembleSystem, findNodesOnEdge } from './assembler';
 import { loadEngineModule } from './engine-module';
 import { AssemblyError, SingularMatrixError } from './errors';
 import { slabModel } from './analysis-test-models';
+import { sharedFixture } from './shared-fixture';
 import type { CalcBoundaryCondition, CalcMaterial, CalcRegion, Point, RegionTriangle } from './worker-protocol';
 
 interface EdgeCase {
@@ -40,11 +39,9 @@ interface SharedAssemblyCases {
 }
 
 // {"number": "NaN"} and the like stand for the numbers JSON cannot hold.
-const shared = JSON.parse(
-  readFileSync(resolve(__dirname, '../../tests/fixtures/assembly_cases.json'), 'utf8'),
-  (_key, value: unknown) =>
-    value !== null && typeof value === 'object' && 'number' in value ? Number(value.number) : value,
-) as SharedAssemblyCases;
+const shared = sharedFixture<SharedAssemblyCases>('assembly_cases.json', (_key, value: unknown) =>
+  value !== null && typeof value === 'object' && 'number' in value ? Number(value.number) : value,
+);
 
 /** A fresh copy of the case's model with its changes made at their JSON pointers. */
 function sharedModel(c: SharedCase): SharedModel {
@@ -59,9 +56,7 @@ function sharedModel(c: SharedCase): SharedModel {
 }
 
 describe('findNodesOnEdge', () => {
-  const fixture = JSON.parse(
-    readFileSync(resolve(__dirname, '../../tests/fixtures/find_nodes_on_edge.json'), 'utf8'),
-  ) as { cases: EdgeCase[] };
+  const fixture = sharedFixture<{ cases: EdgeCase[] }>('find_nodes_on_edge.json');
 
   it.each(fixture.cases)('$what (the cases the engine is tested with)', (c) => {
     expect(findNodesOnEdge(c.nodes.map(toPoint), toPoint(c.a), toPoint(c.b))).toEqual(c.expected);

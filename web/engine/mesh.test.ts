@@ -1,7 +1,5 @@
 // The page-side mesher: settings to arguments, the coordinate key and lookup,
 // quality figures from the engine, and the once-per-thread loader.
-import { readFileSync } from 'node:fs';
-import { resolve } from 'node:path';
 import { describe, expect, it, vi } from 'vitest';
 import {
   MESHING_UNAVAILABLE,
@@ -12,10 +10,8 @@ import {
   generateMesh,
   refinementLevelToEdge,
 } from './mesh';
+import { sharedFixture } from './shared-fixture';
 import type { MeshQuality } from './worker-protocol';
-
-const sharedFixture = <T>(name: string): T =>
-  JSON.parse(readFileSync(resolve(__dirname, '../../tests/fixtures', name), 'utf8')) as T;
 
 const rect = (x0: number, y0: number, x1: number, y1: number) => ({
   id: 'r1',

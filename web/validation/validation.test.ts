@@ -1,7 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { readFileSync } from 'node:fs';
-import { resolve } from 'node:path';
 import { loadEngineModule } from '../engine/engine-module';
+import { sharedFixture } from '../engine/shared-fixture';
 import { largestDifference, referenceFigures, type ReferenceFigures } from './reference-figures';
 import { analyticCase1, nodeTemperatureAt, runValidation, type ValidationGpu } from './validation';
 
@@ -72,9 +71,7 @@ describe('nodeTemperatureAt', () => {
 
 describe('the WebAssembly build against the native one', () => {
   it('gives the native figures of both cases with both solvers up to rounding', async () => {
-    const native = JSON.parse(
-      readFileSync(resolve(__dirname, '../../tests/fixtures/analysis_native_figures.json'), 'utf8'),
-    ) as ReferenceFigures;
+    const native = sharedFixture<ReferenceFigures>('analysis_native_figures.json');
     const wasm = await referenceFigures();
     const difference = largestDifference(native, wasm);
     console.log(`largest relative difference, WebAssembly against native: ${difference.toExponential(2)}`);
