@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -35,13 +36,13 @@ std::optional<Asset> AssetTable::load(std::string_view key) const {
 std::string brotliUnpack(std::span<const unsigned char> packed, std::size_t size) {
   std::string out(size, '\0');
   std::size_t decoded = size;
-  // One spare byte tells "exactly size" apart from "more than size".
-  std::vector<unsigned char> buffer(size + 1);
-  const auto result = BrotliDecoderDecompress(packed.size(), packed.data(), &decoded, buffer.data());
+  // Decoded in place: data longer than `size` does not fit and fails, shorter
+  // data leaves `decoded` below it.
+  const auto result = BrotliDecoderDecompress(packed.size(), packed.data(), &decoded,
+                                              reinterpret_cast<std::uint8_t*>(out.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != size) {
     throw std::runtime_error("corrupt embedded asset data");
   }
-  std::copy_n(buffer.begin(), size, out.begin());
   return out;
 }
 

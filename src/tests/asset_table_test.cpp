@@ -125,6 +125,8 @@ TEST(AssetTable, CorruptOrMalformedRecordsAreRefused) {
   auto packed = pack(text);
   const AssetRecord wrong_size[] = {{"/a.css", packed, text.size() + 1}};
   EXPECT_THROW(AssetTable(wrong_size).load("/a.css"), std::runtime_error);
+  const AssetRecord too_small[] = {{"/a.css", packed, text.size() - 1}};
+  EXPECT_THROW(AssetTable(too_small).load("/a.css"), std::runtime_error);
   packed.resize(packed.size() / 2);  // cut short
   const AssetRecord corrupt[] = {{"/a.css", packed, text.size()}};
   EXPECT_THROW(AssetTable(corrupt).load("/a.css"), std::runtime_error);
