@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { menu, withApp } from './harness.mjs';
+import { chooseFile, menu, withApp } from './harness.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const scratch = mkdtempSync(join(tmpdir(), 'korvel-hostile-'));
@@ -21,10 +21,7 @@ function withWall(edit) {
   return JSON.stringify(file);
 }
 
-async function openFile(page, path) {
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), menu(page, 'File', '#btn-load')]);
-  await chooser.setFiles(path);
-}
+const openFile = (page, path) => chooseFile(page, () => menu(page, 'File', '#btn-load'), path);
 
 const regionIds = (page) => page.evaluate(() => window.__korvelEditor.project.regions.map((r) => r.id));
 const waitFor = (page, check, arg) => page.waitForFunction(check, arg, { timeout: 60000 });
