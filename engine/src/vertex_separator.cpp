@@ -91,7 +91,7 @@ std::vector<Side> frontSeparator(const SparseGraph& graph, const std::vector<std
 // level while the depth grows). From a corner the levels are arcs, so a
 // level short of the middle is often the shorter cut. `front` receives the
 // deepest level.
-std::vector<Side> levelSeparator(const SparseGraph& graph, std::vector<std::int32_t>* front) {
+std::vector<Side> levelSeparator(const SparseGraph& graph, std::vector<std::int32_t>& front) {
   const auto n = static_cast<std::size_t>(graph.size());
   // The structure in use and the one before it, so that a restart that
   // found no deeper structure can be undone without walking again.
@@ -119,11 +119,9 @@ std::vector<Side> levelSeparator(const SparseGraph& graph, std::vector<std::int3
     }
     depth = newDepth;
   }
-  if (front != nullptr) {
-    front->clear();
-    for (auto it = visit.rbegin(); it != visit.rend() && level[at(*it)] == depth - 1; ++it)
-      front->push_back(*it);
-  }
+  front.clear();
+  for (auto it = visit.rbegin(); it != visit.rend() && level[at(*it)] == depth - 1; ++it)
+    front.push_back(*it);
   return cutAtLevel(graph, level, visit, depth);
 }
 
@@ -321,7 +319,7 @@ class SeparatorRefiner {
 std::vector<Side> vertexSeparator(const SparseGraph& graph) {
   if (graph.size() == 0) return {};
   std::vector<std::int32_t> front;
-  std::vector<Side> side = levelSeparator(graph, &front);
+  std::vector<Side> side = levelSeparator(graph, front);
   const auto refined = [&](std::vector<Side>& s) {
     if (std::find(s.begin(), s.end(), Side::Separator) != s.end()) SeparatorRefiner(graph, s).run();
   };
