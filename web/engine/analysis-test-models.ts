@@ -1,16 +1,9 @@
 // Small hand-built models for the engine facades' tests: grid meshes whose
 // cells are split into two counter-clockwise triangles.
 import type { Project } from '../model/project';
-import { getAvailableMaterials } from '../model/material-library';
+import { calculationRegions, engineRecords, type EngineRecords } from '../ui/run/engine-records';
 import type { MeshLists } from './assembler';
-import type {
-  CalcBoundaryCondition,
-  CalcMaterial,
-  CalcRegion,
-  EdgeRef,
-  Point,
-  RegionTriangle,
-} from './worker-protocol';
+import type { CalcBoundaryCondition, CalcRegion, EdgeRef, Point, RegionTriangle } from './worker-protocol';
 
 export function evenly(from: number, to: number, steps: number): number[] {
   const out: number[] = [];
@@ -99,24 +92,6 @@ export function twoMaterialWall(cells: number) {
  * A project's engine records as the calculate panel builds them: the regions
  * of the calculation layers, every boundary condition, the available materials.
  */
-export function engineRecordsOf(project: Project): {
-  regions: CalcRegion[];
-  bcs: CalcBoundaryCondition[];
-  materials: CalcMaterial[];
-} {
-  const active = new Set(project.layers.filter((l) => l.calcActive).map((l) => l.id));
-  return {
-    regions: project.regions
-      .filter((r) => active.has(r.layerId))
-      .map((r) => ({ id: r.id, materialId: r.materialId, vertices: r.vertices })),
-    bcs: project.boundaryConditions.map((c) => ({
-      id: c.id,
-      type: c.type,
-      temperature: c.temperature,
-      filmCoefficient: c.filmCoefficient,
-      tag: c.tag,
-      edges: c.edges,
-    })),
-    materials: getAvailableMaterials(project).map((m) => ({ id: m.id, conductivity: m.conductivity })),
-  };
+export function engineRecordsOf(project: Project): EngineRecords {
+  return engineRecords(project, calculationRegions(project), project.boundaryConditions);
 }
