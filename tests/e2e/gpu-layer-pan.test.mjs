@@ -6,7 +6,7 @@
 import { test } from 'node:test';
 /* global document, window, requestAnimationFrame -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage } from './harness.mjs';
+import { gpuRendererReady, launchBrowser, openPage } from './harness.mjs';
 
 /** In the page: a solved-looking field on a bent grid, shown on the results tab with the wireframe. */
 function bentField({ cells }) {
@@ -90,7 +90,7 @@ test('a map panned by whole pixels shows what a map drawn afresh shows', async (
   const context = await launchBrowser();
   try {
     const { page, consoleErrors } = await openPage(context, '/');
-    await page.waitForFunction(() => window.__korvelEditor?.gpuMeshRenderer?.initialized, null, { timeout: 60000 });
+    await gpuRendererReady(page);
     await page.evaluate(bentField, { cells: 120 });
     await page.click('#tab-bar .tab[data-tab="results"]');
     const frames = () =>

@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 /* global document, window -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage } from './harness.mjs';
+import { gpuRendererReady, launchBrowser, openPage } from './harness.mjs';
 
 /** In the page: the layer's pixels with shared edges stroked once, then with every outline stroked on its own. */
 async function bothWireframes({ cells, mode }) {
@@ -72,7 +72,7 @@ test('the wireframe of shared edges shows the pixels of every triangle outlined 
   const context = await launchBrowser();
   try {
     const { page, consoleErrors } = await openPage(context, '/');
-    await page.waitForFunction(() => window.__korvelEditor?.gpuMeshRenderer?.initialized, null, { timeout: 60000 });
+    await gpuRendererReady(page);
     // Keep the frame renderer from drawing over the layer while it is read.
     await page.evaluate(() => {
       window.__korvelEditor.renderer.renderFrame = () => {};

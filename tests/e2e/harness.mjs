@@ -68,6 +68,10 @@ export async function openPage(context, path = '/e2e.html', { waitUntil = 'load'
 export const editorReady = (page) =>
   page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
 
+/** Resolves once the editor's GPU mesh renderer has set itself up. */
+export const gpuRendererReady = (page) =>
+  page.waitForFunction(() => window.__korvelEditor?.gpuMeshRenderer?.initialized, null, { timeout: 60000 });
+
 /** Resolves once the GPU mesh layer stands first in the canvas box. */
 export const gpuLayerReady = (page) =>
   page.waitForFunction(
