@@ -1,7 +1,8 @@
 /**
  * The bounding box of a vertex ring, kept per ring: the project's rings are
  * immutable, so a box stays right for as long as its ring lives. Pointer
- * work uses the boxes to pass over regions far from the pointer.
+ * work uses the boxes to pass over regions far from the pointer, the region
+ * layer to pass over regions outside the view.
  */
 import { polygonBounds, type Bounds } from '../model/polygon';
 
