@@ -262,14 +262,13 @@ test('every key the shortcut help lists does what it says on the geometry tab', 
 // The WebGPU choice runs in journeys-gpu.test.mjs: on the software adapter it
 // takes minutes, and once is enough.
 for (const solver of ['cholesky', 'cg']) {
-  test(`the validation dialog reports both cases passed with ${solver}`, { timeout: 400000 }, async () => {
-    await withApp({ webgpu: solver === 'cg-webgpu' }, async ({ page }) => {
+  test(`the validation dialog reports both cases passed with ${solver}`, async () => {
+    await withApp({}, async ({ page }) => {
       await menu(page, 'Info', '#btn-validation');
       await page.selectOption('.validation-solver', solver);
       await page.click('.validation-run-btn');
-      // The software WebGPU adapter takes about two minutes for case A.2's iterations.
       await page.waitForSelector('#validation-content .validation-status, #validation-content .validation-error', {
-        timeout: 300000,
+        timeout: 120000,
       });
       const report = await page.evaluate(() => ({
         status: document.querySelector('.validation-status')?.textContent,
@@ -281,7 +280,7 @@ for (const solver of ['cholesky', 'cg']) {
         footer: document.querySelector('.validation-footer')?.textContent,
         button: document.querySelector('.validation-run-btn').textContent,
       }));
-      const label = { cholesky: '🔢 Cholesky', cg: '🔢 CG', 'cg-webgpu': '⚡ WebGPU' }[solver];
+      const label = { cholesky: '🔢 Cholesky', cg: '🔢 CG' }[solver];
       assert.equal(report.error, undefined);
       assert.equal(report.status, 'Solver validated per EN ISO 10211:2017 Annex A');
       assert.deepEqual(report.rows, [
