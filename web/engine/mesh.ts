@@ -8,7 +8,8 @@ import { triangulate, type OutputPoint, type OutputTriangle } from '../triangula
 import type { MeshQuality, Point } from './worker-protocol';
 import { COORDINATE_KEY_DECIMALS, REFINEMENT_VERTEX_BUDGET } from './mesh-settings';
 
-export { REFINEMENT_VERTEX_BUDGET, refinementLevelToEdge } from './mesh-settings';
+// The worker hands this module over whole as its mesher, the level table included.
+export { refinementLevelToEdge } from './mesh-settings';
 
 export const MESHING_UNAVAILABLE = 'Meshing unavailable: triangulation WASM failed to load';
 

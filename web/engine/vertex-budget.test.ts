@@ -2,7 +2,7 @@
 // mesh panel can tell the user that the mesh is coarser than asked.
 import { expect, it } from 'vitest';
 import { rectangle } from './analysis-test-models';
-import { REFINEMENT_VERTEX_BUDGET } from './mesh';
+import { REFINEMENT_VERTEX_BUDGET } from './mesh-settings';
 import { standInEngine } from './stand-in-engine';
 import { createRequestHandler, type EngineMesh, type WorkerEngine } from './worker-requests';
 import type { CalcRegion, WorkerReply } from './worker-protocol';

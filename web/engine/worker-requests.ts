@@ -4,7 +4,8 @@
 // final reply per request, one request at a time in arrival order.
 import { errorTypeOf } from './errors';
 import { MESH_PROGRESS_TEXT } from './worker-protocol';
-import { coordinateKey, REFINEMENT_VERTEX_BUDGET } from './mesh';
+import { coordinateKey } from './mesh';
+import { REFINEMENT_VERTEX_BUDGET } from './mesh-settings';
 import { meshFingerprint, type FingerprintSettings } from './mesh-fingerprint';
 import type {
   CalcBoundaryCondition,
