@@ -2,9 +2,9 @@
 // Chromium: the mouse, the keyboard, the wheel and touch through the DevTools
 // protocol. The page's editor is only read, to check what the input did.
 import { after, before, test } from 'node:test';
-/* global window, localStorage, requestAnimationFrame -- page.evaluate bodies run in the browser */
+/* global window, localStorage -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
-import { editorReady, gpuLayerReady, launchBrowser, modelToClient, openPage } from './harness.mjs';
+import { editorReady, gpuLayerReady, launchBrowser, modelToClient, nextFrames, openPage } from './harness.mjs';
 
 let context;
 
@@ -24,7 +24,7 @@ async function openApp() {
   // The GPU layer starts asynchronously and the panels settle after start-up:
   // measure the canvas only once nothing moves it any more.
   await gpuLayerReady(opened.page);
-  await opened.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  await nextFrames(opened.page);
   return opened;
 }
 

@@ -7,7 +7,7 @@ import { test } from 'node:test';
 /* global document, window, requestAnimationFrame, getComputedStyle -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
-import { gpuLayerReady, launchBrowser, openPage, readPixels } from './harness.mjs';
+import { gpuLayerReady, launchBrowser, nextFrames, openPage, readPixels } from './harness.mjs';
 
 mkdirSync('build/e2e', { recursive: true });
 
@@ -24,9 +24,6 @@ async function withApp(options, body) {
     await context.close();
   }
 }
-
-const nextFrames = (page) =>
-  page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 
 /** The canvas' place in the window. */
 const canvasBox = (page) =>

@@ -4,9 +4,9 @@
 // one a map drawn afresh at the same view shows, the mesh's edge and the
 // wireframe included, within the antialiasing of lines cut at a strip.
 import { test } from 'node:test';
-/* global document, window, requestAnimationFrame -- page.evaluate bodies run in the browser */
+/* global document, window -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
-import { gpuRendererReady, launchBrowser, openPage } from './harness.mjs';
+import { gpuRendererReady, launchBrowser, nextFrames, openPage } from './harness.mjs';
 
 /** In the page: a solved-looking field on a bent grid, shown on the results tab with the wireframe. */
 function bentField({ cells }) {
@@ -93,9 +93,7 @@ test('a map panned by whole pixels shows what a map drawn afresh shows', async (
     await gpuRendererReady(page);
     await page.evaluate(bentField, { cells: 120 });
     await page.click('#tab-bar .tab[data-tab="results"]');
-    const frames = () =>
-      page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-    await frames();
+    await nextFrames(page);
     const box = await page.evaluate(() => {
       const r = document.getElementById('main-canvas').getBoundingClientRect();
       return { x: r.left, y: r.top, width: r.width, height: r.height };
@@ -112,7 +110,7 @@ test('a map panned by whole pixels shows what a map drawn afresh shows', async (
       [25, 40],
     ]) {
       await page.mouse.move(start.x + dx, start.y + dy);
-      await frames();
+      await nextFrames(page);
     }
     await page.mouse.up({ button: 'middle' });
     const r = await page.evaluate(shownAndFresh);

@@ -1,6 +1,6 @@
 // Shared set-up of the end-to-end tests: a real headless Chromium driven by
 // Playwright-core, with a fresh profile for every launch.
-/* global document, window, Image -- readPixels and the waits' checks run in the browser through page.evaluate */
+/* global document, window, Image, requestAnimationFrame -- readPixels and the waits' checks run in the browser through page.evaluate */
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -79,6 +79,10 @@ export const gpuLayerReady = (page) =>
     null,
     { timeout: 60000 },
   );
+
+/** Resolves after two animation frames of the page: whatever a change asked to draw is drawn. */
+export const nextFrames = (page) =>
+  page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 
 /**
  * Runs `body` on a fresh browser and the started editor. Every confirmation

@@ -1,10 +1,10 @@
 // The page's shell in a real headless Chromium: start-up, language, theme and
 // the GPU layer's temperature map.
 import { test } from 'node:test';
-/* global document, window, location, localStorage, getComputedStyle, requestAnimationFrame -- page.evaluate bodies run in the browser */
+/* global document, window, location, localStorage, getComputedStyle -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
-import { gpuLayerReady, launchBrowser, openPage, readPixels } from './harness.mjs';
+import { gpuLayerReady, launchBrowser, nextFrames, openPage, readPixels } from './harness.mjs';
 
 const POLISH_TABS = ['Geometria', 'Materiały', 'Warunki brzegowe', 'Siatka', 'Obliczenia', 'Wyniki', 'Arkusze'];
 const ENGLISH_TABS = ['Geometry', 'Materials', 'Boundary', 'Mesh', 'Calculate', 'Results', 'Sheets'];
@@ -144,9 +144,9 @@ test('auto follows the system colour scheme; light and dark do not', async () =>
     });
     assert.equal((await themeColours(page)).textDim, '#779');
     await page.emulateMedia({ colorScheme: 'light' });
-    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    await nextFrames(page);
     await page.emulateMedia({ colorScheme: 'dark' });
-    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    await nextFrames(page);
     assert.deepEqual(await page.evaluate(() => window.__themeEvents), ['auto', 'light']);
     assert.equal((await themeColours(page)).background, 'rgb(240, 240, 245)');
 
