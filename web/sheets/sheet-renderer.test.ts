@@ -3,27 +3,9 @@ import { Editor } from '../model/editor';
 import { createDefaultProject } from '../model/project';
 import { sampleResults } from '../model/sample-results';
 import { Viewport } from '../model/viewport';
+import { recordingContext } from '../render/test-context';
 import { SheetRenderer } from './sheet-renderer';
 import { testSheet } from './test-sheets';
-
-/** A 2D context that accepts every call and counts the texts written. */
-function permissiveContext(): { ctx: CanvasRenderingContext2D; texts: string[] } {
-  const texts: string[] = [];
-  const state: Record<string | symbol, unknown> = {};
-  const ctx = new Proxy(state, {
-    get: (target, name) => {
-      if (name === 'fillText') return (text: string) => texts.push(text);
-      if (name === 'measureText') return (text: string) => ({ width: 6 * text.length });
-      if (name in target) return target[name];
-      return () => undefined;
-    },
-    set: (target, name, value) => {
-      target[name] = value;
-      return true;
-    },
-  });
-  return { ctx: ctx as unknown as CanvasRenderingContext2D, texts };
-}
 
 describe('sheet renderer', () => {
   it('leaves out an element a file gave no fields and draws the rest, reporting it once', () => {
@@ -41,11 +23,12 @@ describe('sheet renderer', () => {
     camera.resize(800, 600);
     const renderer = new SheetRenderer();
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
-    const { ctx, texts } = permissiveContext();
+    const { ctx, calls } = recordingContext();
     renderer.render(ctx, 800, 600, sheet, camera, editor, null);
     renderer.render(ctx, 800, 600, sheet, camera, editor, null);
     expect(errors).toHaveBeenCalledTimes(1);
     errors.mockRestore();
+    const texts = calls.filter((call) => call.op === 'fillText').map((call) => call.args[0]);
     expect(texts).toContain('U-factor');
     expect(texts).toContain('Łódź');
     // The table's drawn box is what a press finds, in sheet mm from its anchor.
