@@ -7,26 +7,11 @@
  * stage afresh.
  */
 import type { Application, Container, RenderTexture, Sprite } from 'pixi.js';
-import { uncoveredStrips, wholePixelShift, type SceneCamera, type Strip } from './scene-cache';
+import { disjointStrips, wholePixelShift, type SceneCamera } from './scene-cache';
 
 type PixiModule = typeof import('pixi.js');
 
 const CLEAR: [number, number, number, number] = [0, 0, 0, 0];
-
-/**
- * The uncovered strips without overlap: a strip drawn over another would
- * blend its translucent pixels twice. The row strip leaves out the columns
- * of the column strip.
- */
-export function disjointStrips(dx: number, dy: number, width: number, height: number): Strip[] {
-  const strips = uncoveredStrips(dx, dy, width, height);
-  const column = strips.find((s) => s.height === height && s.width < width);
-  return strips.map((s) => {
-    if (s === column || !column) return s;
-    const x = column.x === 0 ? column.width : 0;
-    return { x, y: s.y, width: s.width - column.width, height: s.height };
-  });
-}
 
 export class KeptPicture {
   private front: RenderTexture | null = null;

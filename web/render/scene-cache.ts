@@ -54,6 +54,21 @@ export function uncoveredStrips(dx: number, dy: number, width: number, height: n
   return strips;
 }
 
+/**
+ * The uncovered strips without overlap: a strip drawn over another would
+ * blend its translucent pixels twice. The row strip leaves out the columns
+ * of the column strip.
+ */
+export function disjointStrips(dx: number, dy: number, width: number, height: number): Strip[] {
+  const strips = uncoveredStrips(dx, dy, width, height);
+  const column = strips.find((s) => s.height === height && s.width < width);
+  return strips.map((s) => {
+    if (s === column || !column) return s;
+    const x = column.x === 0 ? column.width : 0;
+    return { x, y: s.y, width: s.width - column.width, height: s.height };
+  });
+}
+
 interface Layer {
   canvas: HTMLCanvasElement;
   ctx: CanvasRenderingContext2D;
@@ -103,7 +118,7 @@ export class SceneCache {
         back.ctx.setTransform(1, 0, 0, 1, 0, 0);
         back.ctx.clearRect(0, 0, width, height);
         back.ctx.drawImage(front.canvas, shift.dx, shift.dy);
-        for (const strip of uncoveredStrips(shift.dx, shift.dy, width, height)) {
+        for (const strip of disjointStrips(shift.dx, shift.dy, width, height)) {
           back.ctx.save();
           back.ctx.beginPath();
           back.ctx.rect(strip.x, strip.y, strip.width, strip.height);
