@@ -7,7 +7,17 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { calculate, chooseFile, download, editorReady, menu, readPixels, status, withApp } from './harness.mjs';
+import {
+  calculate,
+  chooseFile,
+  download,
+  editorReady,
+  loadExample,
+  menu,
+  readPixels,
+  status,
+  withApp,
+} from './harness.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const scratch = mkdtempSync(join(tmpdir(), 'korvel-files-'));
@@ -24,18 +34,7 @@ const EXAMPLES = [
   ['9. Spacer (THMX)', 'examples/Spacer_CMA.thmx'],
 ];
 
-/** Chooses an example entry and waits until it has loaded. */
-async function loadExample(page, text) {
-  await example(page, text);
-  await waitForStatus(page, 'Loaded "');
-}
-
-const example = (page, text) => menu(page, 'File', `.example-file-btn:text-is("${text}")`, 'Example Files ▸');
 const regionCount = (page) => page.evaluate(() => window.__korvelEditor.project.regions.length);
-const waitForStatus = (page, start) =>
-  page.waitForFunction((s) => document.getElementById('status-message').textContent.startsWith(s), start, {
-    timeout: 60000,
-  });
 
 test('Save downloads the project, Open reads it back through the file chooser after asking', async () => {
   await withApp({}, async ({ page, asked }) => {
@@ -97,8 +96,7 @@ for (const [text, file] of EXAMPLES) {
     { skip: present ? false : `${file} is not in the examples yet` },
     async () => {
       await withApp({}, async ({ page, asked }) => {
-        await example(page, text);
-        await waitForStatus(page, 'Loaded "');
+        await loadExample(page, text);
         assert.equal(await status(page), `Loaded "${text.replace(/^\d+\.\s*/, '')}"`);
         assert.ok((await regionCount(page)) > 0);
         assert.deepEqual(asked, []);

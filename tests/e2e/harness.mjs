@@ -167,6 +167,14 @@ export async function chooseFile(page, click, path) {
   await chooser.setFiles(path);
 }
 
+/** Chooses the File menu's example entry `text` and waits until the example has loaded. */
+export async function loadExample(page, text) {
+  await menu(page, 'File', `.example-file-btn:text-is("${text}")`, 'Example Files ▸');
+  await page.waitForFunction(() => document.getElementById('status-message').textContent.startsWith('Loaded "'), null, {
+    timeout: 60000,
+  });
+}
+
 /** The window point of a model point (mm) on the main canvas, through the page's camera. */
 export function modelToClient(page, x, y) {
   return page.evaluate(

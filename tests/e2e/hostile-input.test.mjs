@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { chooseFile, menu, withApp } from './harness.mjs';
+import { chooseFile, loadExample, menu, withApp } from './harness.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const scratch = mkdtempSync(join(tmpdir(), 'korvel-hostile-'));
@@ -26,10 +26,7 @@ const openFile = (page, path) => chooseFile(page, () => menu(page, 'File', '#btn
 const regionIds = (page) => page.evaluate(() => window.__korvelEditor.project.regions.map((r) => r.id));
 const waitFor = (page, check, arg) => page.waitForFunction(check, arg, { timeout: 60000 });
 
-async function loadWall(page) {
-  await menu(page, 'File', '.example-file-btn:text-is("1. Insulated Wall Section")', 'Example Files ▸');
-  await waitFor(page, () => document.getElementById('status-message').textContent.startsWith('Loaded "'));
-}
+const loadWall = (page) => loadExample(page, '1. Insulated Wall Section');
 
 const refusedFiles = [
   [
