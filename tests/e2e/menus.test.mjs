@@ -3,8 +3,11 @@
 import { test } from 'node:test';
 /* global document, window, getComputedStyle, localStorage */
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 import { chooseFile, editorReady, menu, status, withApp } from './harness.mjs';
 
+const root = resolve(import.meta.dirname, '../..');
 const editorState = (page, read) => page.evaluate(read);
 
 /** Draws a rectangle with the rectangle tool between two canvas points. */
@@ -318,9 +321,6 @@ test('the validation dialog loads case 2 solved, asking first over a drawing', a
 
 test('the File entries of the exchange formats and the PDF act: downloads, file choosers and the DWG message', async () => {
   await withApp({}, async ({ page, asked }) => {
-    const { readFileSync } = await import('node:fs');
-    const { join, resolve } = await import('node:path');
-    const root = resolve(import.meta.dirname, '../..');
     await menu(page, 'File', '.example-file-btn:text-is("1. Insulated Wall Section")', 'Example Files ▸');
     await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 3);
 
