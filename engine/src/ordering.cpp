@@ -2,16 +2,16 @@
 
 #include <utility>
 
-#include "korvel/engine/minimum_degree.hpp"
+#include "korvel/engine/minimum_fill.hpp"
 #include "korvel/engine/sparse_graph.hpp"
 #include "korvel/engine/vertex_separator.hpp"
 
 namespace korvel::engine {
 namespace {
 
-constexpr std::size_t kLeafSize = 200;  // pieces this small are ordered by exact minimum degree
+constexpr std::size_t kLeafSize = 300;  // pieces this small are ordered by minimum fill
 
-static_assert(kLeafSize <= kMinimumDegreeLimit);
+static_assert(kLeafSize <= kMinimumFillLimit);
 
 // Nested dissection: each piece is split by a vertex separator, the two
 // sides are ordered first (recursively) and the separator last, so that
@@ -96,14 +96,14 @@ class Dissection {
     std::vector<std::int32_t> nodes = piece.nodes;
     ++stamp_;
     for (std::int32_t v : nodes) mark_[static_cast<std::size_t>(v)] = stamp_;
-    for (std::size_t k = 0; k < piece.nodes.size() && nodes.size() < kMinimumDegreeLimit; ++k) {
+    for (std::size_t k = 0; k < piece.nodes.size() && nodes.size() < kMinimumFillLimit; ++k) {
       for (std::int32_t m : g_.neighbours(piece.nodes[k])) {
-        if (mark_[static_cast<std::size_t>(m)] == stamp_ || nodes.size() == kMinimumDegreeLimit) continue;
+        if (mark_[static_cast<std::size_t>(m)] == stamp_ || nodes.size() == kMinimumFillLimit) continue;
         mark_[static_cast<std::size_t>(m)] = stamp_;
         nodes.push_back(m);
       }
     }
-    const auto leaf = minimumDegreeOrder(inducedSubgraph(g_, nodes, localOf_), piece.nodes.size());
+    const auto leaf = minimumFillOrder(inducedSubgraph(g_, nodes, localOf_), piece.nodes.size());
     for (std::size_t k = 0; k < leaf.size(); ++k)
       order_[piece.first + k] = nodes[static_cast<std::size_t>(leaf[k])];
   }

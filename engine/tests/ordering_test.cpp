@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine_failure_matchers.hpp"
-#include "korvel/engine/minimum_degree.hpp"
+#include "korvel/engine/minimum_fill.hpp"
 #include "korvel/engine/ordering.hpp"
 #include "korvel/engine/sparse_graph.hpp"
 #include "korvel/engine/vertex_separator.hpp"
@@ -144,14 +144,24 @@ TEST(VertexSeparator, LeavesAGraphInPiecesAlone) {
   EXPECT_TRUE(vertexSeparator(g).empty());
 }
 
-TEST(MinimumDegree, EliminatesLeavesBeforeTheirHubAndNeverTheBorder) {
+TEST(MinimumFill, PrefersANodeThatAddsNoJoinsToOneOfLeastDegree) {
+  // A four-node ring (degree 2, each elimination joins two nodes) beside a
+  // four-node clique (degree 3, eliminating adds nothing): the clique goes
+  // first, and once the ring has one join its nodes follow in turn.
+  const std::vector<IndexPair> edges = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5},
+                                        {4, 6}, {4, 7}, {5, 6}, {5, 7}, {6, 7}};
+  const SparseGraph g = graphFromPairs(edges, 8, PairDirection::BothWays);
+  EXPECT_EQ(minimumFillOrder(g, 8), (std::vector<std::int32_t>{4, 5, 6, 7, 0, 1, 2, 3}));
+}
+
+TEST(MinimumFill, EliminatesLeavesBeforeTheirHubAndNeverTheBorder) {
   // A star: hub 0 with leaves 1..4; node 5 is a border node joined to leaf 4.
   const std::vector<IndexPair> edges = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {4, 5}};
   const SparseGraph g = graphFromPairs(edges, 6, PairDirection::BothWays);
-  EXPECT_EQ(minimumDegreeOrder(g, 5), (std::vector<std::int32_t>{1, 2, 3, 0, 4}));
+  EXPECT_EQ(minimumFillOrder(g, 5), (std::vector<std::int32_t>{1, 2, 3, 0, 4}));
   // Without the border, leaf 4 ties with the others and the lowest goes first.
-  EXPECT_EQ(minimumDegreeOrder(g, 6), (std::vector<std::int32_t>{1, 2, 3, 0, 4, 5}));
-  EXPECT_TRUE(testing::failureOf([&] { minimumDegreeOrder(g, 7); }));
+  EXPECT_EQ(minimumFillOrder(g, 6), (std::vector<std::int32_t>{1, 2, 3, 0, 4, 5}));
+  EXPECT_TRUE(testing::failureOf([&] { minimumFillOrder(g, 7); }));
 }
 
 TEST(FillReducingOrder, IsAPermutationOfGraphsInPiecesAndWithLoneNodes) {

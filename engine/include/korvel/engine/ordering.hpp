@@ -1,5 +1,5 @@
 // A fill-reducing elimination order for the direct solve: nested dissection
-// with breadth-first level separators, small pieces by minimum degree. On the
+// with breadth-first level separators, small pieces by minimum fill. On the
 // meshes of building details it keeps the factor far sparser than a
 // Cuthill-McKee numbering, and the solution is the same up to rounding.
 #pragma once
