@@ -69,23 +69,43 @@ KORVEL_ALSO_WITH_POPCNT std::vector<std::int32_t> minimumFillOrder(const SparseG
   if (size > kMinimumFillLimit || eliminable > size) throwPlain("Ordering: the leaf is too large");
   const std::size_t words = (size + 63) / 64;
 
+  // Each border node is numbered right after its first eliminable neighbour,
+  // so that a node's neighbours lie in few words of its row.
+  std::vector<std::int32_t> idOf(size, -1), nodeOf;
+  nodeOf.reserve(size);
+  const auto number = [&](std::size_t v) {
+    idOf[v] = static_cast<std::int32_t>(nodeOf.size());
+    nodeOf.push_back(static_cast<std::int32_t>(v));
+  };
+  for (std::size_t a = 0; a < eliminable; ++a) {
+    number(a);
+    for (std::int32_t m : graph.neighbours(static_cast<std::int32_t>(a))) {
+      if (static_cast<std::size_t>(m) >= eliminable && idOf[static_cast<std::size_t>(m)] < 0)
+        number(static_cast<std::size_t>(m));
+    }
+  }
+  for (std::size_t v = eliminable; v < size; ++v) {
+    if (idOf[v] < 0) number(v);
+  }
+
   // Row a: the nodes joined to eliminable node a in the elimination graph so
   // far. Border nodes have no row: whether two of them are joined is not
   // known here, and they count as joined (they lie in separators, which fill
   // in anyway).
-  BitRows rows(eliminable, words);
-  for (std::size_t a = 0; a < eliminable; ++a) {
-    for (std::int32_t m : graph.neighbours(static_cast<std::int32_t>(a)))
-      BitRows::set(rows.row(a), static_cast<std::size_t>(m));
-  }
+  BitRows rows(size, words);
   std::vector<std::uint64_t> remaining(words, 0), candidates(words, 0), clique(words, 0), outside(words, 0),
-      near(words, 0);
+      near(words, 0), changed(words, 0);
+  for (std::size_t a = 0; a < eliminable; ++a) {
+    const auto id = static_cast<std::size_t>(idOf[a]);
+    BitRows::set(candidates.data(), id);
+    for (std::int32_t m : graph.neighbours(static_cast<std::int32_t>(a)))
+      BitRows::set(rows.row(id), static_cast<std::size_t>(idOf[static_cast<std::size_t>(m)]));
+  }
   for (std::size_t a = 0; a < size; ++a) BitRows::set(remaining.data(), a);
-  for (std::size_t a = 0; a < eliminable; ++a) BitRows::set(candidates.data(), a);
 
   // The joins eliminating a would add, counted twice between two eliminable
   // nodes and once between one and the border (so the border weighs less).
-  std::vector<int> degree(eliminable), fill(eliminable);
+  std::vector<int> degree(size), fill(size);
   const auto measure = [&](std::size_t a) {
     const std::uint64_t* r = rows.row(a);
     int d = 0;
@@ -96,10 +116,8 @@ KORVEL_ALSO_WITH_POPCNT std::vector<std::int32_t> minimumFillOrder(const SparseG
     }
     int missing = 0;
     for (std::size_t w = lo; w < hi; ++w) {
-      for (std::uint64_t left = near[w]; left; left &= left - 1) {
-        const std::size_t c = w * 64 + static_cast<std::size_t>(std::countr_zero(left));
-        if (c >= eliminable) break;
-        const std::uint64_t* rc = rows.row(c);
+      for (std::uint64_t left = near[w] & candidates[w]; left; left &= left - 1) {
+        const std::uint64_t* rc = rows.row(w * 64 + static_cast<std::size_t>(std::countr_zero(left)));
         for (std::size_t v = lo; v < hi; ++v) missing += std::popcount(near[v] & ~rc[v]);
         --missing;  // c itself
       }
@@ -108,18 +126,19 @@ KORVEL_ALSO_WITH_POPCNT std::vector<std::int32_t> minimumFillOrder(const SparseG
     fill[a] = missing;
   };
   // Least fill first, then least degree, then the lower node.
-  LeastKey least(eliminable);
+  LeastKey least(size);
   const auto rank = [&](std::size_t a) {
-    least.set(a, static_cast<std::uint64_t>(fill[a]) << 40 | static_cast<std::uint64_t>(degree[a]) << 20 | a);
+    least.set(a, static_cast<std::uint64_t>(fill[a]) << 40 | static_cast<std::uint64_t>(degree[a]) << 20 |
+                     static_cast<std::uint64_t>(nodeOf[a]));
   };
-  for (std::size_t a = 0; a < eliminable; ++a) measure(a), rank(a);
+  rows.forEach(candidates.data(), [&](std::size_t a) { measure(a), rank(a); });
 
   std::vector<std::int32_t> order(eliminable);
-  std::vector<std::size_t> changed, members;
+  std::vector<std::size_t> members;
   for (std::size_t k = 0; k < eliminable; ++k) {
-    const std::size_t best = least.least() & 0xFFFFF;
+    const std::size_t best = static_cast<std::size_t>(idOf[least.least() & 0xFFFFF]);
     least.set(best, LeastKey::kNone);
-    order[k] = static_cast<std::int32_t>(best);
+    order[k] = nodeOf[best];
     BitRows::clear(remaining.data(), best);
     BitRows::clear(candidates.data(), best);
     // Eliminating `best` joins its remaining neighbours into a clique. They
@@ -136,21 +155,38 @@ KORVEL_ALSO_WITH_POPCNT std::vector<std::int32_t> minimumFillOrder(const SparseG
       for (std::uint64_t left = clique[w] & candidates[w]; left; left &= left - 1)
         members.push_back(w * 64 + static_cast<std::size_t>(std::countr_zero(left)));
     }
+    if (fill[best] == 0) {
+      // The clique was one already: nothing is joined, and each of its nodes
+      // only loses the joins best lacked to its neighbours outside, both ways.
+      for (std::size_t u : members) {
+        const std::uint64_t* ru = rows.row(u);
+        int rest = 0;
+        for (std::size_t v = 0; v < words; ++v) {
+          const std::uint64_t r = ru[v] & remaining[v] & ~clique[v];
+          rest += std::popcount(r) + std::popcount(r & candidates[v]);
+        }
+        fill[u] -= rest;
+        degree[u] -= 1;
+        rank(u);
+      }
+      continue;
+    }
     for (std::size_t u : members) {
       const std::uint64_t* ru = rows.row(u);
       for (std::size_t w = lo; w < hi; ++w) {
         std::uint64_t joined = clique[w] & ~ru[w];
         for (; joined; joined &= joined - 1) {
           const std::size_t x = w * 64 + static_cast<std::size_t>(std::countr_zero(joined));
-          if (x < eliminable) {
+          if (candidates[w] >> (x % 64) & 1) {
             if (x <= u) continue;  // the pair is met from x's side too: once is enough
             const std::uint64_t* rx = rows.row(x);
             for (std::size_t v = 0; v < words; ++v) near[v] = ru[v] & rx[v] & outside[v];
-            rows.forEach(near.data(), [&](std::size_t a) { fill[a] -= 2, changed.push_back(a); });
+            for (std::size_t v = 0; v < words; ++v) changed[v] |= near[v];
+            rows.forEach(near.data(), [&](std::size_t a) { fill[a] -= 2; });
           } else {
             for (std::size_t v = 0; v < words; ++v) near[v] = ru[v] & outside[v];
             rows.forEach(near.data(), [&](std::size_t a) {
-              if (rows.row(a)[w] >> (x % 64) & 1) fill[a] -= 1, changed.push_back(a);
+              if (rows.row(a)[w] >> (x % 64) & 1) fill[a] -= 1, BitRows::set(changed.data(), a);
             });
           }
         }
@@ -161,8 +197,8 @@ KORVEL_ALSO_WITH_POPCNT std::vector<std::int32_t> minimumFillOrder(const SparseG
       for (std::size_t v = lo; v < hi; ++v) r[v] |= clique[v];
       BitRows::clear(r, u);
     }
-    for (std::size_t a : changed) rank(a);
-    changed.clear();
+    rows.forEach(changed.data(), rank);
+    std::fill(changed.begin(), changed.end(), 0);
     for (std::size_t u : members) measure(u), rank(u);
   }
   return order;

@@ -87,13 +87,21 @@ SparseGraph inducedSubgraph(const SparseGraph& graph, std::span<const std::int32
     localOf[static_cast<std::size_t>(nodes[k])] = static_cast<std::int32_t>(k);
   SparseGraph g;
   g.start.assign(nodes.size() + 1, 0);
+  // Room for every neighbour, so that the loop only stores (the dissection
+  // builds these for every piece, and pushes were most of the cost).
+  std::size_t room = 0;
+  for (std::int32_t v : nodes) room += graph.neighbours(v).size();
+  g.adjacency.resize(room);
+  std::int32_t* out = g.adjacency.data();
+  std::int32_t count = 0;
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     for (std::int32_t m : graph.neighbours(nodes[k])) {
       const std::int32_t local = localOf[static_cast<std::size_t>(m)];
-      if (local >= 0) g.adjacency.push_back(local);
+      if (local >= 0) out[count++] = local;
     }
-    g.start[k + 1] = static_cast<std::int32_t>(g.adjacency.size());
+    g.start[k + 1] = count;
   }
+  g.adjacency.resize(static_cast<std::size_t>(count));
   for (std::int32_t v : nodes) localOf[static_cast<std::size_t>(v)] = -1;
   return g;
 }

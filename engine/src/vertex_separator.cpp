@@ -65,15 +65,22 @@ std::vector<Side> cutAtLevel(const SparseGraph& graph, const std::vector<std::in
 // must all be -1; `visit` receives the nodes in the order met. The depth.
 std::int32_t walkLevels(const SparseGraph& graph, std::span<const std::int32_t> roots,
                         std::vector<std::int32_t>& level, std::vector<std::int32_t>& visit) {
-  visit.assign(roots.begin(), roots.end());
-  for (std::int32_t root : roots) level[at(root)] = 0;
-  for (std::size_t head = 0; head < visit.size(); ++head) {
-    const std::int32_t v = visit[head];
+  // Sized for every node up front, so that the loop only stores (a push
+  // would reload the vector's end at every neighbour).
+  visit.resize(static_cast<std::size_t>(graph.size()));
+  std::size_t tail = 0;
+  std::int32_t* met = visit.data();
+  std::int32_t* depthOf = level.data();
+  for (std::int32_t root : roots) depthOf[root] = 0, met[tail++] = root;
+  for (std::size_t head = 0; head < tail; ++head) {
+    const std::int32_t v = met[head];
+    const std::int32_t next = depthOf[v] + 1;
     for (std::int32_t m : graph.neighbours(v)) {
-      if (level[at(m)] < 0) level[at(m)] = level[at(v)] + 1, visit.push_back(m);
+      if (depthOf[m] < 0) depthOf[m] = next, met[tail++] = m;
     }
   }
-  return level[at(visit.back())] + 1;
+  visit.resize(tail);
+  return depthOf[visit.back()] + 1;
 }
 
 // Levels from a whole front, the deepest level of a walk from a node far
