@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "korvel/engine/in_runs.hpp"
 #include "korvel/engine/minimum_fill.hpp"
 #include "korvel/engine/sparse_graph.hpp"
 #include "korvel/engine/vertex_separator.hpp"
@@ -25,11 +26,13 @@ class Dissection {
     std::vector<std::int32_t> all(order_.size());
     for (std::size_t v = 0; v < all.size(); ++v) all[v] = static_cast<std::int32_t>(v);
     tasks_.push_back(Piece{std::move(all), 0});
-    while (!tasks_.empty()) {
+    inSteps([&] {
+      if (tasks_.empty()) return false;
       Piece piece = std::move(tasks_.back());
       tasks_.pop_back();
       split(piece);
-    }
+      return true;
+    });
     return std::move(order_);
   }
 

@@ -24,4 +24,18 @@ void inRuns(std::size_t n, std::size_t run, const Body& body) {
   if (i < n) runOf(body, i, n);
 }
 
+template <typename Step>
+[[gnu::noinline]] bool stepOf(const Step& step) {
+  return step();
+}
+
+// step() until it returns false, each step a call of its own (for work that
+// comes as a queue rather than a count).
+template <typename Step>
+void inSteps(const Step& step) {
+  if (!stepOf(step)) return;
+  while (stepOf(step)) {
+  }
+}
+
 }  // namespace korvel::engine
