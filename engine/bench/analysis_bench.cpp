@@ -108,6 +108,7 @@ void BM_Ldlt(benchmark::State& state) {
   label(state, d);
   peakCounter(state, before);
   state.counters["fill_L"] = static_cast<double>(fill);
+  state.counters["fill_per_row"] = static_cast<double>(fill) / static_cast<double>(s.N);
 }
 
 // The direct solve under the Cuthill-McKee numbering instead, read the
