@@ -48,7 +48,7 @@ class Dissection {
       return;
     }
     const SparseGraph local = inducedSubgraph(g_, piece.nodes, localOf_);
-    const std::vector<Side> side = vertexSeparator(local);
+    const std::vector<Side> side = vertexSeparator(local, scratch_);
     if (side.empty()) {
       splitComponents(piece, local);
       return;
@@ -117,6 +117,7 @@ class Dissection {
   std::int32_t stamp_ = 0;
   std::vector<std::int32_t> localOf_;
   std::vector<Piece> tasks_;
+  SeparatorScratch scratch_;
 };
 
 }  // namespace

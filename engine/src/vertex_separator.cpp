@@ -86,11 +86,14 @@ std::int32_t walkLevels(const SparseGraph& graph, std::span<const std::int32_t> 
 // Levels from a whole front, the deepest level of a walk from a node far
 // out: they run parallel to it where those of one node are arcs, and often
 // cross a piece by a straighter, shorter way.
-std::vector<Side> frontSeparator(const SparseGraph& graph, const std::vector<std::int32_t>& front) {
-  const auto n = static_cast<std::size_t>(graph.size());
-  std::vector<std::int32_t> level(n, -1), visit;
+std::vector<Side> frontSeparator(const SparseGraph& graph, const std::vector<std::int32_t>& front,
+                                 SeparatorScratch& scratch) {
+  std::vector<std::int32_t>& level = scratch.level[0];
+  std::vector<std::int32_t>& visit = scratch.visit[0];
   const std::int32_t depth = walkLevels(graph, front, level, visit);
-  return cutAtLevel(graph, level, visit, depth);
+  std::vector<Side> side = cutAtLevel(graph, level, visit, depth);
+  for (std::int32_t v : visit) level[at(v)] = -1;
+  return side;
 }
 
 // The cut of the breadth-first levels from a node far out in the graph (a
@@ -98,11 +101,27 @@ std::vector<Side> frontSeparator(const SparseGraph& graph, const std::vector<std
 // level while the depth grows). From a corner the levels are arcs, so a
 // level short of the middle is often the shorter cut. `front` receives the
 // deepest level.
-std::vector<Side> levelSeparator(const SparseGraph& graph, std::vector<std::int32_t>& front) {
+std::vector<Side> levelSeparator(const SparseGraph& graph, std::vector<std::int32_t>& front,
+                                 SeparatorScratch& scratch) {
   const auto n = static_cast<std::size_t>(graph.size());
   // The structure in use and the one before it, so that a restart that
   // found no deeper structure can be undone without walking again.
-  std::vector<std::int32_t> level(n, -1), visit, previousLevel(n, -1), previousVisit;
+  std::vector<std::int32_t>& level = scratch.level[0];
+  std::vector<std::int32_t>& previousLevel = scratch.level[1];
+  std::vector<std::int32_t>& visit = scratch.visit[0];
+  std::vector<std::int32_t>& previousVisit = scratch.visit[1];
+  previousVisit.clear();
+  // Both level arrays go back to all -1, whichever way this returns.
+  struct Reset {
+    std::vector<std::int32_t>* level[2];
+    std::vector<std::int32_t>* visit[2];
+    ~Reset() {
+      for (int k = 0; k < 2; ++k) {
+        for (std::int32_t v : *visit[k]) (*level[k])[at(v)] = -1;
+        visit[k]->clear();
+      }
+    }
+  } reset{{&level, &previousLevel}, {&visit, &previousVisit}};
   const auto levels = [&](std::int32_t root) {
     std::swap(level, previousLevel);
     std::swap(visit, previousVisit);
@@ -139,8 +158,8 @@ std::vector<Side> levelSeparator(const SparseGraph& graph, std::vector<std::int3
 // (entries whose gain changed are left behind and skipped when met).
 class SeparatorRefiner {
  public:
-  SeparatorRefiner(const SparseGraph& g, std::vector<Side>& side)
-      : g_(g), side_(side), pulledFrom_(2 * side.size(), 0), lockedAt_(side.size(), 0) {
+  SeparatorRefiner(const SparseGraph& g, std::vector<Side>& side, SeparatorScratch& scratch)
+      : g_(g), side_(side), pulledFrom_(scratch.pulled), lockedAt_(scratch.lockedAt), pass_(scratch.pass) {
     limit_ = static_cast<std::int64_t>(kLargestSide * static_cast<double>(side.size()));
     for (std::int32_t v = 0; v < g_.size(); ++v) {
       ++weight_[index(side_[at(v)])];
@@ -305,9 +324,11 @@ class SeparatorRefiner {
 
   const SparseGraph& g_;
   std::vector<Side>& side_;
-  std::vector<std::int32_t> pulledFrom_;
-  std::vector<std::int32_t> lockedAt_;
-  std::int32_t pass_ = 0;
+  // Kept from piece to piece: every entry read is written first in its
+  // pass, and the marks of earlier passes are all below the current one.
+  std::vector<std::int32_t>& pulledFrom_;
+  std::vector<std::int32_t>& lockedAt_;
+  std::int32_t& pass_;
   std::int64_t limit_ = 0;
   std::int64_t weight_[3] = {0, 0, 0};
   std::vector<std::vector<std::int32_t>> buckets_[2];
@@ -323,16 +344,24 @@ class SeparatorRefiner {
 // The cuts from a node far out and from the front beyond it, each refined;
 // the lighter one is kept (a split first, then fewer separator nodes, then
 // the more even sides). Which one wins varies from piece to piece.
-std::vector<Side> vertexSeparator(const SparseGraph& graph) {
+void SeparatorScratch::fit(std::size_t n) {
+  if (lockedAt.size() >= n) return;
+  for (auto& l : level) l.resize(n, -1);
+  pulled.resize(2 * n);
+  lockedAt.resize(n, pass);
+}
+
+std::vector<Side> vertexSeparator(const SparseGraph& graph, SeparatorScratch& scratch) {
   if (graph.size() == 0) return {};
+  scratch.fit(static_cast<std::size_t>(graph.size()));
   std::vector<std::int32_t> front;
-  std::vector<Side> side = levelSeparator(graph, front);
+  std::vector<Side> side = levelSeparator(graph, front, scratch);
   const auto refined = [&](std::vector<Side>& s) {
-    if (std::find(s.begin(), s.end(), Side::Separator) != s.end()) SeparatorRefiner(graph, s).run();
+    if (std::find(s.begin(), s.end(), Side::Separator) != s.end()) SeparatorRefiner(graph, s, scratch).run();
   };
   refined(side);
   if (side.empty() || front.empty()) return side;
-  std::vector<Side> other = frontSeparator(graph, front);
+  std::vector<Side> other = frontSeparator(graph, front, scratch);
   refined(other);
   const auto score = [](const std::vector<Side>& s) {
     std::int64_t w[3] = {0, 0, 0};
@@ -341,6 +370,11 @@ std::vector<Side> vertexSeparator(const SparseGraph& graph) {
     return std::make_tuple(!split, w[2], std::abs(w[0] - w[1]));
   };
   return score(other) < score(side) ? other : side;
+}
+
+std::vector<Side> vertexSeparator(const SparseGraph& graph) {
+  SeparatorScratch scratch;
+  return vertexSeparator(graph, scratch);
 }
 
 }  // namespace korvel::engine

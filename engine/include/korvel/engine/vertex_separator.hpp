@@ -4,6 +4,7 @@
 // improved by Fiduccia-Mattheyses moves of separator nodes into a side.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,5 +19,19 @@ enum class Side : std::uint8_t { First = 0, Second = 1, Separator = 2 };
 // tightly knit to be split, when every node is on the first side. Empty when
 // the graph is not connected (or has no node).
 std::vector<Side> vertexSeparator(const SparseGraph& graph);
+
+// Arrays the separators of one dissection reuse from piece to piece, so
+// that each piece costs what its walks touch rather than a fresh set of
+// arrays as large as itself. Grown to the largest graph met.
+struct SeparatorScratch {
+  std::vector<std::int32_t> level[2];  // all -1 between uses
+  std::vector<std::int32_t> visit[2];
+  std::vector<std::int32_t> pulled;    // the refiner's counts, two per node
+  std::vector<std::int32_t> lockedAt;  // the refiner's pass marks
+  std::int32_t pass = 0;
+  void fit(std::size_t n);
+};
+
+std::vector<Side> vertexSeparator(const SparseGraph& graph, SeparatorScratch& scratch);
 
 }  // namespace korvel::engine
