@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace korvel::engine {
 namespace {
@@ -11,6 +12,31 @@ std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
   return static_cast<std::size_t>(row) + static_cast<std::size_t>(col) * static_cast<std::size_t>(ld);
 }
 
+#if defined(__x86_64__) && defined(__ELF__)
+// A tile of C, all four rows and its first nr columns, as four lanes a
+// column: every row loaded serves four columns. The copy for processors
+// with 256-bit registers holds a column in one of them; each sum is built
+// in the same order either way, so the results are the same to the bit.
+using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
+
+[[gnu::noinline, gnu::target_clones("avx2", "default")]] void subtractTile(std::int32_t k, const double* L,
+                                                                           std::int32_t ldl, const double* b,
+                                                                           double* C, std::int32_t ldc,
+                                                                           std::int32_t nr, bool overwrite) {
+  Lanes c0 = {}, c1 = {}, c2 = {}, c3 = {};
+  for (std::int32_t t = 0; t < k; ++t) {
+    Lanes l;
+    std::memcpy(&l, L + at(0, t, ldl), sizeof l);
+    const double* bt = b + static_cast<std::size_t>(kTile) * static_cast<std::size_t>(t);
+    c0 += l * bt[0], c1 += l * bt[1], c2 += l * bt[2], c3 += l * bt[3];
+  }
+  const Lanes sums[kTile] = {c0, c1, c2, c3};
+  for (std::int32_t j = 0; j < nr; ++j) {
+    double* column = C + at(0, j, ldc);
+    for (std::int32_t i = 0; i < kTile; ++i) column[i] = overwrite ? -sums[j][i] : column[i] - sums[j][i];
+  }
+}
+#else
 // A tile of C with all four rows, its first nr columns, two at a time: eight
 // sums held in registers over the whole k loop, so every value loaded
 // serves two or four multiply-adds (few enough registers for WebAssembly's
@@ -35,6 +61,7 @@ std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
     }
   }
 }
+#endif
 
 // A tile cut short by the last rows of C: mr < 4 rows and nr columns of it.
 [[gnu::noinline]] void subtractEdgeTile(std::int32_t mr, std::int32_t nr, std::int32_t k, const double* L,
