@@ -12,17 +12,23 @@ std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
   return static_cast<std::size_t>(row) + static_cast<std::size_t>(col) * static_cast<std::size_t>(ld);
 }
 
-#if defined(__x86_64__) && defined(__ELF__)
+#if (defined(__x86_64__) && defined(__ELF__)) || defined(__wasm_simd128__)
 // A tile of C, all four rows and its first nr columns, as four lanes a
 // column: every row loaded serves four columns. The copy for processors
-// with 256-bit registers holds a column in one of them; each sum is built
-// in the same order either way, so the results are the same to the bit.
+// with 256-bit registers holds a column in one of them, the page's engine
+// in two 128-bit ones; each sum is built in the same order every way, so
+// the results are the same to the bit.
 using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
 
-[[gnu::noinline, gnu::target_clones("avx2", "default")]] void subtractTile(std::int32_t k, const double* L,
-                                                                           std::int32_t ldl, const double* b,
-                                                                           double* C, std::int32_t ldc,
-                                                                           std::int32_t nr, bool overwrite) {
+#if defined(__x86_64__)
+#define KORVEL_TILE_COPIES [[gnu::target_clones("avx2", "default")]]
+#else
+#define KORVEL_TILE_COPIES
+#endif
+
+KORVEL_TILE_COPIES [[gnu::noinline]] void subtractTile(std::int32_t k, const double* L, std::int32_t ldl,
+                                                       const double* b, double* C, std::int32_t ldc,
+                                                       std::int32_t nr, bool overwrite) {
   Lanes c0 = {}, c1 = {}, c2 = {}, c3 = {};
   for (std::int32_t t = 0; t < k; ++t) {
     Lanes l;
