@@ -7,23 +7,28 @@
 namespace korvel::engine {
 namespace {
 
-// Sorts each list, drops repeats and self-loops, and closes the gaps.
+// Drops repeats and self-loops from each list, sorts it and closes the gaps.
+// Repeats go first, by a mark per node: lists built from both directions of
+// mirrored pairs hold every neighbour twice, and sorting half as much is
+// most of the saving.
 void tidy(SparseGraph& g) {
   const auto n = g.start.size() - 1;
+  std::vector<std::uint32_t> seenAt(n, 0);  // v + 1 while v's list is read
   std::size_t out = 0;
   std::size_t from = 0;
   for (std::size_t v = 0; v < n; ++v) {
     const auto to = static_cast<std::size_t>(g.start[v + 1]);
-    auto first = g.adjacency.begin() + static_cast<std::ptrdiff_t>(from);
-    auto last = g.adjacency.begin() + static_cast<std::ptrdiff_t>(to);
-    std::sort(first, last);
-    g.start[v] = static_cast<std::int32_t>(out);
-    std::int32_t previous = -1;
-    for (auto it = first; it != last; ++it) {
-      if (*it == previous || *it == static_cast<std::int32_t>(v)) continue;
-      previous = *it;
-      g.adjacency[out++] = *it;
+    const std::size_t first = out;
+    seenAt[v] = static_cast<std::uint32_t>(v + 1);  // drops self-loops too
+    for (std::size_t k = from; k < to; ++k) {
+      const auto m = static_cast<std::size_t>(g.adjacency[k]);
+      if (seenAt[m] == v + 1) continue;
+      seenAt[m] = static_cast<std::uint32_t>(v + 1);
+      g.adjacency[out++] = g.adjacency[k];
     }
+    std::sort(g.adjacency.begin() + static_cast<std::ptrdiff_t>(first),
+              g.adjacency.begin() + static_cast<std::ptrdiff_t>(out));
+    g.start[v] = static_cast<std::int32_t>(first);
     from = to;
   }
   g.start[n] = static_cast<std::int32_t>(out);
