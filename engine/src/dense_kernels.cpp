@@ -12,15 +12,14 @@ std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
   return static_cast<std::size_t>(row) + static_cast<std::size_t>(col) * static_cast<std::size_t>(ld);
 }
 
-#if (defined(__x86_64__) && defined(__ELF__)) || defined(__wasm_simd128__)
 // A tile of C, all four rows and its first nr columns, as four lanes a
 // column: every row loaded serves four columns. The copy for processors
 // with 256-bit registers holds a column in one of them, the page's engine
 // in two 128-bit ones; each sum is built in the same order every way, so
 // the results are the same to the bit.
-using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
+using Lanes = double __attribute__((vector_size(kTile * sizeof(double))));
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__ELF__)
 #define KORVEL_TILE_COPIES [[gnu::target_clones("avx2", "default")]]
 #else
 #define KORVEL_TILE_COPIES
@@ -42,32 +41,6 @@ KORVEL_TILE_COPIES [[gnu::noinline]] void subtractTile(std::int32_t k, const dou
     for (std::int32_t i = 0; i < kTile; ++i) column[i] = overwrite ? -sums[j][i] : column[i] - sums[j][i];
   }
 }
-#else
-// A tile of C with all four rows, its first nr columns, two at a time: eight
-// sums held in registers over the whole k loop, so every value loaded
-// serves two or four multiply-adds (few enough registers for WebAssembly's
-// scalar code not to spill). Written out by hand: the compilers turn this
-// form into much better code than nested loops.
-[[gnu::noinline]] void subtractTile(std::int32_t k, const double* L, std::int32_t ldl, const double* b,
-                                    double* C, std::int32_t ldc, std::int32_t nr, bool overwrite) {
-  for (std::int32_t j = 0; j < nr; j += 2) {
-    double c00 = 0, c10 = 0, c20 = 0, c30 = 0, c01 = 0, c11 = 0, c21 = 0, c31 = 0;
-    for (std::int32_t t = 0; t < k; ++t) {
-      const double* l = L + at(0, t, ldl);
-      const double* bt = b + static_cast<std::size_t>(kTile) * static_cast<std::size_t>(t) + j;
-      const double l0 = l[0], l1 = l[1], l2 = l[2], l3 = l[3];
-      const double b0 = bt[0], b1 = bt[1];
-      c00 += l0 * b0, c10 += l1 * b0, c20 += l2 * b0, c30 += l3 * b0;
-      c01 += l0 * b1, c11 += l1 * b1, c21 += l2 * b1, c31 += l3 * b1;
-    }
-    const double sums[2][kTile] = {{c00, c10, c20, c30}, {c01, c11, c21, c31}};
-    for (std::int32_t jj = 0; jj < 2 && j + jj < nr; ++jj) {
-      double* column = C + at(0, j + jj, ldc);
-      for (std::int32_t i = 0; i < kTile; ++i) column[i] = overwrite ? -sums[jj][i] : column[i] - sums[jj][i];
-    }
-  }
-}
-#endif
 
 // A tile cut short by the last rows of C: mr < 4 rows and nr columns of it.
 [[gnu::noinline]] void subtractEdgeTile(std::int32_t mr, std::int32_t nr, std::int32_t k, const double* L,

@@ -8,7 +8,7 @@
 namespace korvel::engine {
 namespace {
 
-// Bit sets of `words` 64-bit words, one row per eliminable node.
+// Bit sets of `words` 64-bit words, one row per node.
 class BitRows {
  public:
   BitRows(std::size_t rows, std::size_t words) : words_(words), bits_(rows * words, 0) {}
@@ -89,9 +89,9 @@ KORVEL_ALSO_WITH_POPCNT std::vector<std::int32_t> minimumFillOrder(const SparseG
   }
 
   // Row a: the nodes joined to eliminable node a in the elimination graph so
-  // far. Border nodes have no row: whether two of them are joined is not
-  // known here, and they count as joined (they lie in separators, which fill
-  // in anyway).
+  // far. The rows of border nodes stay empty: whether two of them are joined
+  // is not known here, and they count as joined (they lie in separators,
+  // which fill in anyway).
   BitRows rows(size, words);
   std::vector<std::uint64_t> remaining(words, 0), candidates(words, 0), clique(words, 0), outside(words, 0),
       near(words, 0), changed(words, 0);

@@ -88,12 +88,11 @@ std::int32_t walkLevels(const SparseGraph& graph, std::span<const std::int32_t> 
 // cross a piece by a straighter, shorter way.
 std::vector<Side> frontSeparator(const SparseGraph& graph, const std::vector<std::int32_t>& front,
                                  SeparatorScratch& scratch) {
+  scratch.clean();
   std::vector<std::int32_t>& level = scratch.level[0];
   std::vector<std::int32_t>& visit = scratch.visit[0];
   const std::int32_t depth = walkLevels(graph, front, level, visit);
-  std::vector<Side> side = cutAtLevel(graph, level, visit, depth);
-  for (std::int32_t v : visit) level[at(v)] = -1;
-  return side;
+  return cutAtLevel(graph, level, visit, depth);
 }
 
 // The cut of the breadth-first levels from a node far out in the graph (a
@@ -110,18 +109,7 @@ std::vector<Side> levelSeparator(const SparseGraph& graph, std::vector<std::int3
   std::vector<std::int32_t>& previousLevel = scratch.level[1];
   std::vector<std::int32_t>& visit = scratch.visit[0];
   std::vector<std::int32_t>& previousVisit = scratch.visit[1];
-  previousVisit.clear();
-  // Both level arrays go back to all -1, whichever way this returns.
-  struct Reset {
-    std::vector<std::int32_t>* level[2];
-    std::vector<std::int32_t>* visit[2];
-    ~Reset() {
-      for (int k = 0; k < 2; ++k) {
-        for (std::int32_t v : *visit[k]) (*level[k])[at(v)] = -1;
-        visit[k]->clear();
-      }
-    }
-  } reset{{&level, &previousLevel}, {&visit, &previousVisit}};
+  scratch.clean();
   const auto levels = [&](std::int32_t root) {
     std::swap(level, previousLevel);
     std::swap(visit, previousVisit);
@@ -341,9 +329,6 @@ class SeparatorRefiner {
 
 }  // namespace
 
-// The cuts from a node far out and from the front beyond it, each refined;
-// the lighter one is kept (a split first, then fewer separator nodes, then
-// the more even sides). Which one wins varies from piece to piece.
 void SeparatorScratch::fit(std::size_t n) {
   if (lockedAt.size() >= n) return;
   for (auto& l : level) l.resize(n, -1);
@@ -351,6 +336,16 @@ void SeparatorScratch::fit(std::size_t n) {
   lockedAt.resize(n, pass);
 }
 
+void SeparatorScratch::clean() {
+  for (int k = 0; k < 2; ++k) {
+    for (std::int32_t v : visit[k]) level[k][at(v)] = -1;
+    visit[k].clear();
+  }
+}
+
+// The cuts from a node far out and from the front beyond it, each refined;
+// the lighter one is kept (a split first, then fewer separator nodes, then
+// the more even sides). Which one wins varies from piece to piece.
 std::vector<Side> vertexSeparator(const SparseGraph& graph, SeparatorScratch& scratch) {
   if (graph.size() == 0) return {};
   scratch.fit(static_cast<std::size_t>(graph.size()));

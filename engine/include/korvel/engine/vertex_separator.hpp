@@ -24,12 +24,13 @@ std::vector<Side> vertexSeparator(const SparseGraph& graph);
 // that each piece costs what its walks touch rather than a fresh set of
 // arrays as large as itself. Grown to the largest graph met.
 struct SeparatorScratch {
-  std::vector<std::int32_t> level[2];  // all -1 between uses
+  std::vector<std::int32_t> level[2];  // -1 but where visit[k] lists the nodes of the last walk
   std::vector<std::int32_t> visit[2];
   std::vector<std::int32_t> pulled;    // the refiner's counts, two per node
   std::vector<std::int32_t> lockedAt;  // the refiner's pass marks
   std::int32_t pass = 0;
   void fit(std::size_t n);
+  void clean();  // every level back to -1, before a walk
 };
 
 std::vector<Side> vertexSeparator(const SparseGraph& graph, SeparatorScratch& scratch);
