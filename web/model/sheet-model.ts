@@ -185,9 +185,10 @@ export function syncSheetIdCounters(sheets: readonly Sheet[]): void {
   );
 }
 
-export function createDefaultSheet(): Sheet {
+/** An empty landscape A4 sheet with no title block, under the given id. */
+export function emptySheet(id: string): Sheet {
   return {
-    id: nextSheetId(),
+    id,
     name: 'Sheet 1',
     paperSize: 'A4',
     orientation: 'landscape',
@@ -195,6 +196,10 @@ export function createDefaultSheet(): Sheet {
     annotations: [],
     titleBlock: null,
   };
+}
+
+export function createDefaultSheet(): Sheet {
+  return emptySheet(nextSheetId());
 }
 
 /** A new title block: the project's version as its project text, today's UTC date. */

@@ -2,19 +2,10 @@
 // only what it is about. The sheet is an empty landscape A4 with no title
 // block; the viewport is 100 x 60 mm at the sheet's corner, scale 1, showing
 // what a drawn viewport shows.
-import { newViewportShows, type Sheet, type SheetViewport } from '../model/sheet-model';
+import { emptySheet, newViewportShows, type Sheet, type SheetViewport } from '../model/sheet-model';
 
 export function testSheet(given: Partial<Sheet> = {}): Sheet {
-  return {
-    id: 'sheet_1',
-    name: 'Sheet 1',
-    paperSize: 'A4',
-    orientation: 'landscape',
-    viewports: [],
-    annotations: [],
-    titleBlock: null,
-    ...given,
-  };
+  return { ...emptySheet('sheet_1'), ...given };
 }
 
 export function testViewport(given: Partial<SheetViewport> = {}): SheetViewport {
