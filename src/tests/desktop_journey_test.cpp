@@ -495,6 +495,9 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
       " layers: document.querySelectorAll('.layer-row').length,"
       " tab: document.querySelector('#tab-bar .tab.active').dataset.tab };";
   s.add(s.read(kResults, &calculated));
+  // The switch to the results tab fades the tab bar's colours; the picture
+  // waits for them to settle, as a user sees them.
+  s.add(s.waitFor("document.getAnimations().length === 0", "the tab bar's transitions"));
   s.add(testing::screenshot(outputPng("journey_results.png"), &colours));
 
   // Save through the native dialog, New, and Open the file again.
