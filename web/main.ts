@@ -1,6 +1,6 @@
 // The page's entry: start the application once the document is ready.
 import { addAnalyticsBeacon } from './ui/analytics-beacon';
-import { isDesktop } from './ui/desktop-bridge';
+import { isDesktop } from './platform/desktop-bridge';
 import { startApp } from './ui/startup';
 
 function start(): void {

@@ -69,7 +69,7 @@ test('meshes on the interface thread with the same texts and figures', async () 
     const result = await page.evaluate(
       async ({ regions }) => {
         const mesher = await import('/engine/mesh.ts');
-        const { triangulate } = await import('/triangulation/triangulate.ts');
+        const { triangulate } = await import('/engine/triangulate.ts');
         await Promise.all([mesher.ensureTriangleReady(), mesher.ensureTriangleReady()]);
         const mesh = await mesher.generateMesh(regions, 5);
         const quality = mesher.computeMeshQuality(mesh.nodes, mesh.triangles);

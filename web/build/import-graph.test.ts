@@ -1,5 +1,5 @@
-// The page's modules depend downward: the model imports nothing from the
-// layers built on it, and no module reaches itself through its imports. Read
+// The page's modules depend downward: each folder imports only from the
+// folders below it, and no module reaches itself through its imports. Read
 // from the sources, so a new import that breaks either shows here at once.
 import { readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, normalize, relative } from 'node:path';
@@ -35,6 +35,31 @@ function importGraph(): Map<string, string[]> {
   return graph;
 }
 
+/**
+ * The page's folders from the bottom up. A module imports from its own
+ * folder or from folders below it; the page's entry (main.ts) and the
+ * build-time parts stand above everything.
+ */
+const FOLDER_ORDER = ['common', 'platform', 'model', 'engine', 'validation', 'io', 'render', 'sheets', 'ui'];
+
+function folderRank(module: string): number {
+  const slash = module.indexOf('/');
+  if (slash < 0) return FOLDER_ORDER.length;
+  const rank = FOLDER_ORDER.indexOf(module.slice(0, slash));
+  return rank < 0 ? FOLDER_ORDER.length : rank;
+}
+
+const folderOf = (module: string): string => module.split('/')[0]!;
+
+/** Every import that reaches a folder not below its own, as "module -> target". */
+function upwardImports(graph: Map<string, string[]>): string[] {
+  return [...graph].flatMap(([module, targets]) =>
+    targets
+      .filter((target) => folderOf(target) !== folderOf(module) && folderRank(target) >= folderRank(module))
+      .map((target) => `${module} -> ${target}`),
+  );
+}
+
 function findCycle(graph: Map<string, string[]>): string[] | null {
   const state = new Map<string, 'open' | 'done'>();
   const path: string[] = [];
@@ -66,13 +91,18 @@ describe('the import graph of the page', () => {
     expect(graph.get('model/editor')).toContain('model/project');
   });
 
-  it('has the model import nothing from the layers above it', () => {
-    const upward = [...graph].flatMap(([module, targets]) =>
-      module.startsWith('model/')
-        ? targets.filter((t) => /^(ui|render|sheets|io)\//.test(t)).map((t) => `${module} -> ${t}`)
-        : [],
-    );
-    expect(upward).toEqual([]);
+  it('has every folder import only from the folders below it', () => {
+    expect(upwardImports(graph)).toEqual([]);
+  });
+
+  it('names an import that reaches up or sideways', () => {
+    const layered = new Map([
+      ['model/project', ['common/translate']],
+      ['engine/mesh', ['model/project', 'ui/status-bar']],
+      ['io/dxf', ['render/isotherms', 'engine/mesh']],
+      ['main', ['ui/startup']],
+    ]);
+    expect(upwardImports(layered)).toEqual(['engine/mesh -> ui/status-bar', 'io/dxf -> render/isotherms']);
   });
 
   it('finds a circle where there is one', () => {

@@ -1,7 +1,7 @@
 // Small hand-built models for the engine facades' tests: grid meshes whose
 // cells are split into two counter-clockwise triangles.
 import type { Project } from '../model/project';
-import { calculationRegions, engineRecords, type EngineRecords } from '../ui/run/engine-records';
+import { calculationRegions, engineRecords, type EngineRecords } from './engine-records';
 import type { MeshLists } from './assembler';
 import type { CalcBoundaryCondition, CalcRegion, EdgeRef, Point, RegionTriangle } from './worker-protocol';
 

@@ -1,7 +1,7 @@
 // A module worker for the end-to-end tests: meshes in a worker thread with
 // that thread's own module instance and answers with a summary.
 import { computeMeshQuality, ensureTriangleReady, generateMesh } from './mesh';
-import { triangulate, type InputRegion } from '../triangulation/triangulate';
+import { triangulate, type InputRegion } from './triangulate';
 
 export interface MeshJob {
   regions: InputRegion[];

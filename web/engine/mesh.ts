@@ -4,7 +4,7 @@
 import { engineLoadError, loadEngineModule } from './engine-module';
 import { loadedEngine } from './loaded-engine';
 import { unwrapEngineResult } from './errors';
-import { triangulate, type OutputPoint, type OutputTriangle } from '../triangulation/triangulate';
+import { triangulate, type OutputPoint, type OutputTriangle } from './triangulate';
 import type { MeshQuality, Point } from './worker-protocol';
 import { COORDINATE_KEY_DECIMALS, REFINEMENT_VERTEX_BUDGET } from './mesh-settings';
 

@@ -9,7 +9,7 @@ import type { Results } from '../model/editor-records';
 import { getAvailableMaterials } from '../model/material-library';
 import { polygonCentroid } from '../model/polygon';
 import type { Point, Project } from '../model/project';
-import { isothermLevels, isothermSegments } from '../render/isotherms';
+import { isothermLevels, isothermSegments } from '../engine/isotherm-segments';
 
 export const DXF_LAYERS = [
   { name: 'GEOMETRY', color: 7 },

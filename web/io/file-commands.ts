@@ -2,7 +2,7 @@
 // and scoped file service, or a browser's file input and download. The road
 // is chosen at each call. These functions only move text and bytes; what is
 // read or written is decided by the flows that call them.
-import { bridgeErrorText, getDesktopBridge, type DialogFilter } from '../ui/desktop-bridge';
+import { bridgeErrorText, getDesktopBridge, type DialogFilter } from '../platform/desktop-bridge';
 
 export const NO_FILE_SELECTED = 'No file selected';
 

@@ -5,7 +5,7 @@
  */
 import type { ModelCamera } from '../model/editor-seams';
 import type { Point } from '../model/project';
-import type { IsothermTriangle } from './isotherms';
+import type { IsothermTriangle } from '../engine/isotherm-segments';
 
 /** What the arrows read of the results. */
 export interface FluxField {

@@ -5,12 +5,12 @@ import { createDefaultViewSettings, type TabId } from '../model/project';
 import { arrowScale, FrameRenderer, mapRange, tabVisibility, type GpuMapLayer } from './frame-renderer';
 import { GeometryRenderer } from './geometry-renderer';
 import { GridRenderer } from './grid-renderer';
-import { drawLegends } from './legends';
+import { drawLegends } from './model-legends';
 import { startRenderLoop } from './render-loop';
 import { recordingContext } from './test-context';
 
 const status = vi.hoisted(() => ({ messages: [] as string[] }));
-vi.mock('../ui/status-bar', () => ({ setStatusMessage: (text: string) => status.messages.push(text) }));
+vi.mock('../common/status-message', () => ({ setStatusMessage: (text: string) => status.messages.push(text) }));
 
 afterEach(() => {
   status.messages.length = 0;

@@ -5,7 +5,7 @@
  */
 import type { ModelCamera } from '../model/editor-seams';
 import type { Point } from '../model/project';
-import { labelDecimals } from './legend';
+import { labelDecimals } from './temperature-legend';
 
 export const FRSI_LIMIT = 0.72;
 

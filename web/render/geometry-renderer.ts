@@ -10,7 +10,7 @@ import type { BoundaryCondition, Group, Layer, Material, Point, Region, ViewFlag
 import { drawBoundaryEdges, drawUnassignedEdges } from './boundary-edges';
 import { drawDimensions } from './dimensions';
 import { drawGroups } from './group-frames';
-import { drawLegends } from './legends';
+import { drawLegends } from './model-legends';
 import { screenCentroid } from './model-lookups';
 import { drawOverlapBadge, drawOverlaps } from './overlap-layer';
 import { drawPreview } from './preview-path';

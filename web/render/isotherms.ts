@@ -1,104 +1,27 @@
 /**
- * Isotherms of a solved field: the straight pieces where each level crosses
- * a linear triangle, shaded from mid grey (low levels) to near white (high),
+ * Isotherms of a solved field drawn on the main canvas: the pieces where each
+ * level crosses a linear triangle, shaded from mid grey (low levels) to near white (high),
  * with an optional value label per level. The pieces are extracted once per
  * results and levels, not on every frame.
  */
 import type { ModelCamera } from '../model/editor-seams';
 import type { Point } from '../model/project';
 import { meshedTemperatureRange } from '../engine/meshed-temperature-range';
-import { labelDecimals } from './legend';
+import {
+  isothermLevels,
+  isothermSegments,
+  type IsothermSegment,
+  type IsothermTriangle,
+} from '../engine/isotherm-segments';
+import { labelDecimals } from './temperature-legend';
 import { centredLabel, textOnDarkBox } from './overlay-text';
 
 const STROKE_CHUNK = 256;
-
-export interface IsothermSegment {
-  x1: number;
-  y1: number;
-  x2: number;
-  y2: number;
-  temperature: number;
-}
-
-export interface IsothermTriangle {
-  readonly n0: number;
-  readonly n1: number;
-  readonly n2: number;
-}
 
 /** What the isotherms read of the results. */
 export interface IsothermField {
   readonly temperatures: ArrayLike<number>;
   readonly mesh: { readonly nodes: readonly Point[]; readonly triangles: readonly IsothermTriangle[] };
-}
-
-/**
- * `count` levels evenly inside min..max, neither end included: level i
- * (from 1) is min + i / (count + 1) × (max − min). No levels for a count
- * below 1 or a range that is empty or not finite.
- */
-export function isothermLevels(min: number, max: number, count: number): number[] {
-  const n = Math.floor(count);
-  if (!(n >= 1) || !Number.isFinite(min) || !Number.isFinite(max) || min === max) return [];
-  const levels: number[] = [];
-  for (let i = 1; i <= n; i++) levels.push(min + (i / (n + 1)) * (max - min));
-  return levels;
-}
-
-/**
- * For each level in the given order and each triangle in mesh order, the
- * crossings of the edges n0→n1, n1→n2, n2→n0 whose end temperatures lie
- * strictly on opposite sides of the level; two crossings make one segment.
- */
-export function isothermSegments(
-  nodes: readonly Point[],
-  triangles: readonly IsothermTriangle[],
-  temperatures: ArrayLike<number>,
-  levels: readonly number[],
-): IsothermSegment[] {
-  // One walk over the triangles fills a list per level: a triangle is
-  // crossed only by the levels strictly between its lowest and highest
-  // corner, so most levels are passed over with two comparisons. Joined in
-  // level order the lists are the level-by-level, triangle-by-triangle order.
-  const perLevel: IsothermSegment[][] = levels.map(() => []);
-  // The crossings of the triangle being looked at: up to two kept, all counted.
-  const xs = [0, 0];
-  const ys = [0, 0];
-  let found = 0;
-  const cross = (ia: number, ta: number, ib: number, tb: number, level: number): void => {
-    if (!((ta - level) * (tb - level) < 0)) return;
-    const a = nodes[ia];
-    const b = nodes[ib];
-    if (!a || !b) return;
-    const t = (level - ta) / (tb - ta);
-    if (found < 2) {
-      xs[found] = a.x + t * (b.x - a.x);
-      ys[found] = a.y + t * (b.y - a.y);
-    }
-    found++;
-  };
-  for (let index = 0; index < triangles.length; index++) {
-    const tri = triangles[index]!;
-    const { n0, n1, n2 } = tri;
-    const t0 = temperatures[n0] as number;
-    const t1 = temperatures[n1] as number;
-    const t2 = temperatures[n2] as number;
-    const lo = t0 < t1 ? (t0 < t2 ? t0 : t2) : t1 < t2 ? t1 : t2;
-    const hi = t0 > t1 ? (t0 > t2 ? t0 : t2) : t1 > t2 ? t1 : t2;
-    // A corner that is not a number makes both its edges cross nothing, so
-    // at most one crossing is left: nothing to join.
-    if (!(lo < hi) || t0 !== t0 || t1 !== t1 || t2 !== t2) continue;
-    for (let k = 0; k < levels.length; k++) {
-      const level = levels[k]!;
-      if (!(level > lo && level < hi)) continue;
-      found = 0;
-      cross(n0, t0, n1, t1, level);
-      cross(n1, t1, n2, t2, level);
-      cross(n2, t2, n0, t0, level);
-      if (found === 2) perLevel[k]!.push({ x1: xs[0]!, y1: ys[0]!, x2: xs[1]!, y2: ys[1]!, temperature: level });
-    }
-  }
-  return perLevel.flat();
 }
 
 /** The range isotherms and the automatic colour scale span: the meshed nodes' own. */

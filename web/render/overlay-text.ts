@@ -2,7 +2,7 @@
  * What the canvas overlays share: the fonts, the dark label box, and a text
  * colour that stays readable on that box in every theme.
  */
-import { cssVar } from '../ui/css-var';
+import { cssVar } from '../common/css-var';
 
 export const SANS_FONT = '-apple-system, BlinkMacSystemFont, "Segoe UI", sans-serif';
 /** The near-black box behind labels on the canvas. */

@@ -1,7 +1,7 @@
 /** The dashed path of a drawing in progress, with a dot on every point. */
 import type { ModelCamera } from '../model/editor-seams';
 import type { Point } from '../model/project';
-import { cssVar } from '../ui/css-var';
+import { cssVar } from '../common/css-var';
 
 export function drawPreview(
   ctx: CanvasRenderingContext2D,

@@ -1,7 +1,7 @@
 /** The probe's temperature beside the pointer on the results tab. */
 import type { Point } from '../model/project';
-import { cssVar } from '../ui/css-var';
-import { labelDecimals } from './legend';
+import { cssVar } from '../common/css-var';
+import { labelDecimals } from './temperature-legend';
 import { textOnDarkBox } from './overlay-text';
 
 /** "21.35 °C" at the given number of decimals. */

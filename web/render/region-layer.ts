@@ -5,7 +5,7 @@
  */
 import type { ModelCamera } from '../model/editor-seams';
 import type { Layer, Material, Region } from '../model/project';
-import { ringBounds } from '../ui/region-bounds';
+import { ringBounds } from '../model/region-bounds';
 import { boxesMeet, hiddenLayerIds, screenCentroid, visibleBox } from './model-lookups';
 import { centredLabel, LABEL_BOX } from './overlay-text';
 

@@ -2,7 +2,7 @@
 // rule (count levels strictly inside the results' range), so a report shows
 // the lines the screen showed.
 import type { Results } from '../model/editor-records';
-import { isothermLevels, isothermSegments, type IsothermSegment } from '../render/isotherms';
+import { isothermLevels, isothermSegments, type IsothermSegment } from '../engine/isotherm-segments';
 
 /** Narrower ranges than this (°C) draw no isotherms on a sheet. */
 const MIN_RANGE = 1e-6;

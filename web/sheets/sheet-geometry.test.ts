@@ -8,7 +8,7 @@ import {
   rectInside,
   rectsTouch,
 } from './sheet-geometry';
-import { resizedRect } from './tools/select-tool';
+import { resizedRect } from './tools/sheet-select-tool';
 
 const a4 = { paperSize: 'A4', orientation: 'landscape' };
 

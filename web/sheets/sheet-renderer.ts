@@ -11,7 +11,7 @@ import {
 } from '../model/sheet-model';
 import type { Viewport } from '../model/viewport';
 import { temperatureColor } from '../render/color-ramp';
-import { cssVar } from '../ui/css-var';
+import { cssVar } from '../common/css-var';
 import { RasterCache } from './raster-cache';
 import {
   boundaryLegendEntries,

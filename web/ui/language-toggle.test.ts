@@ -2,7 +2,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { setupLanguageToggle } from './language-toggle';
 import { menuEntryKeys } from './menu-entries';
-import { setLanguage, translate } from './translate';
+import { setLanguage, translate } from '../common/translate';
 import { pageBody } from './test-page-body';
 
 beforeEach(() => {

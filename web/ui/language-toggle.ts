@@ -2,9 +2,9 @@
  * The EN/PL buttons of the menu bar and the relabelling of the menu bar and
  * the tab bar after every language switch.
  */
-import { cssVar } from './css-var';
+import { cssVar } from '../common/css-var';
 import { menuEntryKeys, tabIcons, topMenuKeys } from './menu-entries';
-import { getLanguage, LANGUAGE_CHANGE_EVENT, setLanguage, translate, type Language } from './translate';
+import { getLanguage, LANGUAGE_CHANGE_EVENT, setLanguage, translate, type Language } from '../common/translate';
 
 /** What the toggle needs of the editor: the tab to show again after a switch. */
 export interface ActiveTabHolder {

@@ -2,7 +2,7 @@
  * The menu entries of the page that carry a translation key, by element id,
  * in menu order. The markup itself is fixed in index.html.
  */
-import type { TranslationKey } from './translations-en';
+import type { TranslationKey } from '../common/translations-en';
 
 export const topMenuKeys: readonly TranslationKey[] = ['menu.file', 'menu.edit', 'menu.view', 'menu.info'];
 

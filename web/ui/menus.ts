@@ -9,9 +9,9 @@ import { showMessage } from './dialogs/message-box';
 import { showViewSettingsDialog } from './dialogs/view-settings-dialog';
 import type { FileFlows } from './flows/file-flows';
 import type { SwitchTab } from './language-toggle';
-import { setStatusMessage } from './status-bar';
+import { setStatusMessage } from '../common/status-message';
 import { getTheme, setTheme, THEME_CHANGE_EVENT, type Theme } from './theme';
-import { LANGUAGE_CHANGE_EVENT, translate } from './translate';
+import { LANGUAGE_CHANGE_EVENT, translate } from '../common/translate';
 
 /** What the View menu's zoom entries need of the sheet canvas on the sheets tab. */
 export interface SheetCamera {

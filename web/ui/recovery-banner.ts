@@ -6,10 +6,10 @@ import { readAutosave } from '../io/autosave';
 import type { Editor } from '../model/editor';
 import type { Project } from '../model/project';
 import { askConfirm } from './dialogs/message-box';
-import { makeDiv, makeElement, makeSpan } from './elements';
+import { makeDiv, makeElement, makeSpan } from '../common/elements';
 import { adoptProject } from './flows/adopt-project';
-import { setStatusMessage } from './status-bar';
-import { translate } from './translate';
+import { setStatusMessage } from '../common/status-message';
+import { translate } from '../common/translate';
 
 function styled<E extends HTMLElement>(element: E, css: Partial<CSSStyleDeclaration>): E {
   Object.assign(element.style, css);

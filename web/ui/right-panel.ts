@@ -3,7 +3,7 @@
  * that fold the two side panels. The layout is remembered in the shared
  * panel state.
  */
-import { LANGUAGE_CHANGE_EVENT, translate } from './translate';
+import { LANGUAGE_CHANGE_EVENT, translate } from '../common/translate';
 import { isTypingTarget } from './typing-target';
 import {
   clampPanelWidth,

@@ -13,7 +13,7 @@ import {
   type SheetToolSeam,
   type ToolManagerView,
 } from './tool-strip';
-import { setLanguage, stringTables } from './translate';
+import { setLanguage, stringTables } from '../common/translate';
 import { pageBody } from './test-page-body';
 
 beforeEach(() => {

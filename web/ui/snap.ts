@@ -5,7 +5,7 @@
  * that order, all within one radius of screen pixels.
  */
 import type { EditorSnap, SnapExclusion, SnapResult, SnapTarget, SnapType } from '../model/editor-seams';
-import { withinReach } from './region-bounds';
+import { withinReach } from '../model/region-bounds';
 
 export type { SnapExclusion, SnapResult, SnapTarget, SnapType };
 

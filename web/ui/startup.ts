@@ -26,7 +26,7 @@ import { setupRightPanel } from './right-panel';
 import { setupStatusBar } from './status-bar';
 import { createTabContainers, setupTabs } from './tabs';
 import { buildToolStrip } from './tool-strip';
-import { initLanguage } from './translate';
+import { initLanguage } from '../common/translate';
 import { initTheme } from './theme';
 import { loadViewSettings, overlayViewSettings } from './view-settings-store';
 import { runExportPdf } from '../sheets/pdf/export-pdf-entry';

@@ -2,8 +2,9 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { Editor } from '../model/editor';
 import type { Overlap } from '../model/overlaps';
-import { coordinatesText, setStatusMessage, setupStatusBar } from './status-bar';
-import { setLanguage } from './translate';
+import { setStatusMessage } from '../common/status-message';
+import { coordinatesText, setupStatusBar } from './status-bar';
+import { setLanguage } from '../common/translate';
 
 beforeEach(() => {
   setLanguage('en');

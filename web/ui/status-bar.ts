@@ -1,19 +1,8 @@
 // The status bar: pointer position, zoom, the one shared status line and the
-// overlap warning. Every writer of the status line goes through
-// `setStatusMessage`, so the line has one place that decides its colour.
+// overlap warning.
 import type { Point } from '../model/project';
 import { formatLength, toDisplayUnit } from './length-units';
-import { LANGUAGE_CHANGE_EVENT, translate } from './translate';
-
-const STATUS_MESSAGE_ID = 'status-message';
-
-/** Writes a message to the status line: the warning colour for overlap warnings, else the normal one. */
-export function setStatusMessage(text: string, warning = false): void {
-  const element = globalThis.document?.getElementById(STATUS_MESSAGE_ID);
-  if (!element) return;
-  element.textContent = text;
-  element.classList.toggle('status-warning', warning);
-}
+import { LANGUAGE_CHANGE_EVENT, translate } from '../common/translate';
 
 /** What the status bar reads of the editor. */
 export interface StatusBarEditor {

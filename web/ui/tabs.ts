@@ -3,7 +3,7 @@
  * tab's container in the right panel, its header and the canvas it uses.
  */
 import { tabIds, type TabId } from '../model/project';
-import { translate } from './translate';
+import { translate } from '../common/translate';
 
 export type TabContainers = Map<TabId, HTMLDivElement>;
 

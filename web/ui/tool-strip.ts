@@ -4,9 +4,9 @@
  * toggle that shows or hides the labels.
  */
 import { runBooleanAction, runUnmerge, type BooleanAction, type BooleanActionHost } from './boolean-actions';
-import { makeElement, makeSpan } from './elements';
+import { makeElement, makeSpan } from '../common/elements';
 import { sharedPanelState, storePanelState, type PanelState } from './panel-state';
-import { LANGUAGE_CHANGE_EVENT, translate } from './translate';
+import { LANGUAGE_CHANGE_EVENT, translate } from '../common/translate';
 
 export interface StripEntry {
   id: string;

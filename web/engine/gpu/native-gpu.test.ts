@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { probeNativeGPU, solveNativeGPU } from './native-gpu';
-import { DESKTOP_BRIDGE_GLOBAL } from '../../ui/desktop-bridge';
+import { DESKTOP_BRIDGE_GLOBAL } from '../../platform/desktop-bridge';
 
 function installBridge(invoke: (name: string, args?: Record<string, unknown>) => Promise<unknown>): void {
   const unused = async (): Promise<never> => {

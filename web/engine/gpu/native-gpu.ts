@@ -3,12 +3,12 @@
 // answers "not available" and a solve is refused.
 import type { GpuProbeResult } from './gpu-probe';
 import { checkGpuRequest, squaredNorm, verifyGpuSolution, DEFAULT_GPU_TOLERANCE } from './gpu-system-check';
-import type { DesktopBridge } from '../../ui/desktop-bridge';
+import type { DesktopBridge } from '../../platform/desktop-bridge';
 
 const SOLVER_NAME = 'Native GPU solver';
 
 async function loadBridge(): Promise<DesktopBridge | null> {
-  const { getDesktopBridge } = await import('../../ui/desktop-bridge');
+  const { getDesktopBridge } = await import('../../platform/desktop-bridge');
   return getDesktopBridge();
 }
 

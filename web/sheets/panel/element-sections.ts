@@ -1,7 +1,7 @@
 // The panel's section for the selected viewport or annotation.
 import type { Annotation, SheetViewport } from '../../model/sheet-model';
-import { makeDiv, makeElement, makeInput, makePropRow, makeSelect } from '../../ui/elements';
-import { translate } from '../../ui/translate';
+import { makeDiv, makeElement, makeInput, makePropRow, makeSelect } from '../../common/elements';
+import { translate } from '../../common/translate';
 import { GestureStep } from '../gesture-step';
 import { onAnnotation, onViewport } from '../sheet-edits';
 import type { SheetCanvas } from '../sheet-canvas';

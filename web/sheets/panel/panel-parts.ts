@@ -1,5 +1,5 @@
 // Small builders the sheet panel's sections share.
-import { makeDiv, makeElement, makeSpan } from '../../ui/elements';
+import { makeDiv, makeElement, makeSpan } from '../../common/elements';
 
 export function section(title: string, ...children: Node[]): HTMLDivElement {
   return makeDiv('panel', makeDiv('panel-title', title), ...children);

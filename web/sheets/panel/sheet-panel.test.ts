@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { Editor } from '../../model/editor';
 import { createDefaultProject, type Project } from '../../model/project';
 import type { Sheet } from '../../model/sheet-model';
-import { setLanguage } from '../../ui/translate';
+import { setLanguage } from '../../common/translate';
 import { SheetCanvas } from '../sheet-canvas';
 import { testSheet } from '../test-sheets';
 import { parseFontSize, presetOf } from './element-sections';

@@ -11,9 +11,9 @@ import {
 } from '../../model/sheet-model';
 import type { Recipe } from '../../model/immutable';
 import type { Project } from '../../model/project';
-import { makeDiv, makeElement, makeInput, makePropRow, makeSelect, makeSpan } from '../../ui/elements';
-import { cssVar } from '../../ui/css-var';
-import { LANGUAGE_CHANGE_EVENT, translate } from '../../ui/translate';
+import { makeDiv, makeElement, makeInput, makePropRow, makeSelect, makeSpan } from '../../common/elements';
+import { cssVar } from '../../common/css-var';
+import { LANGUAGE_CHANGE_EVENT, translate } from '../../common/translate';
 import { findAnnotation, findSheet, findViewport, onSheet, removeElementsRecipe } from '../sheet-edits';
 import { newSheetName } from '../sheet-names';
 import type { SheetCanvas } from '../sheet-canvas';

@@ -1,8 +1,8 @@
 // The File menu's Export PDF: all sheets in grid view (when there are
 // several), else the active sheet. The export module and its PDF writer are
 // loaded the first time the entry is used.
-import { setStatusMessage } from '../../ui/status-bar';
-import { translate } from '../../ui/translate';
+import { setStatusMessage } from '../../common/status-message';
+import { translate } from '../../common/translate';
 import type { Sheet } from '../../model/sheet-model';
 import type { SheetEditor } from '../sheet-host';
 import type { PdfExportOptions, PdfExportReport } from './pdf-export';

@@ -1,6 +1,6 @@
 // The sheet tools by id, and the choice of one on the sheet canvas.
 import { LegendTool, TableTool, TextTool, TwoPointTool, ViewportTool } from './place-tools';
-import { SelectTool } from './select-tool';
+import { SelectTool } from './sheet-select-tool';
 import type { SheetToolCanvas, SheetToolHandler } from './tool-types';
 
 export const sheetToolIds = ['select', 'viewport', 'text', 'dimension', 'arrow', 'table', 'legend'] as const;

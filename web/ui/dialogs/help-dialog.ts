@@ -1,7 +1,7 @@
 // The shortcut help that the ? key opens: a modal card with the keys of the
 // main canvas. Every request opens a new card; Escape closes them all.
-import { makeDiv, makeElement } from '../elements';
-import { translate, type TranslationKey } from '../translate';
+import { makeDiv, makeElement } from '../../common/elements';
+import { translate, type TranslationKey } from '../../common/translate';
 import { listenForEscape } from './show-dialog';
 
 export const helpRows: ReadonlyArray<readonly [key: string, description: TranslationKey]> = [

@@ -1,7 +1,7 @@
 // The Info menu's fixed dialogs: About, Keyboard Shortcuts and Dependencies.
 // Their texts are the program's own English in both languages.
-import { isDesktop } from '../desktop-bridge';
-import { makeDiv, makeSpan, type Child } from '../elements';
+import { isDesktop } from '../../platform/desktop-bridge';
+import { makeDiv, makeSpan, type Child } from '../../common/elements';
 import { showDialog, type OpenDialog } from './show-dialog';
 
 export const APP_VERSION = '1.7.2';

@@ -1,7 +1,7 @@
 // The generic dialog of the page: a dimmed overlay holding one panel with a
 // title, a close button and a body built by the caller with the element
 // makers. Nothing is ever parsed as markup here.
-import { makeDiv, makeElement, type Child } from '../elements';
+import { makeDiv, makeElement, type Child } from '../../common/elements';
 
 export interface OpenDialog {
   overlay: HTMLDivElement;

@@ -5,8 +5,8 @@
  * depends on the entry, so an entry keeps its focus while a value is typed.
  */
 import type { LibraryMaterial } from '../../model/material-types';
-import { makeDiv, makeElement, makeInput, makeSelect, makeSpan } from '../elements';
-import { translate, type TranslationKey } from '../translate';
+import { makeDiv, makeElement, makeInput, makeSelect, makeSpan } from '../../common/elements';
+import { translate, type TranslationKey } from '../../common/translate';
 
 export type HeatFlowDirection = 'upwards' | 'horizontal' | 'downwards';
 

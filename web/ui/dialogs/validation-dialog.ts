@@ -3,9 +3,9 @@
 // optionally solved with the direct solver.
 import type { Editor } from '../../model/editor';
 import type { ValidationCaseResult, ValidationReport } from '../../validation/validation';
-import { makeDiv, makeElement, makeSelect, makeSpan } from '../elements';
+import { makeDiv, makeElement, makeSelect, makeSpan } from '../../common/elements';
 import { adoptProject } from '../flows/adopt-project';
-import { translate } from '../translate';
+import { translate } from '../../common/translate';
 import { askConfirm, showMessage } from './message-box';
 import { listenForEscape, makeDialogHeader } from './show-dialog';
 

@@ -3,8 +3,8 @@
 // next frame) and is remembered in local storage for the next start.
 import type { Editor } from '../../model/editor';
 import { createDefaultViewSettings, tabIds, viewFlagKeys, type TabId, type ViewFlags } from '../../model/project';
-import { makeDiv, makeElement, makeInput } from '../elements';
-import { translate } from '../translate';
+import { makeDiv, makeElement, makeInput } from '../../common/elements';
+import { translate } from '../../common/translate';
 import { VIEW_SETTINGS_STORAGE_KEY } from '../view-settings-store';
 import { listenForEscape, makeDialogHeader } from './show-dialog';
 

@@ -6,10 +6,10 @@
 import type { Editor } from '../../model/editor';
 import type { DxfImport } from '../../io/dxf';
 import { isCancel, NO_FILE_SELECTED, openTextFile } from '../../io/file-commands';
-import { bridgeErrorText, getDesktopBridge } from '../desktop-bridge';
+import { bridgeErrorText, getDesktopBridge } from '../../platform/desktop-bridge';
 import { showMessage } from '../dialogs/message-box';
-import { setStatusMessage } from '../status-bar';
-import { translate } from '../translate';
+import { setStatusMessage } from '../../common/status-message';
+import { translate } from '../../common/translate';
 import { exportFile } from './export-file';
 
 /** The desktop command that turns a DWG drawing into DXF text. */

@@ -1,7 +1,7 @@
 // The editor view as one image: the panel background, the GPU layer's
 // temperature map and mesh beneath, the 2D canvas on top, at the 2D canvas'
 // own pixel size: what the user sees on screen.
-import { cssVar } from '../css-var';
+import { cssVar } from '../../common/css-var';
 
 /** The GPU layer as far as a capture needs it: a way to draw its last frame again. */
 interface RenderableLayer {

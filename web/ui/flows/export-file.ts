@@ -3,10 +3,10 @@
 // download, then one status-line message. A failed write says why; a
 // cancelled dialog says nothing.
 import { baseName, writeUserFile, type WrittenFile } from '../../io/file-commands';
-import { bridgeErrorText } from '../desktop-bridge';
+import { bridgeErrorText } from '../../platform/desktop-bridge';
 import { showMessage } from '../dialogs/message-box';
-import { setStatusMessage } from '../status-bar';
-import { translate } from '../translate';
+import { setStatusMessage } from '../../common/status-message';
+import { translate } from '../../common/translate';
 
 /** Resolves true when written (or handed to the browser's download), false when cancelled or failed. */
 export async function exportFile(

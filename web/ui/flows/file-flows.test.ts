@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AUTOSAVE_KEY, AutosaveKeeper, writeAutosave } from '../../io/autosave';
 import { Editor } from '../../model/editor';
 import { rect } from '../../model/test-shapes';
-import { DESKTOP_BRIDGE_GLOBAL, type DesktopBridge } from '../desktop-bridge';
+import { DESKTOP_BRIDGE_GLOBAL, type DesktopBridge } from '../../platform/desktop-bridge';
 import { exportFile } from './export-file';
 import { FileFlows } from './file-flows';
 

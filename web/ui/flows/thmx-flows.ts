@@ -5,10 +5,10 @@ import type { Editor } from '../../model/editor';
 import type { Project } from '../../model/project';
 import type { ThmxImport } from '../../io/thmx-import';
 import { isCancel, openTextFile } from '../../io/file-commands';
-import { bridgeErrorText } from '../desktop-bridge';
+import { bridgeErrorText } from '../../platform/desktop-bridge';
 import { askConfirm, showMessage } from '../dialogs/message-box';
-import { setStatusMessage } from '../status-bar';
-import { translate } from '../translate';
+import { setStatusMessage } from '../../common/status-message';
+import { translate } from '../../common/translate';
 import { adoptProject } from './adopt-project';
 import { exportFile } from './export-file';
 

@@ -6,7 +6,7 @@
 import type { Draft, Recipe } from '../../model/immutable';
 import { bcPresets, type BoundaryConditionPreset } from '../../model/material-library';
 import type { BoundaryCondition, EdgeRef, Project } from '../../model/project';
-import { translate } from '../translate';
+import { translate } from '../../common/translate';
 
 /** A copy of the preset's fields with the id, no colour and no edges. */
 export function conditionFromPreset(preset: BoundaryConditionPreset, id: string): BoundaryCondition {

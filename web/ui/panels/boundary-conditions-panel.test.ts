@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { Editor } from '../../model/editor';
 import { createDefaultProject } from '../../model/project';
 import { rect } from '../../model/test-shapes';
-import { setLanguage } from '../translate';
+import { setLanguage } from '../../common/translate';
 import { BoundaryConditionsPanel } from './boundary-conditions-panel';
 
 function setUp() {

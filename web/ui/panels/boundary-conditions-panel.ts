@@ -8,9 +8,9 @@ import { nextBcId } from '../../model/ids';
 import { producePlain, type Recipe } from '../../model/immutable';
 import { bcDisplayColor, bcPresets } from '../../model/material-library';
 import type { BoundaryCondition, EdgeRef, Project } from '../../model/project';
-import { makeDiv, makeElement, makeInput, makeSelect, makeSpan } from '../elements';
+import { makeDiv, makeElement, makeInput, makeSelect, makeSpan } from '../../common/elements';
 import { readSetting, writeSetting } from '../local-setting';
-import { LANGUAGE_CHANGE_EVENT, translate, type TranslationKey } from '../translate';
+import { LANGUAGE_CHANGE_EVENT, translate, type TranslationKey } from '../../common/translate';
 import {
   appendConditions,
   assignEdges,

@@ -3,7 +3,7 @@
  * they are shown there.
  */
 import type { Editor } from '../../model/editor';
-import { makeDiv, makeSpan } from '../elements';
+import { makeDiv, makeSpan } from '../../common/elements';
 import { fillResultsSummary } from '../run/run-calculation';
 import type { TabContainers } from '../tabs';
 import { BoundaryConditionsPanel } from './boundary-conditions-panel';

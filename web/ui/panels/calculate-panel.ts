@@ -9,13 +9,13 @@ import { probeNativeGPU } from '../../engine/gpu/native-gpu';
 import type { AnalysisWorkerClient } from '../../engine/worker-client';
 import type { Editor } from '../../model/editor';
 import type { SolverKind } from '../../model/project';
-import { getDesktopBridge } from '../desktop-bridge';
+import { getDesktopBridge } from '../../platform/desktop-bridge';
 import { askConfirm } from '../dialogs/message-box';
-import { makeDiv, makeElement, makeInput, makePropRow, makeSelect } from '../elements';
+import { makeDiv, makeElement, makeInput, makePropRow, makeSelect } from '../../common/elements';
 import { trackOverlaps } from '../run/overlap-tracking';
 import { CalculationRun, type GpuSolve } from '../run/run-calculation';
-import { setStatusMessage } from '../status-bar';
-import { LANGUAGE_CHANGE_EVENT, translate, type TranslationKey } from '../translate';
+import { setStatusMessage } from '../../common/status-message';
+import { LANGUAGE_CHANGE_EVENT, translate, type TranslationKey } from '../../common/translate';
 import { PsiComponentsEditor } from './psi-components-editor';
 
 const SOLVER_LINES: Readonly<Record<SolverKind, readonly string[]>> = {

@@ -4,7 +4,7 @@
  * the question's default, and only the name question can stop the whole.
  */
 import type { Material, MaterialCategory } from '../../model/project';
-import { translate, type TranslationKey } from '../translate';
+import { translate, type TranslationKey } from '../../common/translate';
 
 /** The page's text prompt: the typed text, or null when cancelled. */
 export type AskText = (message: string, defaultValue: string) => string | null;

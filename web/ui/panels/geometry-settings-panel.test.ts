@@ -2,7 +2,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { Editor } from '../../model/editor';
 import { createDefaultProject } from '../../model/project';
-import { setLanguage } from '../translate';
+import { setLanguage } from '../../common/translate';
 import {
   GeometrySettingsPanel,
   SHOW_DIMENSIONS_STORAGE_KEY,

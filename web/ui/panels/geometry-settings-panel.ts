@@ -5,10 +5,10 @@
  */
 import type { Editor } from '../../model/editor';
 import type { GridSettings } from '../../model/project';
-import { makeDiv, makeElement, makeInput, makeSelect, makeSpan } from '../elements';
+import { makeDiv, makeElement, makeInput, makeSelect, makeSpan } from '../../common/elements';
 import { toDisplayUnit, UNITS_DISPLAY_EVENT } from '../length-units';
 import { readSetting, writeSetting } from '../local-setting';
-import { LANGUAGE_CHANGE_EVENT, translate } from '../translate';
+import { LANGUAGE_CHANGE_EVENT, translate } from '../../common/translate';
 
 export const SHOW_DIMENSIONS_STORAGE_KEY = 'korvel-showDimensions';
 export const UNITS_DISPLAY_STORAGE_KEY = 'korvel-unitsDisplay';

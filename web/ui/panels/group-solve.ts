@@ -6,7 +6,7 @@ import type { SolveResultReply } from '../../engine/worker-protocol';
 import type { AnalysisWorkerClient } from '../../engine/worker-client';
 import type { Results } from '../../model/editor-records';
 import type { BoundaryCondition, Group, Project } from '../../model/project';
-import { engineRecords } from '../run/engine-records';
+import { engineRecords } from '../../engine/engine-records';
 import { psiValue } from '../run/psi-value';
 
 export type GroupWorker = Pick<AnalysisWorkerClient, 'request'>;

@@ -6,9 +6,9 @@ import type { Editor } from '../../model/editor';
 import type { Group, PsiComponent } from '../../model/project';
 import { timeStampedId } from '../../model/ids';
 import { askConfirm } from '../dialogs/message-box';
-import { makeDiv, makeElement, makeInput, makeSpan } from '../elements';
-import { setStatusMessage } from '../status-bar';
-import { translate } from '../translate';
+import { makeDiv, makeElement, makeInput, makeSpan } from '../../common/elements';
+import { setStatusMessage } from '../../common/status-message';
+import { translate } from '../../common/translate';
 import { safeDecimals, solveGroupOn, type GroupWorker } from './group-solve';
 
 /** A finite number of at least 0, else null. */

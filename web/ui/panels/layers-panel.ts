@@ -8,8 +8,8 @@ import type { Recipe } from '../../model/immutable';
 import { nextLayerId } from '../../model/ids';
 import { getAvailableMaterials } from '../../model/material-library';
 import type { Layer, Project } from '../../model/project';
-import { makeDiv, makeElement, makeSelect, makeSpan } from '../elements';
-import { LANGUAGE_CHANGE_EVENT, translate } from '../translate';
+import { makeDiv, makeElement, makeSelect, makeSpan } from '../../common/elements';
+import { LANGUAGE_CHANGE_EVENT, translate } from '../../common/translate';
 import {
   activateLayer,
   addLayer,

@@ -4,8 +4,8 @@
  */
 import type { Editor } from '../../model/editor';
 import { getAvailableMaterials, type LibraryMaterial } from '../../model/material-library';
-import { makeDiv, makeElement, makeSpan } from '../elements';
-import { LANGUAGE_CHANGE_EVENT, translate } from '../translate';
+import { makeDiv, makeElement, makeSpan } from '../../common/elements';
+import { LANGUAGE_CHANGE_EVENT, translate } from '../../common/translate';
 import { RenderInputs } from './render-inputs';
 import { askCustomMaterial, materialCategories, type AskText } from './custom-material';
 

@@ -10,9 +10,9 @@ import { getAnalysisClient, type AnalysisWorkerClient } from '../../engine/worke
 import type { Editor } from '../../model/editor';
 import { polygonArea } from '../../model/polygon';
 import type { Project } from '../../model/project';
-import { makeDiv, makeElement, makeInput, makePropRow, makeSpan } from '../elements';
-import { calculationRegions, toCalcRegion } from '../run/engine-records';
-import { LANGUAGE_CHANGE_EVENT, translate, type TranslationKey } from '../translate';
+import { makeDiv, makeElement, makeInput, makePropRow, makeSpan } from '../../common/elements';
+import { calculationRegions, toCalcRegion } from '../../engine/engine-records';
+import { LANGUAGE_CHANGE_EVENT, translate, type TranslationKey } from '../../common/translate';
 
 const SLIDER_STEPS = 200;
 const SHORTEST_EDGE = 0.5;

@@ -4,7 +4,7 @@ import { Editor } from '../../model/editor';
 import { createDefaultProject } from '../../model/project';
 import { rect } from '../../model/test-shapes';
 import { UNITS_DISPLAY_EVENT } from '../length-units';
-import { setLanguage } from '../translate';
+import { setLanguage } from '../../common/translate';
 import { defaultConditions, freshProject } from './default-conditions';
 import { PropertiesPanel } from './properties-panel';
 

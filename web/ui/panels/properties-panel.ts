@@ -6,9 +6,9 @@
 import type { Editor } from '../../model/editor';
 import { polygonArea } from '../../model/polygon';
 import type { Region } from '../../model/project';
-import { makeDiv, makeElement, makePropRow, makeSelect, makeSpan } from '../elements';
+import { makeDiv, makeElement, makePropRow, makeSelect, makeSpan } from '../../common/elements';
 import { formatArea, formatLength, toDisplayUnit, UNITS_DISPLAY_EVENT } from '../length-units';
-import { LANGUAGE_CHANGE_EVENT, translate } from '../translate';
+import { LANGUAGE_CHANGE_EVENT, translate } from '../../common/translate';
 import { RenderInputs } from './render-inputs';
 
 export class PropertiesPanel {

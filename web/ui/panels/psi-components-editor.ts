@@ -9,7 +9,7 @@ import type { Editor } from '../../model/editor';
 import { getAvailableMaterials } from '../../model/material-library';
 import type { PsiComponent, PsiDimensionSystem } from '../../model/project';
 import { UValueCalculator } from '../dialogs/u-value-calculator';
-import { makeDiv, makeElement, makeInput, makePropRow, makeSelect, makeSpan } from '../elements';
+import { makeDiv, makeElement, makeInput, makePropRow, makeSelect, makeSpan } from '../../common/elements';
 
 /** A finite number of at least 0, else null. */
 function nonNegative(text: string): number | null {

@@ -10,10 +10,10 @@ import type { Results } from '../../model/editor-records';
 import type { ArrowDensityWord, ArrowScaleWord, ResultsDisplay } from '../../model/project';
 import { downloadCsv, RESULTS_CSV_NAME, resultsToCsv } from '../../io/results-csv';
 import { resultsSummaryText, rValueParts } from '../../io/results-summary';
-import { makeDiv, makeElement, makeInput, makePropRow, makeSelect, makeSpan, makeToggle } from '../elements';
+import { makeDiv, makeElement, makeInput, makePropRow, makeSelect, makeSpan, makeToggle } from '../../common/elements';
 import { solvedModelOf, type SolvedModel } from '../run/solved-model';
-import { setStatusMessage } from '../status-bar';
-import { LANGUAGE_CHANGE_EVENT, translate, type TranslationKey } from '../translate';
+import { setStatusMessage } from '../../common/status-message';
+import { LANGUAGE_CHANGE_EVENT, translate, type TranslationKey } from '../../common/translate';
 
 const STATUS_ICON: Readonly<Record<CheckStatus, string>> = { pass: '✅', fail: '❌', warning: '⚠️', na: 'ℹ️' };
 

@@ -14,7 +14,7 @@ import { Editor } from '../../model/editor';
 import { createDefaultProject, type Project } from '../../model/project';
 import { convectiveOnR1 } from '../../model/test-shapes';
 import { CalculationRun, successStatus, type GpuSolve } from './run-calculation';
-import { engineRecords, calculationRegions } from './engine-records';
+import { engineRecords, calculationRegions } from '../../engine/engine-records';
 
 const slabMesh = (): EngineMesh => slabModel().mesh;
 

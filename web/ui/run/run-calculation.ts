@@ -19,7 +19,7 @@ import type { Editor } from '../../model/editor';
 import type { Results } from '../../model/editor-records';
 import { detectOverlaps } from '../../model/overlaps';
 import type { Project } from '../../model/project';
-import { calculationRegions, engineRecords, type EngineRecords } from './engine-records';
+import { calculationRegions, engineRecords, type EngineRecords } from '../../engine/engine-records';
 import { remeasureOverlaps } from './overlap-tracking';
 import { psiValue } from './psi-value';
 import { recordSolvedModel } from './solved-model';

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { solverErrorMessage } from './solver-error-message';
-import { setLanguage, translate, type Language } from '../translate';
+import { setLanguage, translate, type Language } from '../../common/translate';
 
 afterEach(() => setLanguage('en'));
 

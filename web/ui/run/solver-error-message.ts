@@ -1,6 +1,6 @@
 // One translated sentence for every failure an analysis can end with: by the
 // engine's error class when it has one, else by what the message says.
-import { translate } from '../translate';
+import { translate } from '../../common/translate';
 
 const BY_ERROR_TYPE: Readonly<Record<string, string>> = {
   SingularMatrixError: 'error.singularMatrix',

@@ -3,7 +3,7 @@
  * the press point. Enter and Escape are taken by the entry, so they never
  * reach the page's own key handling.
  */
-import { makeDiv, makeInput, makeSpan } from '../elements';
+import { makeDiv, makeInput, makeSpan } from '../../common/elements';
 
 export interface DimensionCallbacks {
   onChange(w: number, h: number): void;

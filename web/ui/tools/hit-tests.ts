@@ -5,7 +5,7 @@
  * the same distance under the viewport's uniform scale.
  */
 import type { EdgeRef, Point, Region } from '../../model/project';
-import { withinReach } from '../region-bounds';
+import { withinReach } from '../../model/region-bounds';
 
 interface XY {
   readonly x: number;

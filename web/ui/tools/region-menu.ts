@@ -3,7 +3,7 @@
  * overlapping regions. Names come from project files: text only.
  */
 import type { Project, Region } from '../../model/project';
-import { makeDiv } from '../elements';
+import { makeDiv } from '../../common/elements';
 
 const MENU_STYLE: Partial<CSSStyleDeclaration> = {
   position: 'fixed',

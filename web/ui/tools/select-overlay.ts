@@ -6,7 +6,7 @@
 import type { Editor } from '../../model/editor';
 import type { Point } from '../../model/project';
 import { isLightScheme } from '../../render/overlay-text';
-import { cssVar } from '../css-var';
+import { cssVar } from '../../common/css-var';
 import { HANDLE_RADIUS } from './hit-tests';
 
 /** A vertex (or the edge that starts at it) of a region. */

@@ -6,7 +6,7 @@
  */
 import { bcDisplayColor } from '../model/bc-presets';
 import type { BoundaryCondition, Layer, Material, Region } from '../model/project';
-import { translate } from '../ui/translate';
+import { translate } from '../common/translate';
 import { hiddenLayerIds } from './model-lookups';
 import { SANS_FONT } from './overlay-text';
 import { isDrawnRegion } from './region-layer';

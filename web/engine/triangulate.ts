@@ -2,8 +2,8 @@
 // region outlines in, a refined constrained Delaunay mesh out. The work runs
 // in the engine's WebAssembly module, which must have been loaded in this
 // thread (see ensureTriangleReady in ../engine/mesh).
-import { loadedEngine } from '../engine/loaded-engine';
-import { unwrapEngineResult } from '../engine/errors';
+import { loadedEngine } from './loaded-engine';
+import { unwrapEngineResult } from './errors';
 
 export interface InputPoint {
   x: number;

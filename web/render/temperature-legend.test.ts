@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { temperatureColor } from './color-ramp';
-import { ResultsRenderer, type LegendContext } from './legend';
+import { ResultsRenderer, type LegendContext } from './temperature-legend';
 
 interface Call {
   op: string;

@@ -1,7 +1,7 @@
 // The triangulation module through WebAssembly: the wrapper's cases and
 // texts as the page sees them.
 import { beforeAll, describe, expect, it } from 'vitest';
-import { loadEngineModule } from '../engine/engine-module';
+import { loadEngineModule } from './engine-module';
 import { triangulate, type InputRegion, type TriangulateResult } from './triangulate';
 
 const rect = (x0: number, y0: number, x1: number, y1: number): InputRegion => ({

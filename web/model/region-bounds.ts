@@ -4,7 +4,7 @@
  * work uses the boxes to pass over regions far from the pointer, the region
  * layer to pass over regions outside the view.
  */
-import { polygonBounds, type Bounds } from '../model/polygon';
+import { polygonBounds, type Bounds } from './polygon';
 
 interface XY {
   readonly x: number;

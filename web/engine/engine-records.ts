@@ -2,9 +2,9 @@
 // regions of calculation layers in project order (their position is their
 // region index in the mesh), conditions without emissivity, materials as id
 // and conductivity.
-import type { CalcBoundaryCondition, CalcMaterial, CalcRegion } from '../../engine/worker-protocol';
-import { getAvailableMaterials } from '../../model/material-library';
-import type { BoundaryCondition, Project, Region } from '../../model/project';
+import type { CalcBoundaryCondition, CalcMaterial, CalcRegion } from './worker-protocol';
+import { getAvailableMaterials } from '../model/material-library';
+import type { BoundaryCondition, Project, Region } from '../model/project';
 
 /** The project's regions on calc-active layers, in project order. */
 export function calculationRegions(project: Project): Region[] {
