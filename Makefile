@@ -26,6 +26,7 @@ WEB_INPUTS := $(shell find web examples -type f -not -path 'web/public/assets/*'
   package.json package-lock.json vite.config.ts tsconfig.json
 WASM_STAMP := $(WASM)/.korvel-copied
 WEB_STAMP := build/.korvel-web-built
+E2E_PAGE_STAMP := build/.korvel-e2e-page-built
 
 $(WASM)/CMakeCache.txt:
 	@emcmake cmake -S . -B $(WASM) -DKORVEL_HOST=OFF -DKORVEL_BENCH=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -96,8 +97,18 @@ test-asan: asan
 test-web: web
 	@npx vitest run
 
+# The test-only page, built apart from dist/ so the desktop program never
+# embeds it; the end-to-end tests serve it beside the built page.
+$(E2E_PAGE_STAMP): $(WASM_STAMP) $(WEB_INPUTS) tests/e2e/test-page.vite.config.mjs
+	@npx vite build --config tests/e2e/test-page.vite.config.mjs --logLevel warn
+	@mkdir -p build && touch $@
+
+# Against the built page, as users get it. E2E=file-or-pattern runs a part;
+# E2E_WORKERS sets the number of parallel browsers.
 test-e2e: web
-	@node tests/e2e/run.mjs
+	@$(MAKE) $(E2E_PAGE_STAMP)
+	@KORVEL_E2E_WORKERS=$(E2E_WORKERS) npx playwright test $(E2E)
+	@$(if $(E2E),,node tests/e2e/run.mjs)
 
 test: lint test-native test-asan test-web test-e2e
 	@echo "make test: all suites passed"

@@ -1,19 +1,14 @@
-// Runs the end-to-end tests: starts the page's dev server, then Node's test
-// runner over tests/e2e/*.test.mjs (or the files named on the command line).
+// Runs the suites not yet on Playwright: starts the page's dev server, then
+// Node's test runner over them (or the files named on the command line).
 import { spawn } from 'node:child_process';
-import { readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startDevServer } from './dev-server.mjs';
+import { LEGACY_SUITES } from './legacy-suites.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
-const files = process.argv.slice(2).length
-  ? process.argv.slice(2)
-  : readdirSync(here)
-      .filter((name) => name.endsWith('.test.mjs'))
-      .sort()
-      .map((name) => join(here, name));
+const files = process.argv.slice(2).length ? process.argv.slice(2) : LEGACY_SUITES.map((name) => join(here, name));
 
 const { server, url } = await startDevServer();
 console.log(`e2e: dev server on ${url}`);

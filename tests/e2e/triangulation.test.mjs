@@ -1,8 +1,7 @@
-// The triangulation module in a real headless Chromium, served by the dev
-// server: from a module worker and from the interface thread.
-import { test } from 'node:test';
+// The triangulation module in a real headless Chromium, built as the page's
+// modules are: from a module worker and from the interface thread.
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage } from './harness.mjs';
+import { test } from './fixtures.mjs';
 
 const rectangle = {
   vertices: [
@@ -33,103 +32,91 @@ function checkSummary(summary, label) {
   assert.equal(summary.crossingMessage, 'Triangulation failed: constraint edges cross', label);
 }
 
-test('meshes in a module worker', async () => {
-  const context = await launchBrowser();
-  try {
-    const { page, consoleErrors } = await openPage(context);
-    const answer = await page.evaluate(
-      (job) =>
-        new Promise((resolve, reject) => {
-          const worker = new Worker('/engine/e2e-mesh-worker.ts', { type: 'module' });
-          worker.onmessage = (event) => {
-            worker.terminate();
-            resolve(event.data);
-          };
-          worker.onerror = (event) => reject(new Error(event.message || 'worker failed'));
-          worker.postMessage(job);
-        }),
-      { regions: [rectangle, lShape], maxEdgeLength: 5, minAngle: 20 },
-    );
-    assert.equal(answer.ok, true, answer.message);
-    checkSummary(answer.reply, 'worker');
-    assert.deepEqual(consoleErrors, []);
-  } finally {
-    await context.close();
-  }
+test('meshes in a module worker', async ({ testPage: page, consoleErrors }) => {
+  const answer = await page.evaluate(
+    (job) =>
+      new Promise((resolve, reject) => {
+        const worker = window.startMeshWorker();
+        worker.onmessage = (event) => {
+          worker.terminate();
+          resolve(event.data);
+        };
+        worker.onerror = (event) => reject(new Error(event.message || 'worker failed'));
+        worker.postMessage(job);
+      }),
+    { regions: [rectangle, lShape], maxEdgeLength: 5, minAngle: 20 },
+  );
+  assert.equal(answer.ok, true, answer.message);
+  checkSummary(answer.reply, 'worker');
+  assert.deepEqual(consoleErrors, []);
 });
 
-test('meshes on the interface thread with the same texts and figures', async () => {
-  const context = await launchBrowser();
-  try {
-    const { page, consoleErrors } = await openPage(context);
-    const warnings = [];
-    page.on('console', (message) => {
-      if (message.type() === 'warning') warnings.push(message.text());
-    });
-    const result = await page.evaluate(
-      async ({ regions }) => {
-        const mesher = await import('/engine/mesh.ts');
-        const { triangulate } = await import('/engine/triangulate.ts');
-        await Promise.all([mesher.ensureTriangleReady(), mesher.ensureTriangleReady()]);
-        const mesh = await mesher.generateMesh(regions, 5);
-        const quality = mesher.computeMeshQuality(mesh.nodes, mesh.triangles);
-        let shortRegion = '';
-        try {
-          await mesher.generateMesh([regions[0], { vertices: [{ x: 0, y: 0 }] }], 5);
-        } catch (error) {
-          shortRegion = error.message;
-        }
-        let crossingMessage = '';
-        try {
-          triangulate(
-            [regions[0], { vertices: regions[0].vertices.map((p) => ({ x: p.x + 1, y: p.y + 1 })) }],
-            0,
-            20,
-            10,
-          );
-        } catch (error) {
-          crossingMessage = error.message;
-        }
-        let missing = '';
-        try {
-          mesh.getNodeIndex(400.000001, 200);
-        } catch (error) {
-          missing = error.message;
-        }
-        return {
-          nodes: mesh.nodes.length,
-          triangles: mesh.triangles.length,
-          cornersFound: regions.every((r) =>
-            r.vertices.every((p) => {
-              const node = mesh.nodes[mesh.getNodeIndex(p.x, p.y)];
-              return node.x === p.x && node.y === p.y;
-            }),
-          ),
-          counterClockwise: mesh.triangles.every((t) => {
-            const a = mesh.nodes[t.n0],
-              b = mesh.nodes[t.n1],
-              c = mesh.nodes[t.n2];
-            return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) > 0;
+test('meshes on the interface thread with the same texts and figures', async ({ testPage: page, consoleErrors }) => {
+  const warnings = [];
+  page.on('console', (message) => {
+    if (message.type() === 'warning') warnings.push(message.text());
+  });
+  const result = await page.evaluate(
+    async ({ regions }) => {
+      const mesher = await window.korvelModule('/engine/mesh.ts');
+      const { triangulate } = await window.korvelModule('/engine/triangulate.ts');
+      await Promise.all([mesher.ensureTriangleReady(), mesher.ensureTriangleReady()]);
+      const mesh = await mesher.generateMesh(regions, 5);
+      const quality = mesher.computeMeshQuality(mesh.nodes, mesh.triangles);
+      let shortRegion = '';
+      try {
+        await mesher.generateMesh([regions[0], { vertices: [{ x: 0, y: 0 }] }], 5);
+      } catch (error) {
+        shortRegion = error.message;
+      }
+      let crossingMessage = '';
+      try {
+        triangulate(
+          [regions[0], { vertices: regions[0].vertices.map((p) => ({ x: p.x + 1, y: p.y + 1 })) }],
+          0,
+          20,
+          10,
+        );
+      } catch (error) {
+        crossingMessage = error.message;
+      }
+      let missing = '';
+      try {
+        mesh.getNodeIndex(400.000001, 200);
+      } catch (error) {
+        missing = error.message;
+      }
+      return {
+        nodes: mesh.nodes.length,
+        triangles: mesh.triangles.length,
+        cornersFound: regions.every((r) =>
+          r.vertices.every((p) => {
+            const node = mesh.nodes[mesh.getNodeIndex(p.x, p.y)];
+            return node.x === p.x && node.y === p.y;
           }),
-          minAngle: quality.minAngle,
-          badTriangles: quality.badTriangles,
-          crossingMessage,
-          shortRegion,
-          missing,
-        };
-      },
-      { regions: [rectangle, lShape] },
-    );
-    checkSummary(result, 'interface thread');
-    assert.equal(result.shortRegion, 'Region 1 has fewer than 3 vertices');
-    assert.equal(result.missing, 'Node not found at (400.000001, 200)');
-    assert.deepEqual(consoleErrors, []);
-    // Streaming compilation worked: no fallback warning about the content type.
-    assert.deepEqual(
-      warnings.filter((w) => w.includes('korvel_engine.wasm')),
-      [],
-    );
-  } finally {
-    await context.close();
-  }
+        ),
+        counterClockwise: mesh.triangles.every((t) => {
+          const a = mesh.nodes[t.n0],
+            b = mesh.nodes[t.n1],
+            c = mesh.nodes[t.n2];
+          return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) > 0;
+        }),
+        minAngle: quality.minAngle,
+        badTriangles: quality.badTriangles,
+        crossingMessage,
+        shortRegion,
+        missing,
+      };
+    },
+    { regions: [rectangle, lShape] },
+  );
+  checkSummary(result, 'interface thread');
+  assert.equal(result.shortRegion, 'Region 1 has fewer than 3 vertices');
+  assert.equal(result.missing, 'Node not found at (400.000001, 200)');
+  assert.deepEqual(consoleErrors, []);
+  // Streaming compilation worked: no fallback warning about the content type.
+  assert.deepEqual(
+    warnings.filter((w) => w.includes('korvel_engine.wasm')),
+    [],
+  );
 });

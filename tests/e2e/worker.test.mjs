@@ -2,9 +2,8 @@
 // and solved with both processor solvers, progress, the mesh cache, the GPU
 // road's two requests, and two requests in flight at once.
 /* global fetch -- setUpPage runs in the page */
-import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage } from './harness.mjs';
+import { test as base } from './fixtures.mjs';
 
 const EXAMPLES = [
   'wall-section.korv.json',
@@ -17,9 +16,9 @@ const EXAMPLES = [
 // the calculate panel does (calculation layers, all conditions, available materials).
 async function setUpPage() {
   const [{ getAnalysisClient }, { readProjectText }, { engineRecordsOf }] = await Promise.all([
-    import('/engine/worker-client.ts'),
-    import('/io/project-file.ts'),
-    import('/engine/analysis-test-models.ts'),
+    window.korvelModule('/engine/worker-client.ts'),
+    window.korvelModule('/io/project-file.ts'),
+    window.korvelModule('/engine/analysis-test-models.ts'),
   ]);
   const client = getAnalysisClient();
   async function records(name) {
@@ -35,23 +34,18 @@ async function setUpPage() {
   globalThis.korvelTest = { client, records, run };
 }
 
-let context;
-let page;
-let consoleErrors;
-
-before(async () => {
-  context = await launchBrowser();
-  ({ page, consoleErrors } = await openPage(context));
-  await page.evaluate(setUpPage);
+/** The test page with the worker client and the examples' records at hand; no console error left at the end. */
+const test = base.extend({
+  page: async ({ testPage, consoleErrors }, use) => {
+    await testPage.evaluate(setUpPage);
+    await use(testPage);
+    assert.deepEqual(consoleErrors, []);
+  },
 });
 
-after(async () => {
-  await context?.close();
-});
-
-describe('the analysis worker', () => {
+test.describe('the analysis worker', () => {
   for (const name of EXAMPLES) {
-    test(`meshes ${name} and solves it alike with cholesky and cg`, async () => {
+    test(`meshes ${name} and solves it alike with cholesky and cg`, async ({ page }) => {
       const outcome = await page.evaluate(async (file) => {
         const { records, run } = globalThis.korvelTest;
         const { project, regions, bcs, materials } = await records(file);
@@ -121,7 +115,7 @@ describe('the analysis worker', () => {
     });
   }
 
-  test('reuses the previewed mesh for a calculation with the same settings', async () => {
+  test('reuses the previewed mesh for a calculation with the same settings', async ({ page }) => {
     const outcome = await page.evaluate(async () => {
       const { records, run } = globalThis.korvelTest;
       const { project, regions, bcs, materials } = await records('window-frame.korv.json');
@@ -165,7 +159,7 @@ describe('the analysis worker', () => {
     assert.equal(outcome.againNodes, outcome.previewNodes);
   });
 
-  test('hands the assembled system over and post-processes a solution on the same mesh', async () => {
+  test('hands the assembled system over and post-processes a solution on the same mesh', async ({ page }) => {
     const outcome = await page.evaluate(async () => {
       const { records, run } = globalThis.korvelTest;
       const { project, regions, bcs, materials } = await records('wall-section.korv.json');
@@ -199,7 +193,7 @@ describe('the analysis worker', () => {
     assert.equal(outcome.uPost, outcome.uSolved);
   });
 
-  test('gives two requests in flight each their own replies', async () => {
+  test('gives two requests in flight each their own replies', async ({ page }) => {
     const outcome = await page.evaluate(async () => {
       const { records, run } = globalThis.korvelTest;
       const wall = await records('wall-section.korv.json');
@@ -234,9 +228,5 @@ describe('the analysis worker', () => {
     assert.ok(Math.abs(outcome.solve[2] - 0.3356) < 1e-4);
     assert.deepEqual(outcome.mesh, ['mesh-result', ['mesh-progress']]);
     assert.deepEqual(outcome.failing, ['error', 'No triangles generated', 'unknown']);
-  });
-
-  test('leaves no errors in the console', () => {
-    assert.deepEqual(consoleErrors, []);
   });
 });

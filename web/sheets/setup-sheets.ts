@@ -9,8 +9,11 @@ export function createSheetCanvas(canvas: HTMLCanvasElement, editor: SheetEditor
   const sheetCanvas = new SheetCanvas(canvas, editor);
   sheetCanvas.activeSheet = editor.project.sheets[0] ?? null;
   // The end-to-end tests read the canvas's state to check what real input
-  // did; only the dev server's page offers it, never a build.
-  if (import.meta.env.DEV) (globalThis as { __korvelSheets?: SheetCanvas }).__korvelSheets = sheetCanvas;
+  // did: the dev server's page offers it, a build only to a test driver that
+  // asked before start-up (as for the editor).
+  if (import.meta.env.DEV || '__korvelTestHooks' in globalThis) {
+    (globalThis as { __korvelSheets?: SheetCanvas }).__korvelSheets = sheetCanvas;
+  }
   return sheetCanvas;
 }
 

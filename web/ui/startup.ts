@@ -45,11 +45,14 @@ function requireElement(id: string): HTMLElement {
 }
 
 /**
- * The end-to-end tests read the editor's state to check what real input did;
- * only the dev server's page offers it, never a build.
+ * The end-to-end tests read the editor's state to check what real input did.
+ * The dev server's page offers it; a build only to a test driver that set
+ * `__korvelTestHooks` before the page's scripts ran, never to a user.
  */
 function exposeEditorToTests(editor: Editor): void {
-  if (import.meta.env.DEV) (globalThis as { __korvelEditor?: Editor }).__korvelEditor = editor;
+  if (import.meta.env.DEV || '__korvelTestHooks' in globalThis) {
+    (globalThis as { __korvelEditor?: Editor }).__korvelEditor = editor;
+  }
 }
 
 export function startApp(): void {

@@ -1,0 +1,23 @@
+// The suites still on the former runner (run.mjs, against the dev server)
+// until each moves to the fixtures; Playwright leaves them alone.
+export const LEGACY_SUITES = [
+  'analysis-ui.test.mjs',
+  'analysis.test.mjs',
+  'canvas-input.test.mjs',
+  'canvas-render.test.mjs',
+  'exchange.test.mjs',
+  'files.test.mjs',
+  'gpu-layer-pan.test.mjs',
+  'gpu-wireframe.test.mjs',
+  'hostile-input.test.mjs',
+  'journeys-bridge.test.mjs',
+  'journeys-examples.test.mjs',
+  'journeys-gpu.test.mjs',
+  'journeys-undo.test.mjs',
+  'journeys.test.mjs',
+  'menus.test.mjs',
+  'panels.test.mjs',
+  'sheets.test.mjs',
+  'shell.test.mjs',
+  'webgpu.test.mjs',
+];

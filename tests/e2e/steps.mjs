@@ -1,0 +1,121 @@
+// The user's steps the end-to-end tests share: menus, tabs, the view fit, a
+// calculation, an example opened from the File menu, a project file opened
+// through Open's file chooser, and the points and pixels a check reads.
+/* global document, window, Image, requestAnimationFrame -- readPixels and the waits' checks run in the browser through page.evaluate */
+import { writeFileSync } from 'node:fs';
+import { test, expect } from './fixtures.mjs';
+
+/** Hovers the menu titled `title` (and the submenu) so the entry shows, then clicks it. */
+export async function menu(page, title, entry, submenu) {
+  await page.hover(`#menu-bar > .menu-dropdown:has(> .menu-trigger:text-is("${title}"))`);
+  if (submenu) await page.hover(`#menu-bar .submenu-trigger:text-is("${submenu}")`);
+  await page.click(entry);
+  await page.mouse.move(600, 500);
+}
+
+export const statusLine = (page) => page.locator('#status-message');
+export const status = (page) => statusLine(page).textContent();
+export const tab = (page, id) => page.click(`#tab-bar .tab[data-tab="${id}"]`);
+
+/** Two quick middle clicks on the canvas fit the model into the view. */
+export async function fitView(page) {
+  const box = await page.locator('#main-canvas').boundingBox();
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  await page.mouse.click(x, y, { button: 'middle' });
+  await page.mouse.click(x, y, { button: 'middle' });
+}
+
+/** A run's final status line: a result, a warning or an error. */
+const FINAL_STATUS = /^[✓⚠]|error/;
+
+/**
+ * Clicks Calculate (with a solver chosen first, if given) and waits, without
+ * a limit of its own, for the run's final status: a result, a warning or an error.
+ */
+export async function calculate(page, solver) {
+  await tab(page, 'calculate');
+  if (solver) await page.selectOption('.calc-solver', solver);
+  await page.click('.calc-run-btn');
+  await expect(page.locator('.calc-run-btn')).toBeEnabled({ timeout: 0 });
+  await expect(statusLine(page)).toHaveText(FINAL_STATUS, { timeout: 0 });
+  return status(page);
+}
+
+/** Chooses the File menu's example entry `text` and waits until the example has loaded. */
+export async function loadExample(page, text) {
+  await menu(page, 'File', `.example-file-btn:text-is("${text}")`, 'Example Files ▸');
+  await expect(statusLine(page)).toHaveText(/^Loaded "/);
+}
+
+/**
+ * Opens a project through File › Open's file chooser, as the user opens a
+ * file: `project` is written to `name` in the test's own folder first.
+ */
+export async function openProjectFile(page, chooseFile, project, name = 'detail.korv.json') {
+  const path = test.info().outputPath(name);
+  writeFileSync(path, typeof project === 'string' ? project : JSON.stringify(project));
+  // A successful Open says nothing on the status line: the editor's project is
+  // what changes.
+  await page.evaluate(() => (window.__projectBeforeOpen = window.__korvelEditor.project));
+  await chooseFile(() => menu(page, 'File', '#btn-load'), path);
+  await expect.poll(() => page.evaluate(() => window.__korvelEditor.project !== window.__projectBeforeOpen)).toBe(true);
+}
+
+/** The text of an example project, as the page serves it. */
+export async function exampleText(page, name) {
+  const response = await page.request.get(`/examples/${name}`);
+  expect(response.ok()).toBe(true);
+  return response.text();
+}
+
+/** Resolves after two animation frames of the page: whatever a change asked to draw is drawn. */
+export const nextFrames = (page) =>
+  page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+
+/** Waits until the editor's GPU mesh renderer has set itself up. */
+export const gpuRendererReady = (page) =>
+  expect.poll(() => page.evaluate(() => window.__korvelEditor?.gpuMeshRenderer?.initialized === true)).toBe(true);
+
+/** The window point of a model point (mm) on the main canvas, through the page's camera. */
+export function modelToClient(page, x, y) {
+  return page.evaluate(
+    ([mx, my]) => {
+      const editor = window.__korvelEditor;
+      const rect = editor.canvas.getBoundingClientRect();
+      const p = editor.viewport.worldToScreen(mx, my);
+      return { x: rect.left + p.x, y: rect.top + p.y };
+    },
+    [x, y],
+  );
+}
+
+/** The window point of a point (mm) of the sheet canvas's active sheet. */
+export function sheetToClient(page, x, y) {
+  return page.evaluate(
+    ([sx, sy]) => {
+      const canvas = window.__korvelSheets;
+      const r = canvas.canvas.getBoundingClientRect();
+      const p = canvas.sheetToScreen(sx, sy);
+      return { x: r.left + p.x, y: r.top + p.y };
+    },
+    [x, y],
+  );
+}
+
+/**
+ * Runs in the page (through page.evaluate): the RGB (or with `channels: 4`
+ * the RGBA) of each point, in whole pixels, of a PNG given as base64 (a
+ * screenshot or a downloaded file).
+ */
+export async function readPixels({ data, points, channels = 3 }) {
+  const image = new Image();
+  image.src = `data:image/png;base64,${data}`;
+  await image.decode();
+  const canvas = document.createElement('canvas');
+  canvas.width = image.width;
+  canvas.height = image.height;
+  const ctx = canvas.getContext('2d');
+  ctx.drawImage(image, 0, 0);
+  return points.map(({ x, y }) => [...ctx.getImageData(Math.floor(x), Math.floor(y), 1, 1).data.slice(0, channels)]);
+}
