@@ -171,6 +171,8 @@ test('the GPU road: WebGPU agrees with LDLT; without an adapter the fall-back sa
     await page.waitForFunction(() => !document.querySelector('.calc-solver').options[2].disabled, null, {
       timeout: 30000,
     });
+    // Seen, not only filled: the line's text is no help while the style sheet hides it.
+    assert.ok(await page.isVisible('.calc-gpu-info'), 'the GPU line is shown');
     assert.match(await page.textContent('.calc-gpu-info'), /^GPU: /);
     await recordStatus(page);
     // SwiftShader runs the GPU on the processor: slow on a busy machine.

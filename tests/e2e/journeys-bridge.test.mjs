@@ -184,7 +184,7 @@ test('journey: the validation dialog passes with each processor solver; case A.2
         [label, '✅'],
         [label, '✅'],
       ]);
-      assert.equal(await page.textContent('.validation-cell-value >> nth=1'), '9.000 °C (points passing)');
+      assert.equal(await page.textContent('.validation-cell-value >> nth=1'), '9 points');
       await shotColours(page, `validation-${solver}`);
       await page.keyboard.press('Escape');
       await page.waitForSelector('.dialog-overlay', { state: 'detached' });

@@ -9,6 +9,9 @@ import { menu, shotColours, withApp } from './journey-steps.mjs';
 test('journey: the validation dialog passes with the WebGPU solver', { timeout: 420000 }, async () => {
   await withApp({ webgpu: true }, async ({ page, consoleErrors }) => {
     await menu(page, 'btn-validation');
+    // The GPU entry is offered once the dialog has found the adapter.
+    await page.waitForSelector('.validation-solver option[value="cg-webgpu"]:not([disabled])', { state: 'attached' });
+    assert.equal(await page.textContent('.validation-solver option[value="cg-webgpu"]'), 'CG (WebGPU)');
     await page.selectOption('.validation-solver', 'cg-webgpu');
     await page.click('.validation-run-btn');
     assert.equal(await page.textContent('.validation-run-btn'), 'Running...');

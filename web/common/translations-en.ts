@@ -38,6 +38,7 @@ export const en = {
   'sheet.exporting': '⏳ Exporting PDF…',
   'sheet.rasterReduced':
     '⚠ Exported PDF; {0} viewport(s) too large for one image were drawn at a lower resolution ({1} dpi)',
+  'sheet.nothingToExport': '⚠ Nothing to export: the sheet has no viewports, annotations or title block',
   'sheet.exportFailed': '⚠ PDF export failed: {0}',
 
   // Menus

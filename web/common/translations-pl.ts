@@ -40,6 +40,7 @@ export const pl: Readonly<Record<TranslationKey, string>> = {
   'sheet.exporting': '⏳ Eksportowanie PDF…',
   'sheet.rasterReduced':
     '⚠ Wyeksportowano PDF; {0} rzutni zbyt dużych na jeden obraz narysowano w niższej rozdzielczości ({1} dpi)',
+  'sheet.nothingToExport': '⚠ Nie ma czego eksportować: arkusz nie ma rzutni, adnotacji ani tabliczki rysunkowej',
   'sheet.exportFailed': '⚠ Eksport PDF nie powiódł się: {0}',
 
   // Menus

@@ -7,7 +7,8 @@ import { probeNativeGPU, solveNativeGPU } from '../engine/gpu/native-gpu';
 import { NO_WEBGPU_ADAPTER, solveWebGPU } from '../engine/gpu/webgpu-solver';
 import type { ValidationGpu } from './validation';
 
-type Road = 'webgpu' | 'native' | 'none';
+/** Where a GPU solve of the validation runs: the page's WebGPU, the host's native solver, or nowhere. */
+export type GpuRoad = 'webgpu' | 'native' | 'none';
 
 export interface GpuRoads {
   probeWebGPU: () => Promise<{ available: boolean }>;
@@ -26,16 +27,22 @@ export interface GpuRoads {
 
 const pageRoads: GpuRoads = { probeWebGPU, probeNativeGPU, solveWebGPU, solveNativeGPU };
 
+/** The validation's GPU, with the road it takes for the dialog to name. */
+export interface PageValidationGpu extends ValidationGpu {
+  road(): Promise<GpuRoad>;
+}
+
 /** The validation's GPU on the roads given (the page's own by default); the road is found once. */
-export function pageValidationGpu(roads: GpuRoads = pageRoads): ValidationGpu {
-  let road: Promise<Road> | null = null;
-  const findRoad = (): Promise<Road> =>
-    (road ??= (async (): Promise<Road> => {
+export function pageValidationGpu(roads: GpuRoads = pageRoads): PageValidationGpu {
+  let road: Promise<GpuRoad> | null = null;
+  const findRoad = (): Promise<GpuRoad> =>
+    (road ??= (async (): Promise<GpuRoad> => {
       if ((await roads.probeWebGPU()).available) return 'webgpu';
       if ((await roads.probeNativeGPU()).available) return 'native';
       return 'none';
     })());
   return {
+    road: findRoad,
     probeWebGPU: async () => ({ available: (await findRoad()) !== 'none' }),
     solveWebGPU: async (values, colIdx, rowPtr, rhs, N, maxIter, tol, onProgress) => {
       const chosen = await findRoad();

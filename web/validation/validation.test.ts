@@ -26,7 +26,7 @@ describe('runValidation', () => {
     expect(Math.abs(a1!.deviation)).toBeLessThan(1e-6);
     expect(a1!.temperaturePoints.every((p) => p.pass)).toBe(true);
     expect(a2!.caseId).toBe('case2-temps');
-    expect(a2!.unit).toBe('°C (points passing)');
+    expect(a2!.unit).toBe('points');
     expect([a2!.computed, a2!.reference, a2!.deviation, a2!.pass]).toEqual([9, 9, 0, true]);
     for (const r of report.results) {
       expect(r.solverUsed).toBe(label);

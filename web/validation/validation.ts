@@ -36,6 +36,9 @@ export interface PointResult {
 
 export type SolverLabel = 'WebGPU' | 'CG' | 'Cholesky';
 
+/** The unit of a case that counts reference points: its values are whole numbers, not temperatures. */
+export const POINTS_UNIT = 'points';
+
 export interface ValidationCaseResult {
   caseId: string;
   caseName: string;
@@ -298,7 +301,7 @@ export async function runValidation(mode: string = 'auto', gpu: ValidationGpu = 
     tolerance: 0.1,
     pass: passing === allPoints,
     deviation: passing === allPoints ? 0 : ((allPoints - passing) / allPoints) * 100,
-    unit: '°C (points passing)',
+    unit: POINTS_UNIT,
     temperaturePoints: points2,
     solverUsed: solver,
     meshNodeCount: run2.mesh.nodes.length,

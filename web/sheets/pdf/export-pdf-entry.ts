@@ -13,6 +13,10 @@ export interface PdfEntryCanvas {
   readonly viewMode: string;
 }
 
+function isBlankSheet(sheet: Sheet): boolean {
+  return sheet.viewports.length === 0 && sheet.annotations.length === 0 && !sheet.titleBlock;
+}
+
 export async function runExportPdf(
   canvas: PdfEntryCanvas,
   editor: SheetEditor,
@@ -25,6 +29,11 @@ export async function runExportPdf(
   }
   const sheets = editor.project.sheets;
   const all = canvas.viewMode === 'grid' && sheets.length > 1;
+  // Blank pages reported as "Exported PDF" would pass for a finished drawing.
+  if ((all ? sheets : [sheet]).every(isBlankSheet)) {
+    setStatusMessage(translate('sheet.nothingToExport'));
+    return null;
+  }
   setStatusMessage(translate('sheet.exporting'));
   // Let the page paint the line before the export holds the thread.
   await new Promise((resolve) => setTimeout(resolve, 16));

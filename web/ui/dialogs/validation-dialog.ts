@@ -2,7 +2,9 @@
 // solver and shows the report as a table; loads either case into the editor,
 // optionally solved with the direct solver.
 import type { Editor } from '../../model/editor';
-import type { ValidationCaseResult, ValidationReport } from '../../validation/validation';
+import { POINTS_UNIT, type ValidationCaseResult, type ValidationReport } from '../../validation/validation';
+import type { GpuRoad, PageValidationGpu } from '../../validation/validation-gpu';
+import { isDesktop } from '../../platform/desktop-bridge';
 import { makeDiv, makeElement, makeSelect, makeSpan } from '../../common/elements';
 import { adoptProject } from '../flows/adopt-project';
 import { translate } from '../../common/translate';
@@ -12,8 +14,27 @@ import { listenForEscape, makeDialogHeader } from './show-dialog';
 const SOLVER_CHOICES = [
   { value: 'cholesky', label: 'Cholesky (direct)' },
   { value: 'cg', label: 'CG (iterative)' },
-  { value: 'cg-webgpu', label: 'CG (WebGPU)' },
+  { value: 'cg-webgpu', label: 'CG (WebGPU) — checking...' },
 ];
+
+/** How the GPU solver is called where it runs: the desktop's is the host's own, not the page's WebGPU. */
+const GPU_NAMES: Readonly<Record<Exclude<GpuRoad, 'none'>, string>> = {
+  webgpu: 'WebGPU',
+  native: 'native GPU solver',
+};
+
+/** The GPU entry of the solver list once the road is known: enabled with its name, or disabled with the reason. */
+export function gpuChoice(road: GpuRoad, desktop: boolean): { label: string; disabled: boolean; reason: string } {
+  if (road !== 'none') return { label: `CG (${GPU_NAMES[road]})`, disabled: false, reason: '' };
+  const reason = desktop ? 'No GPU adapter available' : 'No WebGPU adapter available in this browser';
+  const name = desktop ? GPU_NAMES.native : GPU_NAMES.webgpu;
+  return { label: `CG (${name}) — ${reason.charAt(0).toLowerCase()}${reason.slice(1)}`, disabled: true, reason };
+}
+
+/** A value of a case: reference points are counted in whole numbers, the others to three decimals. */
+function caseValue(value: number, unit: string): string {
+  return `${value.toFixed(unit === POINTS_UNIT ? 0 : 3)} ${unit}`;
+}
 
 const messageOf = (error: unknown): string => (error instanceof Error ? error.message : String(error));
 
@@ -21,15 +42,15 @@ function cell(className: string, text: string): HTMLTableCellElement {
   return makeElement('td', { class: className }, [text]);
 }
 
-/** One table row of a case result. */
-export function renderRow(result: ValidationCaseResult): HTMLTableRowElement {
+/** One table row of a case result; `gpuName` is what the GPU solver is called where it ran. */
+export function renderRow(result: ValidationCaseResult, gpuName = GPU_NAMES.webgpu): HTMLTableRowElement {
   const verdict = result.pass ? 'validation-pass' : 'validation-fail';
   const sign = result.deviation >= 0 ? '+' : '';
-  const solver = result.solverUsed === 'WebGPU' ? '⚡ WebGPU' : `🔢 ${result.solverUsed}`;
+  const solver = result.solverUsed === 'WebGPU' ? `⚡ ${gpuName}` : `🔢 ${result.solverUsed}`;
   return makeElement('tr', {}, [
     cell('validation-cell-case', result.caseName),
-    cell('validation-cell-value text-right', `${result.computed.toFixed(3)} ${result.unit}`),
-    cell('validation-cell-ref text-right', `${result.reference.toFixed(3)} ${result.unit}`),
+    cell('validation-cell-value text-right', caseValue(result.computed, result.unit)),
+    cell('validation-cell-ref text-right', caseValue(result.reference, result.unit)),
     cell(`validation-cell-deviation text-right ${verdict}`, `${sign}${result.deviation.toFixed(2)}%`),
     cell('validation-cell-solver text-right', solver),
     cell('validation-cell-mono text-right', result.meshNodeCount.toLocaleString()),
@@ -39,7 +60,7 @@ export function renderRow(result: ValidationCaseResult): HTMLTableRowElement {
   ]);
 }
 
-export function renderReport(content: HTMLElement, report: ValidationReport): void {
+export function renderReport(content: HTMLElement, report: ValidationReport, gpuName = GPU_NAMES.webgpu): void {
   const status = makeDiv(
     `validation-status ${report.allPass ? 'validation-status--pass' : 'validation-status--fail'}`,
     translate(report.allPass ? 'validation.pass' : 'validation.fail'),
@@ -62,12 +83,16 @@ export function renderReport(content: HTMLElement, report: ValidationReport): vo
   );
   const table = makeElement('table', { class: 'validation-table' }, [
     makeElement('thead', {}, [head]),
-    makeElement('tbody', {}, report.results.map(renderRow)),
+    makeElement(
+      'tbody',
+      {},
+      report.results.map((result) => renderRow(result, gpuName)),
+    ),
   ]);
   const gpu = report.solver === 'WebGPU';
   const solverName = makeSpan(
     gpu ? 'validation-solver-webgpu' : 'validation-solver-cholesky',
-    `${gpu ? '⚡' : '🔢'} ${report.solver}`,
+    gpu ? `⚡ ${gpuName}` : `🔢 ${report.solver}`,
   );
   const footer = makeDiv(
     'validation-footer',
@@ -84,6 +109,8 @@ export class ValidationPanel {
   private readonly solver: HTMLSelectElement;
   private readonly runButton: HTMLButtonElement;
   private readonly content: HTMLDivElement;
+  /** The GPU the runs solve on, found once when the dialog opens. */
+  private readonly gpu: Promise<{ gpu: PageValidationGpu; road: GpuRoad }>;
 
   constructor(private readonly editor: Editor | null) {
     const panel = makeDiv('dialog-panel dialog-panel--validation');
@@ -108,6 +135,22 @@ export class ValidationPanel {
       if (event.target === this.overlay) this.close();
     });
     this.stopEscape = listenForEscape(() => this.close());
+    this.gpu = this.findGpu();
+  }
+
+  /** Offers the GPU entry only where a GPU solve can run, named as it is called there. */
+  private async findGpu(): Promise<{ gpu: PageValidationGpu; road: GpuRoad }> {
+    const option = this.solver.querySelector<HTMLOptionElement>('option[value="cg-webgpu"]')!;
+    option.disabled = true;
+    const { pageValidationGpu } = await import('../../validation/validation-gpu');
+    const gpu = pageValidationGpu();
+    // A probe that fails leaves no GPU to offer; the processor solvers still run.
+    const road = await gpu.road().catch((): GpuRoad => 'none');
+    const choice = gpuChoice(road, isDesktop());
+    option.textContent = choice.label;
+    option.disabled = choice.disabled;
+    option.title = choice.reason;
+    return { gpu, road };
   }
 
   private importRow(): HTMLDivElement {
@@ -144,11 +187,9 @@ export class ValidationPanel {
     this.runButton.textContent = translate('validation.running');
     this.content.replaceChildren(makeDiv('validation-running', translate('validation.runningCases')));
     try {
-      const [{ runValidation }, { pageValidationGpu }] = await Promise.all([
-        import('../../validation/validation'),
-        import('../../validation/validation-gpu'),
-      ]);
-      renderReport(this.content, await runValidation(this.solver.value, pageValidationGpu()));
+      const [{ runValidation }, { gpu, road }] = await Promise.all([import('../../validation/validation'), this.gpu]);
+      const report = await runValidation(this.solver.value, gpu);
+      renderReport(this.content, report, road === 'native' ? GPU_NAMES.native : GPU_NAMES.webgpu);
     } catch (error) {
       this.content.replaceChildren(
         makeDiv('validation-error', `${translate('validation.failed')}: ${messageOf(error)}`),

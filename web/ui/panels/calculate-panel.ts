@@ -39,6 +39,9 @@ const SOLVER_LINES: Readonly<Record<SolverKind, readonly string[]>> = {
   ],
 };
 
+/** The GPU card's last line on the desktop, where the host's own solver runs instead of the page's WebGPU. */
+const NATIVE_GPU_LINE = 'Native GPU solver · Vulkan compute';
+
 /** The shortest text that reads back as the number (1e-10, 0.001). */
 function shortest(value: number): string {
   return String(value);
@@ -177,6 +180,7 @@ export class CalculatePanel {
   private showSolverInfo(): void {
     const value = this.solver.value as SolverKind;
     const lines = [...(SOLVER_LINES[value] ?? SOLVER_LINES.cholesky)];
+    if (value === 'cg-webgpu' && this._useNativeGPU) lines[lines.length - 1] = NATIVE_GPU_LINE;
     if (value === 'cg-webgpu' && this.adapterName) lines.push(`🖥 ${this.adapterName}`);
     this.solverInfo.replaceChildren(
       ...lines.map((line) => {

@@ -74,7 +74,7 @@ async function exactField(project: Project): Promise<Float64Array> {
   return solveCholesky(system.cooMap, system.F, system.N);
 }
 
-function run(project: Project, gpu?: GpuSolve) {
+function run(project: Project, gpu?: GpuSolve, native = false) {
   const editor = new Editor({ project });
   const statuses: string[] = [];
   const tabs: string[] = [];
@@ -85,8 +85,8 @@ function run(project: Project, gpu?: GpuSolve) {
     setStatus: (text) => statuses.push(text),
     confirm: () => Promise.resolve(true),
     setRunning: () => {},
-    useNativeGpu: () => false,
-    ...(gpu ? { solveWebGPU: gpu } : {}),
+    useNativeGpu: () => native,
+    ...(gpu ? (native ? { solveNativeGPU: gpu } : { solveWebGPU: gpu }) : {}),
   });
   return { editor, statuses, tabs, done: calculation.doCalculate() };
 }
@@ -133,6 +133,15 @@ describe('a calculation', () => {
     expect(statuses).toContain('⏳ Solving (CG iterative)...');
     const worst = Math.max(...exact.map((t, i) => Math.abs(t - editor.results!.temperatures[i]!)));
     expect(worst).toBeLessThan(1e-6);
+  });
+
+  it('names the desktop GPU road as the native GPU solver, solving and failing', async () => {
+    const project = slabProject('cg-webgpu');
+    const { statuses, done } = run(project, () => Promise.reject('solve_gpu: device lost'), true);
+    await done;
+    expect(statuses).toContain('⏳ Solving (CG native GPU solver)...');
+    expect(statuses).toContain('⚠ Native GPU solver failed (solve_gpu: device lost), falling back to CPU...');
+    expect(statuses.some((s) => s.includes('WebGPU'))).toBe(false);
   });
 
   it('refuses settings no CG can use on the GPU road too, before any solve', async () => {

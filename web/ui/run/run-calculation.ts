@@ -176,7 +176,8 @@ export class CalculationRun {
     } catch (failure) {
       const text = failureText(failure);
       console.warn('WebGPU solver failed, falling back to CPU CG:', text);
-      this.host.setStatus(`⚠ WebGPU failed (${text}), falling back to CPU...`);
+      const road = this.host.useNativeGpu() ? 'Native GPU solver' : 'WebGPU';
+      this.host.setStatus(`⚠ ${road} failed (${text}), falling back to CPU...`);
       return this.doCalculateWorker(records, project, 'cg');
     }
     this.host.setStatus('⏳ Computing heat fluxes...');
@@ -206,7 +207,7 @@ export class CalculationRun {
     project: Project,
   ): Promise<Float64Array> {
     const native = this.host.useNativeGpu();
-    this.host.setStatus(native ? '⏳ Solving (CG native GPU)...' : '⏳ Solving (CG WebGPU)...');
+    this.host.setStatus(native ? '⏳ Solving (CG native GPU solver)...' : '⏳ Solving (CG WebGPU)...');
     const values = Float64Array.from(assembled.values);
     const colIdx = Int32Array.from(assembled.colIdx);
     const rowPtr = Int32Array.from(assembled.rowPtr);

@@ -50,6 +50,22 @@ describe('ToolManager', () => {
     editor.activeTab = 'boundary';
     expect(polygon.vertices).toHaveLength(0);
   });
+
+  it('lets the select tool take presses on the boundary tab and gives the chosen tool back after it', () => {
+    const changed = vi.fn();
+    editor.toolManager.setTool('rectangle');
+    editor.toolManager.onChange(changed);
+    editor.activeTab = 'boundary';
+    expect(editor.toolManager.active.name).toBe('select');
+    click(editor, 10, 10);
+    expect(document.querySelector('.dimension-input-overlay')).toBeNull();
+    // A drawing tool chosen there waits for the drawing tabs.
+    editor.toolManager.setTool('polygon');
+    expect(editor.toolManager.active.name).toBe('select');
+    editor.activeTab = 'geometry';
+    expect(editor.toolManager.active.name).toBe('polygon');
+    expect(changed).toHaveBeenCalledTimes(3);
+  });
 });
 
 describe('PolygonTool', () => {

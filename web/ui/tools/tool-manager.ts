@@ -15,26 +15,42 @@ export type { CanvasTool as Tool, ToolContext };
 
 export type ToolId = 'select' | 'polygon' | 'rectangle';
 
+/**
+ * The tab whose panel asks for clicks on edges: there a press assigns the
+ * edge under it, whichever tool was chosen for drawing, or the panel's
+ * "Click edges on the canvas to assign" would lead nowhere.
+ */
+const EDGE_TAB = 'boundary';
+
 export class ToolManager implements EditorToolManager {
   readonly tools: ReadonlyMap<string, CanvasTool>;
-  private activeTool: CanvasTool;
+  private readonly selectTool: CanvasTool;
+  /** The tool the user chose; it acts on every tab but the edge tab and comes back when that is left. */
+  private chosenTool: CanvasTool;
+  private currentTab = '';
   private readonly changeCallbacks: (() => void)[] = [];
 
   constructor(editor: Editor) {
     const tools: CanvasTool[] = [new SelectTool(editor), new PolygonTool(editor), new RectangleTool(editor)];
     this.tools = new Map(tools.map((tool) => [tool.name, tool]));
-    this.activeTool = tools[0]!;
+    this.selectTool = tools[0]!;
+    this.chosenTool = this.selectTool;
   }
 
+  /** The tool that takes the pointer and the keys on the current tab. */
   get active(): CanvasTool {
-    return this.activeTool;
+    return this.currentTab === EDGE_TAB ? this.selectTool : this.chosenTool;
   }
 
   setTool(id: string): void {
     const next = this.tools.get(id);
-    if (!next || next === this.activeTool) return;
-    this.activeTool.reset();
-    this.activeTool = next;
+    if (!next || next === this.chosenTool) return;
+    this.chosenTool.reset();
+    this.chosenTool = next;
+    this.notify();
+  }
+
+  private notify(): void {
     for (const callback of this.changeCallbacks) callback();
   }
 
@@ -43,30 +59,37 @@ export class ToolManager implements EditorToolManager {
   }
 
   dispatchMouseDown(context: ToolContext, button: number): void {
-    this.activeTool.onMouseDown(context, button);
+    this.active.onMouseDown(context, button);
   }
 
   dispatchMouseMove(context: ToolContext): void {
-    this.activeTool.onMouseMove(context);
+    this.active.onMouseMove(context);
   }
 
   dispatchMouseUp(context: ToolContext, button: number): void {
-    this.activeTool.onMouseUp(context, button);
+    this.active.onMouseUp(context, button);
   }
 
   dispatchKeyDown(key: string): void {
-    this.activeTool.onKeyDown(key);
+    this.active.onKeyDown(key);
   }
 
   render(ctx: CanvasRenderingContext2D): void {
-    this.activeTool.render(ctx);
+    this.active.render(ctx);
   }
 
   /**
    * Off the drawing tabs no key reaches the tool, so a drawing left half-way
    * could be neither finished with Enter nor cancelled with Escape there.
+   * Entering or leaving the edge tab changes the acting tool, which the
+   * tool strip follows.
    */
   tabChanged(tab: string): void {
-    if (!KEY_TABS.has(tab)) this.activeTool.reset();
+    const before = this.active;
+    this.currentTab = tab;
+    if (!KEY_TABS.has(tab)) this.chosenTool.reset();
+    if (this.active === before) return;
+    before.reset();
+    this.notify();
   }
 }

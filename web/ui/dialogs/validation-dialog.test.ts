@@ -1,0 +1,71 @@
+// @vitest-environment happy-dom
+import { describe, expect, it } from 'vitest';
+import type { ValidationCaseResult, ValidationReport } from '../../validation/validation';
+import { gpuChoice, renderReport, renderRow } from './validation-dialog';
+
+const caseResult = (over: Partial<ValidationCaseResult>): ValidationCaseResult => ({
+  caseId: 'case2-temps',
+  caseName: 'Case A.2: Reference temperatures (9 points)',
+  computed: 9,
+  reference: 9,
+  tolerance: 0.1,
+  pass: true,
+  deviation: 0,
+  unit: 'points',
+  temperaturePoints: [],
+  solverUsed: 'WebGPU',
+  meshNodeCount: 1234,
+  meshElementCount: 2345,
+  solveTimeMs: 12.34,
+  ...over,
+});
+
+const cells = (row: HTMLTableRowElement): string[] => [...row.cells].map((c) => c.textContent ?? '');
+
+describe('the validation dialog', () => {
+  it.each([
+    ['webgpu', false, { label: 'CG (WebGPU)', disabled: false, reason: '' }],
+    ['native', true, { label: 'CG (native GPU solver)', disabled: false, reason: '' }],
+    [
+      'none',
+      false,
+      {
+        label: 'CG (WebGPU) — no WebGPU adapter available in this browser',
+        disabled: true,
+        reason: 'No WebGPU adapter available in this browser',
+      },
+    ],
+    [
+      'none',
+      true,
+      {
+        label: 'CG (native GPU solver) — no GPU adapter available',
+        disabled: true,
+        reason: 'No GPU adapter available',
+      },
+    ],
+  ] as const)('offers the GPU road %s (desktop %s) as it can be used', (road, desktop, expected) => {
+    expect(gpuChoice(road, desktop)).toEqual(expected);
+  });
+
+  it('counts the reference points of A.2 in whole points and keeps three decimals for a coefficient', () => {
+    expect(cells(renderRow(caseResult({}))).slice(1, 3)).toEqual(['9 points', '9 points']);
+    const a1 = caseResult({ computed: 0.48412, reference: 0.48412, unit: 'W/(m·K)' });
+    expect(cells(renderRow(a1)).slice(1, 3)).toEqual(['0.484 W/(m·K)', '0.484 W/(m·K)']);
+  });
+
+  it('names the desktop GPU solver by its own name in the rows and the footer', () => {
+    const report: ValidationReport = {
+      results: [caseResult({})],
+      allPass: true,
+      timestamp: new Date(0).toISOString(),
+      solver: 'WebGPU',
+    };
+    const content = document.createElement('div');
+    renderReport(content, report, 'native GPU solver');
+    expect(content.querySelector('.validation-cell-solver')?.textContent).toBe('⚡ native GPU solver');
+    expect(content.querySelector('.validation-solver-webgpu')?.textContent).toBe('⚡ native GPU solver');
+    renderReport(content, report);
+    expect(content.querySelector('.validation-cell-solver')?.textContent).toBe('⚡ WebGPU');
+  });
+});
