@@ -8,7 +8,7 @@ import { timeStampedId } from '../../model/ids';
 import { askConfirm } from '../dialogs/message-box';
 import { makeDiv, makeElement, makeInput, makeSpan } from '../../common/elements';
 import { setStatusMessage } from '../../common/status-message';
-import { translate } from '../../common/translate';
+import { LANGUAGE_CHANGE_EVENT, translate } from '../../common/translate';
 import { safeDecimals, solveGroupOn, type GroupWorker } from './group-solve';
 
 /** A finite number of at least 0, else null. */
@@ -37,6 +37,7 @@ export class GroupsPanel {
     container.append(makeDiv('panel groups-panel', this.title, this.list));
     editor.onChange(() => this.render());
     editor.onSelectionChange(() => this.render());
+    document.addEventListener(LANGUAGE_CHANGE_EVENT, () => this.render());
     this.render();
   }
 
