@@ -149,7 +149,7 @@ function measure({ frames, move }) {
 
 /** Isotherm extraction, done once per results and levels: ten levels over the 100k triangles. */
 async function isothermExtraction() {
-  const { isothermLevels, isothermSegments } = await import('/render/isotherms.ts');
+  const { isothermLevels, isothermSegments } = await import('/engine/isotherm-segments.ts');
   const { mesh, temperatures } = window.__korvelEditor.results;
   const levels = isothermLevels(0, 20, 10);
   const t0 = performance.now();

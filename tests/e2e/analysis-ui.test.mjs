@@ -172,6 +172,7 @@ test('the GPU road: WebGPU agrees with LDLT; without an adapter the fall-back sa
       timeout: 30000,
     });
     // Seen, not only filled: the line's text is no help while the style sheet hides it.
+    await tab(page, 'calculate');
     assert.ok(await page.isVisible('.calc-gpu-info'), 'the GPU line is shown');
     assert.match(await page.textContent('.calc-gpu-info'), /^GPU: /);
     await recordStatus(page);
@@ -256,8 +257,8 @@ test('mesh preview of an example with quality figures and colouring; one thumb d
 /** The string tables of the page, read through its own modules. */
 const stringTables = (page) =>
   page.evaluate(async () => {
-    const { en } = await import('/ui/translations-en.ts');
-    const { pl } = await import('/ui/translations-pl.ts');
+    const { en } = await import('/common/translations-en.ts');
+    const { pl } = await import('/common/translations-pl.ts');
     return { en, pl };
   });
 
@@ -295,9 +296,10 @@ test('engine errors reach the user as one sentence in each language (real engine
         }
         const text = await calculate(page, change.solver);
         if (key === 'error.assembly') {
-          // The sentence, then the engine's refusal naming what is at fault.
-          assert.ok(text.startsWith(`⚠ ${tables[lang][key]} `), `${what} in ${lang}: ${text}`);
+          // The engine's refusal naming what is at fault, then the advice that speaks to it.
+          assert.ok(text.startsWith('⚠ Region "r'), `${what} in ${lang}: ${text}`);
           assert.match(text, /no-such-material/, `${what} in ${lang}`);
+          assert.ok(text.endsWith(` ${tables[lang][key]}`), `${what} in ${lang}: ${text}`);
         } else {
           assert.equal(text, `⚠ ${tables[lang][key]}`, `${what} in ${lang}`);
         }
@@ -346,8 +348,8 @@ test('every error type and message pattern maps to its sentence in each language
           editor.notifyChange();
         }, `case|${errorType}|${message}`);
         const text = await calculate(page, 'cholesky');
-        const detail = errorType === 'AssemblyError' ? ` ${message}` : '';
-        const sentence = key ? tables[lang][key] + detail : `${tables[lang]['error.solverPrefix']}${message}`;
+        const lead = errorType === 'AssemblyError' ? `${message}. ` : '';
+        const sentence = key ? lead + tables[lang][key] : `${tables[lang]['error.solverPrefix']}${message}`;
         assert.equal(text, `⚠ ${sentence}`, `${errorType} "${message}" in ${lang}`);
       }
     }

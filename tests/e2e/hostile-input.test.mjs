@@ -94,7 +94,13 @@ test('Calculate with a negative conductivity is refused, never answered with a U
     await page.click('#tab-bar .tab[data-tab="calculate"]');
     await page.click('.calc-run-btn');
     await waitFor(page, () => document.getElementById('status-message').textContent.startsWith('⚠'));
-    assert.match(await page.locator('#status-message').textContent(), /^⚠ Assembly failed\./);
+    // The engine's own sentence leads; the advice about missing materials and conditions would mislead here.
+    const shown = await page.locator('#status-message').textContent();
+    assert.match(
+      shown,
+      /^⚠ Material ".+" of region ".+" has the conductivity -[\d.]+ W\/\(m·K\); a conductivity must be/,
+    );
+    assert.doesNotMatch(shown, /Ensure every region has a material/);
     assert.equal(await page.evaluate(() => window.__korvelEditor.results ?? null), null, 'no results were made');
   });
 });

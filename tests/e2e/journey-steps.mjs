@@ -27,8 +27,8 @@ export async function menu(page, entry, submenu) {
 /** The page's own string tables, for the texts a journey expects to read. */
 export const stringTables = (page) =>
   page.evaluate(async () => {
-    const { en } = await import('/ui/translations-en.ts');
-    const { pl } = await import('/ui/translations-pl.ts');
+    const { en } = await import('/common/translations-en.ts');
+    const { pl } = await import('/common/translations-pl.ts');
     return { en, pl };
   });
 

@@ -163,7 +163,7 @@ describe('a calculation', () => {
     const broken = { ...project, regions: project.regions.map((r) => ({ ...r, materialId: 'gone' })) };
     const { editor, statuses, done } = run(broken);
     await done;
-    expect(statuses.at(-1)).toMatch(/^⚠ Assembly failed\. /);
+    expect(statuses.at(-1)).toMatch(/^⚠ Region "r1" references non-existent material "gone"\. Assembly failed\. /);
     expect(editor.results).toBeNull();
   });
 });

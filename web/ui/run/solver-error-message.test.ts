@@ -22,9 +22,9 @@ describe('solverErrorMessage', () => {
   it.each(['en', 'pl'] as Language[])('gives each failure its sentence in %s', (lang) => {
     setLanguage(lang);
     for (const [message, errorType, key] of CASES) {
-      // An assembly refusal keeps the engine's own words after the sentence.
-      const detail = errorType === 'AssemblyError' ? ` ${message}` : '';
-      expect(solverErrorMessage(message, errorType)).toBe(translate(key) + detail);
+      // A missing material is what the assembly advice speaks to: the engine's words lead, the advice follows.
+      const lead = errorType === 'AssemblyError' ? `${message}. ` : '';
+      expect(solverErrorMessage(message, errorType)).toBe(lead + translate(key));
     }
     expect(solverErrorMessage('disk on fire', 'unknown')).toBe(translate('error.solverPrefix') + 'disk on fire');
   });
@@ -33,6 +33,25 @@ describe('solverErrorMessage', () => {
     setLanguage('pl');
     expect(solverErrorMessage('x', 'ConvergenceError')).toMatch(/^Solver nie osiągnął zbieżności/);
     expect(solverErrorMessage('disk on fire')).toBe('Błąd solvera: disk on fire');
+  });
+
+  it.each([
+    [
+      'Material "m1" of region "r1" has the conductivity -0.5 W/(m·K); a conductivity must be a positive number of at most 100000 W/(m·K)',
+      false,
+    ],
+    ['Boundary condition "bc1" has the temperature -300 °C; a temperature must lie above absolute zero', false],
+    ['The mesh has more nodes than 32-bit indices can address', false],
+    ['Region "r2" references non-existent material "custom-9"', true],
+    ['No boundary conditions have edges assigned. Assign at least one boundary condition to an edge.', true],
+  ])("leads an assembly refusal with the engine's sentence: %s (advice %s)", (message, advice) => {
+    const shown = solverErrorMessage(message, 'AssemblyError');
+    expect(shown.startsWith(message)).toBe(true);
+    expect(shown.includes(translate('error.assembly'))).toBe(advice);
+  });
+
+  it('gives the advice alone when the engine said nothing', () => {
+    expect(solverErrorMessage('  ', 'AssemblyError')).toBe(translate('error.assembly'));
   });
 
   it('prefers the error class over what the message says', () => {

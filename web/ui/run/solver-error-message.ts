@@ -18,14 +18,33 @@ const BY_MESSAGE: readonly (readonly [readonly string[], string])[] = [
   [['singular', 'not positive'], 'error.singular'],
 ];
 
+/**
+ * The assembly refusals that the general advice (a material on every region,
+ * a condition on an edge) speaks to; for the others, a conductivity or a
+ * temperature out of range say, the advice would point at the wrong thing.
+ */
+const ADVICE_APPLIES: readonly RegExp[] = [/non-existent material/i, /material .*not found/i, /no boundary condition/i];
+
+/** The engine's words as a sentence of their own, ended by a full stop. */
+function asSentence(text: string): string {
+  return /[.!?]$/.test(text) ? text : `${text}.`;
+}
+
+/**
+ * The engine's refusal names the region, material or condition at fault, so
+ * it comes first: without it the user could not tell which of them to mend.
+ */
+function assemblyMessage(message: string): string {
+  const own = message.trim();
+  const advice = translate('error.assembly');
+  if (own === '') return advice;
+  return ADVICE_APPLIES.some((pattern) => pattern.test(own)) ? `${asSentence(own)} ${advice}` : asSentence(own);
+}
+
 /** The sentence in the current language; `errorType` may be absent. */
 export function solverErrorMessage(message: string, errorType?: string): string {
-  if (errorType !== undefined && Object.hasOwn(BY_ERROR_TYPE, errorType)) {
-    const sentence = translate(BY_ERROR_TYPE[errorType]!);
-    // The engine's refusal names the region, material or condition at fault:
-    // without it the user could not tell which of them to mend.
-    return errorType === 'AssemblyError' && message.trim() !== '' ? `${sentence} ${message.trim()}` : sentence;
-  }
+  if (errorType === 'AssemblyError') return assemblyMessage(message);
+  if (errorType !== undefined && Object.hasOwn(BY_ERROR_TYPE, errorType)) return translate(BY_ERROR_TYPE[errorType]!);
   const lower = message.toLowerCase();
   for (const [patterns, key] of BY_MESSAGE) {
     if (patterns.some((pattern) => lower.includes(pattern))) return translate(key);
