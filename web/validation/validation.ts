@@ -1,6 +1,7 @@
 // The self-validation: the two reference cases of EN ISO 10211 Annex A run
 // through the same engine as a calculation (mesher, assembly, a chosen
 // solver, post-processing) and compared with their reference values.
+import { POINTS_UNIT } from './case-units';
 import { assembleSystem } from '../engine/assembler';
 import { loadEngineModule } from '../engine/engine-module';
 import { ensureTriangleReady, generateMesh } from '../engine/mesh';
@@ -35,9 +36,6 @@ export interface PointResult {
 }
 
 export type SolverLabel = 'WebGPU' | 'CG' | 'Cholesky';
-
-/** The unit of a case that counts reference points: its values are whole numbers, not temperatures. */
-export const POINTS_UNIT = 'points';
 
 export interface ValidationCaseResult {
   caseId: string;

@@ -2,7 +2,8 @@
 // solver and shows the report as a table; loads either case into the editor,
 // optionally solved with the direct solver.
 import type { Editor } from '../../model/editor';
-import { POINTS_UNIT, type ValidationCaseResult, type ValidationReport } from '../../validation/validation';
+import type { ValidationCaseResult, ValidationReport } from '../../validation/validation';
+import { POINTS_UNIT } from '../../validation/case-units';
 import type { GpuRoad, PageValidationGpu } from '../../validation/validation-gpu';
 import { isDesktop } from '../../platform/desktop-bridge';
 import { makeDiv, makeElement, makeSelect, makeSpan } from '../../common/elements';
