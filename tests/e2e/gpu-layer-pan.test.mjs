@@ -3,10 +3,10 @@
 // moved by whole pixels, with only the uncovered strips drawn, must be the
 // one a map drawn afresh at the same view shows, the mesh's edge and the
 // wireframe included, within the antialiasing of lines cut at a strip.
-import { test } from 'node:test';
 /* global document, window -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
-import { gpuRendererReady, launchBrowser, nextFrames, openPage } from './harness.mjs';
+import { test } from './fixtures.mjs';
+import { gpuRendererReady, nextFrames } from './steps.mjs';
 
 /** In the page: a solved-looking field on a bent grid, shown on the results tab with the wireframe. */
 function bentField({ cells }) {
@@ -86,45 +86,36 @@ function shownAndFresh() {
   return { differing, worst, lit, empty, total: shown.length / 4 };
 }
 
-test('a map panned by whole pixels shows what a map drawn afresh shows', async () => {
-  const context = await launchBrowser();
-  try {
-    const { page, consoleErrors } = await openPage(context, '/');
-    await gpuRendererReady(page);
-    await page.evaluate(bentField, { cells: 120 });
-    await page.click('#tab-bar .tab[data-tab="results"]');
+test('a map panned by whole pixels shows what a map drawn afresh shows', async ({ app: page, consoleErrors }) => {
+  await gpuRendererReady(page);
+  await page.evaluate(bentField, { cells: 120 });
+  await page.click('#tab-bar .tab[data-tab="results"]');
+  await nextFrames(page);
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('main-canvas').getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  });
+  const start = { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down({ button: 'middle' });
+  // Sideways, up and down, both ways at once: every kind of uncovered strip.
+  for (const [dx, dy] of [
+    [9, 0],
+    [9, -7],
+    [-14, -7],
+    [-30, 18],
+    [25, 40],
+  ]) {
+    await page.mouse.move(start.x + dx, start.y + dy);
     await nextFrames(page);
-    const box = await page.evaluate(() => {
-      const r = document.getElementById('main-canvas').getBoundingClientRect();
-      return { x: r.left, y: r.top, width: r.width, height: r.height };
-    });
-    const start = { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
-    await page.mouse.move(start.x, start.y);
-    await page.mouse.down({ button: 'middle' });
-    // Sideways, up and down, both ways at once: every kind of uncovered strip.
-    for (const [dx, dy] of [
-      [9, 0],
-      [9, -7],
-      [-14, -7],
-      [-30, 18],
-      [25, 40],
-    ]) {
-      await page.mouse.move(start.x + dx, start.y + dy);
-      await nextFrames(page);
-    }
-    await page.mouse.up({ button: 'middle' });
-    const r = await page.evaluate(shownAndFresh);
-    assert.ok(
-      r.lit > r.total / 10 && r.empty > r.total / 10,
-      `map and empty layer both in view (${r.lit}, ${r.empty})`,
-    );
-    // A wireframe line cut at a strip's border is rasterised a little
-    // differently from the whole line: a few pixels by part of a line's
-    // share, never a whole faint line (19 levels) missing or doubled.
-    const message = `${r.differing} of ${r.total} pixels differ (up to ${r.worst})`;
-    assert.ok(r.differing < r.total / 1000 && r.worst <= 16, message);
-    assert.deepEqual(consoleErrors, []);
-  } finally {
-    await context.close();
   }
+  await page.mouse.up({ button: 'middle' });
+  const r = await page.evaluate(shownAndFresh);
+  assert.ok(r.lit > r.total / 10 && r.empty > r.total / 10, `map and empty layer both in view (${r.lit}, ${r.empty})`);
+  // A wireframe line cut at a strip's border is rasterised a little
+  // differently from the whole line: a few pixels by part of a line's
+  // share, never a whole faint line (19 levels) missing or doubled.
+  const message = `${r.differing} of ${r.total} pixels differ (up to ${r.worst})`;
+  assert.ok(r.differing < r.total / 1000 && r.worst <= 16, message);
+  assert.deepEqual(consoleErrors, []);
 });

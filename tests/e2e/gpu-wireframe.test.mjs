@@ -2,14 +2,29 @@
 // the edges two triangles share are stroked once at the opacity of two
 // strokes, and the picture must be the one of every triangle outlined on its
 // own, over the temperature map and in the preview alike.
-import { test } from 'node:test';
 /* global document, window -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
-import { gpuRendererReady, launchBrowser, openPage } from './harness.mjs';
+import { wireframeIndices } from '../../web/render/gpu-mesh-geometry.ts';
+import { test } from './fixtures.mjs';
+import { gpuRendererReady } from './steps.mjs';
 
-/** In the page: the layer's pixels with shared edges stroked once, then with every outline stroked on its own. */
-async function bothWireframes({ cells, mode }) {
-  const { wireframeIndices } = await import('/render/gpu-mesh-geometry.ts');
+/** A slightly bent grid's triangles, so the edges run at every angle. */
+function gridTriangles(cells) {
+  const n = cells + 1;
+  const triangles = [];
+  for (let j = 0; j < cells; j++)
+    for (let i = 0; i < cells; i++) {
+      const a = j * n + i;
+      triangles.push({ n0: a, n1: a + 1, n2: a + n + 1 }, { n0: a, n1: a + n + 1, n2: a + n });
+    }
+  return triangles;
+}
+
+/**
+ * In the page: the layer's pixels with shared edges stroked once, then with
+ * every outline stroked on its own (`outlines`, each triangle's three edges).
+ */
+async function bothWireframes({ cells, mode, triangles, outlines }) {
   const editor = window.__korvelEditor;
   const gpu = editor.gpuMeshRenderer;
   const n = cells + 1;
@@ -20,12 +35,6 @@ async function bothWireframes({ cells, mode }) {
       // A slightly bent grid, so the edges run at every angle.
       nodes.push({ x: i * 2 + 0.3 * Math.sin(j), y: j * 2 + 0.3 * Math.cos(i) });
       temperatures[j * n + i] = 10 + 10 * Math.sin(i * 0.05) * Math.cos(j * 0.03);
-    }
-  const triangles = [];
-  for (let j = 0; j < cells; j++)
-    for (let i = 0; i < cells; i++) {
-      const a = j * n + i;
-      triangles.push({ n0: a, n1: a + 1, n2: a + n + 1 }, { n0: a, n1: a + n + 1, n2: a + n });
     }
   const width = 400;
   const height = 300;
@@ -48,7 +57,7 @@ async function bothWireframes({ cells, mode }) {
   const opacity = gpu.wireframe.alpha;
   // The same lines as one list of every triangle's outline at one stroke's opacity.
   gpu.sharedWireframe.visible = false;
-  gpu.wireframe.geometry.indices = wireframeIndices(triangles);
+  gpu.wireframe.geometry.indices = new Uint32Array(outlines);
   gpu.wireframe.visible = true;
   // Drawn the way the layer drew the first picture: the map through its kept picture, the preview straight.
   if (mode === 'map') {
@@ -68,27 +77,27 @@ async function bothWireframes({ cells, mode }) {
   return { worst, lit, total: width * height, opacity, shared: gpu.sharedWireframe.alpha };
 }
 
-test('the wireframe of shared edges shows the pixels of every triangle outlined on its own', async () => {
-  const context = await launchBrowser();
-  try {
-    const { page, consoleErrors } = await openPage(context, '/');
-    await gpuRendererReady(page);
-    // Keep the frame renderer from drawing over the layer while it is read.
-    await page.evaluate(() => {
-      window.__korvelEditor.renderer.renderFrame = () => {};
-    });
-    for (const mode of ['map', 'preview']) {
-      const r = await page.evaluate(bothWireframes, { cells: 60, mode });
-      assert.ok(r.lit > r.total / 2, `${mode}: the mesh covers the layer (${r.lit} of ${r.total} pixels)`);
-      assert.ok(
-        Math.abs(r.shared - (1 - (1 - r.opacity) ** 2)) < 1e-9,
-        `${mode}: shared edges at ${r.shared}, one stroke at ${r.opacity}`,
-      );
-      // Two blends of 8-bit colour against one: a few levels of rounding, never a missing or extra line.
-      assert.ok(r.worst <= 6, `${mode}: a channel differs by ${r.worst}`);
-    }
-    assert.deepEqual(consoleErrors, []);
-  } finally {
-    await context.close();
+test('the wireframe of shared edges shows the pixels of every triangle outlined on its own', async ({
+  app: page,
+  consoleErrors,
+}) => {
+  await gpuRendererReady(page);
+  const cells = 60;
+  const triangles = gridTriangles(cells);
+  const outlines = Array.from(wireframeIndices(triangles));
+  // Keep the frame renderer from drawing over the layer while it is read.
+  await page.evaluate(() => {
+    window.__korvelEditor.renderer.renderFrame = () => {};
+  });
+  for (const mode of ['map', 'preview']) {
+    const r = await page.evaluate(bothWireframes, { cells, mode, triangles, outlines });
+    assert.ok(r.lit > r.total / 2, `${mode}: the mesh covers the layer (${r.lit} of ${r.total} pixels)`);
+    assert.ok(
+      Math.abs(r.shared - (1 - (1 - r.opacity) ** 2)) < 1e-9,
+      `${mode}: shared edges at ${r.shared}, one stroke at ${r.opacity}`,
+    );
+    // Two blends of 8-bit colour against one: a few levels of rounding, never a missing or extra line.
+    assert.ok(r.worst <= 6, `${mode}: a channel differs by ${r.worst}`);
   }
+  assert.deepEqual(consoleErrors, []);
 });

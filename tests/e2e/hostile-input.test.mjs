@@ -3,16 +3,14 @@
 // nesting) opened through the file chooser, a file with a byte-order mark,
 // and nonsense physics sent to the analysis by the Calculate button. Each
 // says what is given, what the program answers, and that the project stays.
-import { test } from 'node:test';
-/* global document, window -- page.evaluate bodies run in the browser */
+/* global window -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { chooseFile, loadExample, menu, withApp } from './harness.mjs';
+import { test, expect } from './fixtures.mjs';
+import { calculate, loadExample, menu, openProjectFile } from './steps.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
-const scratch = mkdtempSync(join(tmpdir(), 'korvel-hostile-'));
 const wall = readFileSync(join(root, 'examples/wall-section.korv.json'), 'utf8');
 
 function withWall(edit) {
@@ -21,10 +19,7 @@ function withWall(edit) {
   return JSON.stringify(file);
 }
 
-const openFile = (page, path) => chooseFile(page, () => menu(page, 'File', '#btn-load'), path);
-
 const regionIds = (page) => page.evaluate(() => window.__korvelEditor.project.regions.map((r) => r.id));
-const waitFor = (page, check, arg) => page.waitForFunction(check, arg, { timeout: 60000 });
 
 const loadWall = (page) => loadExample(page, '1. Insulated Wall Section');
 
@@ -48,59 +43,50 @@ const refusedFiles = [
   ],
 ];
 
-test('project files the reader refuses say why through Open, and the project stays', async () => {
-  await withApp({}, async ({ page, asked }) => {
-    await loadWall(page);
-    const before = await regionIds(page);
-    for (const [what, text, answer] of refusedFiles) {
-      const path = join(scratch, `${what.replaceAll(' ', '-')}.korv.json`);
-      writeFileSync(path, text);
-      const count = asked.length;
-      await openFile(page, path);
-      for (let i = 0; i < 100 && asked.length === count; i++) await page.waitForTimeout(100);
-      assert.match(asked.at(-1) ?? '', answer, what);
-      assert.deepEqual(await regionIds(page), before, `${what}: the project stays`);
-    }
-  });
+test('project files the reader refuses say why through Open, and the project stays', async ({
+  app: page,
+  dialogs: { asked },
+  chooseFile,
+}) => {
+  await loadWall(page);
+  const before = await regionIds(page);
+  for (const [what, text, answer] of refusedFiles) {
+    const path = test.info().outputPath(`${what.replaceAll(' ', '-')}.korv.json`);
+    writeFileSync(path, text);
+    const count = asked.length;
+    await chooseFile(() => menu(page, 'File', '#btn-load'), path);
+    await expect.poll(() => asked.length, what).toBeGreaterThan(count);
+    assert.match(asked.at(-1) ?? '', answer, what);
+    assert.deepEqual(await regionIds(page), before, `${what}: the project stays`);
+  }
 });
 
-test('a project file that starts with a byte-order mark opens as the same project', async () => {
-  await withApp({}, async ({ page }) => {
-    const path = join(scratch, 'marked.korv.json');
-    writeFileSync(path, '\uFEFF' + wall);
-    await openFile(page, path);
-    await waitFor(page, () => window.__korvelEditor.project.regions.length === 3);
-    assert.deepEqual(
-      await regionIds(page),
-      JSON.parse(wall).regions.map((r) => r.id),
-    );
-  });
+test('a project file that starts with a byte-order mark opens as the same project', async ({
+  app: page,
+  chooseFile,
+}) => {
+  await openProjectFile(page, chooseFile, '\uFEFF' + wall, 'marked.korv.json');
+  await expect.poll(() => regionIds(page)).toEqual(JSON.parse(wall).regions.map((r) => r.id));
 });
 
 // The worker's reply names the material (worker-engine.test.ts reads it);
 // the page shows its sentence for an assembly failure, and makes no results.
-test('Calculate with a negative conductivity is refused, never answered with a U', async () => {
-  await withApp({}, async ({ page }) => {
-    await loadWall(page);
-    // The fixture: a material turned negative, as a careless file or edit leaves it.
-    await page.evaluate(() => {
-      const editor = window.__korvelEditor;
-      const used = editor.project.regions[0].materialId;
-      editor.updateProject((draft) => {
-        const record = draft.materials.find((m) => m.id === used);
-        record.conductivity = -record.conductivity;
-      });
-    });
-    await page.click('#tab-bar .tab[data-tab="calculate"]');
-    await page.click('.calc-run-btn');
-    await waitFor(page, () => document.getElementById('status-message').textContent.startsWith('⚠'));
-    // The engine's own sentence leads; the advice about missing materials and conditions would mislead here.
-    const shown = await page.locator('#status-message').textContent();
-    assert.match(
-      shown,
-      /^⚠ Material ".+" of region ".+" has the conductivity -[\d.]+ W\/\(m·K\); a conductivity must be/,
-    );
-    assert.doesNotMatch(shown, /Ensure every region has a material/);
-    assert.equal(await page.evaluate(() => window.__korvelEditor.results ?? null), null, 'no results were made');
+test('Calculate with a negative conductivity is refused, never answered with a U', async ({
+  app: page,
+  chooseFile,
+}) => {
+  // The fixture: a material turned negative, as a careless file leaves it, opened as the user opens it.
+  const careless = withWall((f) => {
+    const record = f.materials[f.regions[0].material];
+    record.conductivity = -record.conductivity;
   });
+  await openProjectFile(page, chooseFile, careless, 'careless.korv.json');
+  // The engine's own sentence leads; the advice about missing materials and conditions would mislead here.
+  const shown = await calculate(page);
+  assert.match(
+    shown,
+    /^⚠ Material ".+" of region ".+" has the conductivity -[\d.]+ W\/\(m·K\); a conductivity must be/,
+  );
+  assert.doesNotMatch(shown, /Ensure every region has a material/);
+  assert.equal(await page.evaluate(() => window.__korvelEditor.results ?? null), null, 'no results were made');
 });

@@ -2,14 +2,10 @@
 // until each moves to the fixtures; Playwright leaves them alone.
 export const LEGACY_SUITES = [
   'analysis-ui.test.mjs',
-  'analysis.test.mjs',
   'canvas-input.test.mjs',
   'canvas-render.test.mjs',
   'exchange.test.mjs',
   'files.test.mjs',
-  'gpu-layer-pan.test.mjs',
-  'gpu-wireframe.test.mjs',
-  'hostile-input.test.mjs',
   'journeys-bridge.test.mjs',
   'journeys-examples.test.mjs',
   'journeys-gpu.test.mjs',

@@ -119,3 +119,22 @@ export async function readPixels({ data, points, channels = 3 }) {
   ctx.drawImage(image, 0, 0);
   return points.map(({ x, y }) => [...ctx.getImageData(Math.floor(x), Math.floor(y), 1, 1).data.slice(0, channels)]);
 }
+
+/**
+ * Runs `body(korvelModule, arg)` in a module worker of the test page (`page`
+ * is the `testPage` fixture): { ok, value } or { ok: false, message }.
+ */
+export const runInWorker = (page, body, arg) =>
+  page.evaluate(
+    ({ source, arg }) =>
+      new Promise((done) => {
+        const worker = window.startModuleWorker();
+        worker.onmessage = ({ data }) => {
+          worker.terminate();
+          done(data);
+        };
+        worker.onerror = (event) => done({ ok: false, message: event.message || 'worker failed to start' });
+        worker.postMessage({ source, arg });
+      }),
+    { source: body.toString(), arg },
+  );
