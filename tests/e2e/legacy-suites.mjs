@@ -3,7 +3,6 @@
 export const LEGACY_SUITES = [
   'analysis-ui.test.mjs',
   'canvas-input.test.mjs',
-  'canvas-render.test.mjs',
   'exchange.test.mjs',
   'files.test.mjs',
   'journeys-bridge.test.mjs',
