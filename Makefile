@@ -10,7 +10,7 @@ NATIVE := build/native
 ASAN := build/asan
 WASM := build/wasm
 
-.PHONY: all setup wasm web program native asan run serve test test-native test-asan test-web test-e2e lint bench clean
+.PHONY: all setup wasm web program native asan run serve test test-native test-asan test-web test-e2e lint lint-quick lint-naming bench clean
 
 all: native
 
@@ -78,12 +78,17 @@ serve: web
 	@echo "Serving Korvel on http://127.0.0.1:5173"
 	@npx vite preview
 
-lint: setup
+lint: lint-quick lint-naming
+
+# The checks that take seconds; the naming check parses every C++ source.
+lint-quick: setup
 	@npx tsc --noEmit -p tsconfig.json
-	@npx eslint web tests
-	@npx prettier --check --log-level warn "web/**/*.{ts,css,html}" "tests/**/*.{ts,mjs}"
+	@npx eslint web tests playwright.config.mjs
+	@npx prettier --check --log-level warn "web/**/*.{ts,css,html}" "tests/**/*.{ts,mjs}" playwright.config.mjs
 	@bash scripts/check-format.sh
-	@bash scripts/check-naming.sh
+
+lint-naming: setup
+	@JOBS=$(JOBS) bash scripts/check-naming.sh
 
 test-native: native
 	@mkdir -p $(XDG_RUNTIME_DIR) && chmod 700 $(XDG_RUNTIME_DIR)
@@ -110,7 +115,9 @@ test-e2e: web
 	@KORVEL_E2E_WORKERS=$(E2E_WORKERS) npx playwright test $(E2E)
 	@$(if $(E2E),,node tests/e2e/run.mjs)
 
-test: lint test-native test-asan test-web test-e2e
+# The quick checks first, so a fault shows in minutes; each stage timed.
+test:
+	@bash scripts/test-stages.sh lint-quick test-web lint-naming test-native test-asan test-e2e
 	@echo "make test: all suites passed"
 
 bench: native

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 LINT=build/lint
-JOBS=${JOBS:-4}
+JOBS=${JOBS:-$(nproc)}
 fix=()
 [[ ${1:-} == --fix ]] && fix=(-fix)
 
