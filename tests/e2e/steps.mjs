@@ -17,13 +17,15 @@ export const statusLine = (page) => page.locator('#status-message');
 export const status = (page) => statusLine(page).textContent();
 export const tab = (page, id) => page.click(`#tab-bar .tab[data-tab="${id}"]`);
 
-/** Two quick middle clicks on the canvas fit the model into the view. */
+/**
+ * View › Zoom to Fit (found by its entry, in every language). The two quick
+ * middle clicks that also fit count as one gesture only within 400 ms, which
+ * a loaded machine does not keep.
+ */
 export async function fitView(page) {
-  const box = await page.locator('#main-canvas').boundingBox();
-  const x = box.x + box.width / 2;
-  const y = box.y + box.height / 2;
-  await page.mouse.click(x, y, { button: 'middle' });
-  await page.mouse.click(x, y, { button: 'middle' });
+  await page.hover('#menu-bar > .menu-dropdown:has(#btn-zoom-fit)');
+  await page.click('#btn-zoom-fit');
+  await page.mouse.move(640, 790);
 }
 
 /** A run's final status line: a result, a warning or an error. */
