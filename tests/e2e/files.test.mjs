@@ -1,26 +1,15 @@
 // The file roads in a real Chromium: Open through the file chooser, Save
 // through a download, the example entries, Import as Group, Export PNG and
 // the autosave's recovery offer across reloads.
-import { test } from 'node:test';
 /* global document, window -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import {
-  calculate,
-  chooseFile,
-  download,
-  editorReady,
-  loadExample,
-  menu,
-  readPixels,
-  status,
-  withApp,
-} from './harness.mjs';
+import { test, expect } from './fixtures.mjs';
+import { calculate, fitView, loadExample, menu, nextFrames, readPixels, status } from './steps.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
-const scratch = mkdtempSync(join(tmpdir(), 'korvel-files-'));
+const scratch = (name) => test.info().outputPath(name);
 
 const EXAMPLES = [
   ['1. Insulated Wall Section', 'examples/wall-section.korv.json'],
@@ -36,159 +25,157 @@ const EXAMPLES = [
 
 const regionCount = (page) => page.evaluate(() => window.__korvelEditor.project.regions.length);
 
-test('Save downloads the project, Open reads it back through the file chooser after asking', async () => {
-  await withApp({}, async ({ page, asked }) => {
-    await loadExample(page, '1. Insulated Wall Section');
-    assert.equal(await status(page), 'Loaded "Insulated Wall Section"');
-    const saved = await download(page, () => menu(page, 'File', '#btn-save'));
-    assert.equal(saved.name, 'model.korv.json');
-    const text = readFileSync(saved.path, 'utf8');
-    const expected = await page.evaluate(() => window.__korvelEditor.project.regions.map((r) => r.name));
-    assert.deepEqual(
-      JSON.parse(text).regions.map((r) => r.name),
-      expected,
-    );
-    assert.match(text, /^\{\n {2}"version": "1.0",\n/);
+test('Save downloads the project, Open reads it back through the file chooser after asking', async ({
+  app: page,
+  dialogs: { asked },
+  download,
+  chooseFile,
+}) => {
+  await loadExample(page, '1. Insulated Wall Section');
+  assert.equal(await status(page), 'Loaded "Insulated Wall Section"');
+  const saved = await download(() => menu(page, 'File', '#btn-save'));
+  assert.equal(saved.name, 'model.korv.json');
+  const text = readFileSync(saved.path, 'utf8');
+  const expected = await page.evaluate(() => window.__korvelEditor.project.regions.map((r) => r.name));
+  assert.deepEqual(
+    JSON.parse(text).regions.map((r) => r.name),
+    expected,
+  );
+  assert.match(text, /^\{\n {2}"version": "1.0",\n/);
 
-    await menu(page, 'File', '#btn-new');
-    assert.equal(asked.at(-1), 'Discard current project?');
-    assert.equal(await regionCount(page), 0);
-    assert.equal(await status(page), 'New project');
+  await menu(page, 'File', '#btn-new');
+  assert.equal(asked.at(-1), 'Discard current project?');
+  assert.equal(await regionCount(page), 0);
+  assert.equal(await status(page), 'New project');
 
-    // A project with regions asks before Open replaces it.
-    await page.keyboard.press('r');
-    const box = await page.locator('#main-canvas').boundingBox();
-    await page.mouse.move(box.x + 300, box.y + 300);
-    await page.mouse.down();
-    await page.mouse.move(box.x + 400, box.y + 380, { steps: 4 });
-    await page.mouse.up();
-    assert.equal(await regionCount(page), 1);
-    const before = asked.length;
-    await chooseFile(page, () => menu(page, 'File', '#btn-load'), saved.path);
-    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 3);
-    assert.equal(asked[before], 'Discard current project?');
-    const reopened = await page.evaluate(() => window.__korvelEditor.project);
-    assert.deepEqual(
-      reopened.regions.map((r) => r.name),
-      expected,
-    );
-    assert.equal(reopened.boundaryConditions.length, 2);
-  });
+  // A project with regions asks before Open replaces it.
+  await page.keyboard.press('r');
+  const box = await page.locator('#main-canvas').boundingBox();
+  await page.mouse.move(box.x + 300, box.y + 300);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 400, box.y + 380, { steps: 4 });
+  await page.mouse.up();
+  assert.equal(await regionCount(page), 1);
+  const before = asked.length;
+  await chooseFile(() => menu(page, 'File', '#btn-load'), saved.path);
+  await expect.poll(() => regionCount(page)).toBe(3);
+  assert.equal(asked[before], 'Discard current project?');
+  const reopened = await page.evaluate(() => window.__korvelEditor.project);
+  assert.deepEqual(
+    reopened.regions.map((r) => r.name),
+    expected,
+  );
+  assert.equal(reopened.boundaryConditions.length, 2);
 });
 
-test('Open of a file that is no project says why and keeps the project', async () => {
-  await withApp({}, async ({ page, asked }) => {
-    await loadExample(page, '1. Insulated Wall Section');
-    const bad = join(scratch, 'broken.korv.json');
-    writeFileSync(bad, '{"regions": [');
-    await chooseFile(page, () => menu(page, 'File', '#btn-load'), bad);
-    await page.waitForFunction((n) => n < 0, -1);
-    await page.waitForTimeout(300);
-    assert.match(asked.at(-1), /^Open failed: Invalid project file: not valid JSON/);
-    assert.equal(await regionCount(page), 3);
-  });
+test('Open of a file that is no project says why and keeps the project', async ({
+  app: page,
+  dialogs: { asked },
+  chooseFile,
+}) => {
+  await loadExample(page, '1. Insulated Wall Section');
+  const bad = scratch('broken.korv.json');
+  writeFileSync(bad, '{"regions": [');
+  await chooseFile(() => menu(page, 'File', '#btn-load'), bad);
+  await expect.poll(() => asked.at(-1) ?? '').toMatch(/^Open failed/);
+  assert.match(asked.at(-1), /^Open failed: Invalid project file: not valid JSON/);
+  assert.equal(await regionCount(page), 3);
 });
 
 for (const [text, file] of EXAMPLES) {
   const present = existsSync(join(root, file));
-  test(
-    `example "${text}" loads and calculates`,
-    { skip: present ? false : `${file} is not in the examples yet` },
-    async () => {
-      await withApp({}, async ({ page, asked }) => {
-        await loadExample(page, text);
-        assert.equal(await status(page), `Loaded "${text.replace(/^\d+\.\s*/, '')}"`);
-        assert.ok((await regionCount(page)) > 0);
-        assert.deepEqual(asked, []);
-        const result = await calculate(page);
-        assert.match(result, /^✓ U = /);
-      });
-    },
-  );
+  test(`example "${text}" loads and calculates`, async ({ app: page, dialogs: { asked } }) => {
+    test.skip(!present, `${file} is not in the examples yet`);
+    await loadExample(page, text);
+    assert.equal(await status(page), `Loaded "${text.replace(/^\d+\.\s*/, '')}"`);
+    assert.ok((await regionCount(page)) > 0);
+    assert.deepEqual(asked, []);
+    const result = await calculate(page);
+    assert.match(result, /^✓ U = /);
+  });
 }
 
-test('Import as Group places a Korv, a THMX and a DXF file right of the model, each with its counts', async () => {
-  await withApp({}, async ({ page }) => {
-    await loadExample(page, '1. Insulated Wall Section');
-    const thmx = await download(page, () => menu(page, 'File', '#btn-export-thmx'));
-    assert.equal(thmx.name, 'model.thmx');
-    const wall = join(scratch, 'wall.korv.json');
-    writeFileSync(wall, readFileSync(join(root, 'examples/wall-section.korv.json')));
+test('Import as Group places a Korv, a THMX and a DXF file right of the model, each with its counts', async ({
+  app: page,
+  download,
+  chooseFile,
+}) => {
+  await loadExample(page, '1. Insulated Wall Section');
+  const thmx = await download(() => menu(page, 'File', '#btn-export-thmx'));
+  assert.equal(thmx.name, 'model.thmx');
+  const wall = scratch('wall.korv.json');
+  writeFileSync(wall, readFileSync(join(root, 'examples/wall-section.korv.json')));
 
-    const importGroup = async (path) => {
-      const groupsBefore = await page.evaluate(() => window.__korvelEditor.project.groups.length);
-      await chooseFile(page, () => menu(page, 'File', '#btn-import-group'), path);
-      await page.waitForFunction((n) => window.__korvelEditor.project.groups.length > n, groupsBefore);
-      const state = await page.evaluate(() => {
-        const project = window.__korvelEditor.project;
-        const group = project.groups.at(-1);
-        const members = project.regions.filter((r) => group.regionIds.includes(r.id));
-        return {
-          status: document.getElementById('status-message').textContent,
-          name: group.name,
-          minX: Math.min(...members.flatMap((r) => r.vertices.map((v) => v.x))),
-          groups: project.groups.length,
-          cards: document.querySelectorAll('.group-card').length,
-        };
-      });
-      return state;
-    };
-
-    const korv = await importGroup(wall);
-    assert.deepEqual(korv, {
-      status: 'Imported 3 regions, 2 BCs as group',
-      name: 'wall',
-      minX: 362.5,
-      groups: 1,
-      cards: 1,
+  const importGroup = async (path) => {
+    const groupsBefore = await page.evaluate(() => window.__korvelEditor.project.groups.length);
+    await chooseFile(() => menu(page, 'File', '#btn-import-group'), path);
+    await expect(page.locator('.group-card')).toHaveCount(groupsBefore + 1);
+    const state = await page.evaluate(() => {
+      const project = window.__korvelEditor.project;
+      const group = project.groups.at(-1);
+      const members = project.regions.filter((r) => group.regionIds.includes(r.id));
+      return {
+        status: document.getElementById('status-message').textContent,
+        name: group.name,
+        minX: Math.min(...members.flatMap((r) => r.vertices.map((v) => v.x))),
+        groups: project.groups.length,
+        cards: document.querySelectorAll('.group-card').length,
+      };
     });
-    // The imported copy ends at 312.5 + 362.5 = 675: the next lands 50 mm further.
-    const fromThmx = await importGroup(thmx.path);
-    assert.equal(fromThmx.status, 'Imported 3 regions, 2 BCs as group');
-    assert.equal(fromThmx.name, 'model');
-    assert.ok(Math.abs(fromThmx.minX - 725) < 0.01, `THMX group at ${fromThmx.minX}`);
-    const fromDxf = await importGroup(join(root, 'tests/fixtures/two-boxes.dxf'));
-    assert.equal(fromDxf.status, 'Imported 2 regions as group from DXF');
-    assert.equal(fromDxf.name, 'two-boxes');
-    assert.ok(Math.abs(fromDxf.minX - (725 + 312.5 + 50)) < 0.01, `DXF group at ${fromDxf.minX}`);
-    assert.equal(fromDxf.cards, 3);
+    return state;
+  };
 
-    // One undo takes only the last group record away, its regions stay.
-    await page.keyboard.press('Control+z');
-    assert.equal(await page.evaluate(() => window.__korvelEditor.project.groups.length), 2);
-    assert.equal(await regionCount(page), 11);
+  const korv = await importGroup(wall);
+  assert.deepEqual(korv, {
+    status: 'Imported 3 regions, 2 BCs as group',
+    name: 'wall',
+    minX: 362.5,
+    groups: 1,
+    cards: 1,
   });
+  // The imported copy ends at 312.5 + 362.5 = 675: the next lands 50 mm further.
+  const fromThmx = await importGroup(thmx.path);
+  assert.equal(fromThmx.status, 'Imported 3 regions, 2 BCs as group');
+  assert.equal(fromThmx.name, 'model');
+  assert.ok(Math.abs(fromThmx.minX - 725) < 0.01, `THMX group at ${fromThmx.minX}`);
+  const fromDxf = await importGroup(join(root, 'tests/fixtures/two-boxes.dxf'));
+  assert.equal(fromDxf.status, 'Imported 2 regions as group from DXF');
+  assert.equal(fromDxf.name, 'two-boxes');
+  assert.ok(Math.abs(fromDxf.minX - (725 + 312.5 + 50)) < 0.01, `DXF group at ${fromDxf.minX}`);
+  assert.equal(fromDxf.cards, 3);
+
+  // One undo takes only the last group record away, its regions stay.
+  await page.keyboard.press('Control+z');
+  await expect(page.locator('.group-card')).toHaveCount(2);
+  assert.equal(await page.evaluate(() => window.__korvelEditor.project.groups.length), 2);
+  assert.equal(await regionCount(page), 11);
 });
 
-test('Export PNG downloads what the canvas shows, the temperature map included', async () => {
-  await withApp({}, async ({ page }) => {
-    await loadExample(page, '1. Insulated Wall Section');
-    assert.match(await calculate(page), /^✓ U = /);
-    await page.click('#tab-bar .tab[data-tab="results"]');
-    await page.waitForTimeout(500);
-    // A point inside the brick, half way up, on the canvas.
-    const inside = await page.evaluate(() => {
-      const editor = window.__korvelEditor;
-      editor.viewport.zoomToFit(editor.project.regions);
-      const p = editor.viewport.worldToScreen(100, 250);
-      return { x: Math.round(p.x), y: Math.round(p.y) };
-    });
-    await page.waitForTimeout(300);
-    const png = await download(page, () => menu(page, 'File', '#btn-export'));
-    assert.equal(png.name, 'korv_export.png');
-    const size = await page.evaluate(() => [window.__korvelEditor.canvas.width, window.__korvelEditor.canvas.height]);
-    const bytes = readFileSync(png.path);
-    // The PNG header's width and height.
-    assert.deepEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20)], size);
-    const [map, corner] = await page.evaluate(readPixels, {
-      data: bytes.toString('base64'),
-      points: [inside, { x: 2, y: 2 }],
-      channels: 4,
-    });
-    assert.equal(map[3], 255, 'the map is opaque in the image');
-    assert.equal(corner[3], 255, 'the background is opaque in the image');
-    assert.notDeepEqual(map.slice(0, 3), corner.slice(0, 3), 'the map differs from the background');
+test('Export PNG downloads what the canvas shows, the temperature map included', async ({ app: page, download }) => {
+  await loadExample(page, '1. Insulated Wall Section');
+  assert.match(await calculate(page), /^✓ U = /);
+  await page.click('#tab-bar .tab[data-tab="results"]');
+  await fitView(page);
+  await nextFrames(page);
+  // A point inside the brick, half way up, on the canvas.
+  const inside = await page.evaluate(() => {
+    const p = window.__korvelEditor.viewport.worldToScreen(100, 250);
+    return { x: Math.round(p.x), y: Math.round(p.y) };
   });
+  const png = await download(() => menu(page, 'File', '#btn-export'));
+  assert.equal(png.name, 'korv_export.png');
+  const size = await page.evaluate(() => [window.__korvelEditor.canvas.width, window.__korvelEditor.canvas.height]);
+  const bytes = readFileSync(png.path);
+  // The PNG header's width and height.
+  assert.deepEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20)], size);
+  const [map, corner] = await page.evaluate(readPixels, {
+    data: bytes.toString('base64'),
+    points: [inside, { x: 2, y: 2 }],
+    channels: 4,
+  });
+  assert.equal(map[3], 255, 'the map is opaque in the image');
+  assert.equal(corner[3], 255, 'the background is opaque in the image');
+  assert.notDeepEqual(map.slice(0, 3), corner.slice(0, 3), 'the map differs from the background');
 });
 
 const bannerShown = (page) => page.locator('.recovery-banner').count();
@@ -204,120 +191,125 @@ async function drawRectangle(page) {
 
 async function reload(page) {
   await page.reload();
-  await editorReady(page);
+  await page.waitForFunction(() => window.__korvelEditor?.toolManager);
 }
 
-test('recovery: a reload before answering keeps the offer, Restore brings the work back, Dismiss and Save leave nothing to offer', async () => {
-  await withApp({}, async ({ page, asked, answers }) => {
-    assert.equal(await bannerShown(page), 0);
-    await drawRectangle(page);
-    await page.waitForTimeout(800);
-    await reload(page);
-    assert.equal(await bannerShown(page), 1);
-    assert.equal(await page.locator('.recovery-banner').textContent(), '🔄 Unsaved session found — RestoreDismiss');
-    // Work done while the offer is open does not replace the offered copy.
-    await drawRectangle(page);
-    await drawRectangle(page);
-    await page.waitForTimeout(800);
-    await reload(page);
-    assert.equal(await bannerShown(page), 1);
-    await page.click('.recovery-restore');
-    assert.equal(await bannerShown(page), 0);
-    assert.equal(await regionCount(page), 1);
-    assert.equal(await status(page), 'Restored from autosave');
-    assert.deepEqual(asked, []);
-
-    // Restored work is still unsaved: a reload offers it again; Restore over
-    // a drawing asks first, and a refusal keeps both the drawing and the offer.
-    await reload(page);
-    await drawRectangle(page);
-    const drawn = await page.evaluate(() => window.__korvelEditor.project.regions[0].id);
-    answers.push(false);
-    await page.click('.recovery-restore');
-    assert.equal(asked.at(-1), 'Discard current project?');
-    assert.equal(await bannerShown(page), 1);
-    assert.equal(await page.evaluate(() => window.__korvelEditor.project.regions[0].id), drawn);
-    await page.click('.recovery-dismiss');
-    assert.equal(await bannerShown(page), 0);
-
-    // Save leaves nothing to offer.
-    await download(page, () => menu(page, 'File', '#btn-save'));
-    await reload(page);
-    assert.equal(await bannerShown(page), 0);
-
-    // An untouched session after Dismiss leaves nothing either.
-    await drawRectangle(page);
-    await page.waitForTimeout(800);
-    await reload(page);
-    assert.equal(await bannerShown(page), 1);
-    await page.click('.recovery-dismiss');
-    await reload(page);
-    assert.equal(await bannerShown(page), 0);
-
-    // An edit that sends no change notification reaches the autosave too.
-    await menu(page, 'View', '#btn-toggle-grid');
-    await page.waitForTimeout(2600);
-    await reload(page);
-    assert.equal(await bannerShown(page), 1);
-    await page.click('.recovery-restore');
-    assert.equal(await page.evaluate(() => window.__korvelEditor.project.grid.visible), false);
+/** What the autosave holds now, read as the file it is (null when nothing). */
+const autosaved = (page) =>
+  page.evaluate(() => {
+    const text = localStorage.getItem('korvel_autosave');
+    return text ? JSON.parse(text) : null;
   });
+
+test('recovery: a reload before answering keeps the offer, Restore brings the work back, Dismiss and Save leave nothing to offer', async ({
+  app: page,
+  dialogs: { asked, answers },
+  download,
+}) => {
+  assert.equal(await bannerShown(page), 0);
+  await drawRectangle(page);
+  await expect.poll(async () => (await autosaved(page))?.regions.length).toBe(1);
+  await reload(page);
+  assert.equal(await bannerShown(page), 1);
+  assert.equal(await page.locator('.recovery-banner').textContent(), '🔄 Unsaved session found — RestoreDismiss');
+  // Work done while the offer is open does not replace the offered copy.
+  await drawRectangle(page);
+  await drawRectangle(page);
+  await reload(page);
+  assert.equal(await bannerShown(page), 1);
+  await page.click('.recovery-restore');
+  assert.equal(await bannerShown(page), 0);
+  assert.equal(await regionCount(page), 1);
+  assert.equal(await status(page), 'Restored from autosave');
+  assert.deepEqual(asked, []);
+
+  // Restored work is still unsaved: a reload offers it again; Restore over
+  // a drawing asks first, and a refusal keeps both the drawing and the offer.
+  await reload(page);
+  await drawRectangle(page);
+  const drawn = await page.evaluate(() => window.__korvelEditor.project.regions[0].id);
+  answers.push(false);
+  await page.click('.recovery-restore');
+  assert.equal(asked.at(-1), 'Discard current project?');
+  assert.equal(await bannerShown(page), 1);
+  assert.equal(await page.evaluate(() => window.__korvelEditor.project.regions[0].id), drawn);
+  await page.click('.recovery-dismiss');
+  assert.equal(await bannerShown(page), 0);
+
+  // Save leaves nothing to offer.
+  await download(() => menu(page, 'File', '#btn-save'));
+  await reload(page);
+  assert.equal(await bannerShown(page), 0);
+
+  // An untouched session after Dismiss leaves nothing either.
+  await drawRectangle(page);
+  await expect.poll(async () => (await autosaved(page))?.regions.length).toBe(1);
+  await reload(page);
+  assert.equal(await bannerShown(page), 1);
+  await page.click('.recovery-dismiss');
+  await reload(page);
+  assert.equal(await bannerShown(page), 0);
+
+  // An edit that sends no change notification reaches the autosave too.
+  await menu(page, 'View', '#btn-toggle-grid');
+  await expect.poll(async () => (await autosaved(page))?.grid.visible).toBe(false);
+  await reload(page);
+  assert.equal(await bannerShown(page), 1);
+  await page.click('.recovery-restore');
+  assert.equal(await page.evaluate(() => window.__korvelEditor.project.grid.visible), false);
 });
 
-test('a group solved while the calculation runs gets its own results; its psi entries take only numbers of zero or more', async () => {
-  await withApp({}, async ({ page }) => {
-    await loadExample(page, '1. Insulated Wall Section');
-    const wall = join(scratch, 'wall.korv.json');
-    writeFileSync(wall, readFileSync(join(root, 'examples/wall-section.korv.json')));
-    await chooseFile(page, () => menu(page, 'File', '#btn-import-group'), wall);
-    await page.waitForSelector('.group-card');
+test('a group solved while the calculation runs gets its own results; its psi entries take only numbers of zero or more', async ({
+  app: page,
+  chooseFile,
+}) => {
+  await loadExample(page, '1. Insulated Wall Section');
+  const wall = scratch('wall.korv.json');
+  writeFileSync(wall, readFileSync(join(root, 'examples/wall-section.korv.json')));
+  await chooseFile(() => menu(page, 'File', '#btn-import-group'), wall);
+  await page.waitForSelector('.group-card');
 
-    // Both requests go to the one worker, the group's first.
-    await page.click('.group-solve');
-    await page.click('#tab-bar .tab[data-tab="calculate"]');
-    await page.click('.calc-run-btn');
-    await page.waitForFunction(
-      () => window.__korvelEditor.results && window.__korvelEditor.groupResults.size === 1,
-      null,
-      {
-        timeout: 120000,
-      },
-    );
-    const figures = await page.evaluate(() => {
-      const editor = window.__korvelEditor;
-      const group = editor.groupResults.values().next().value;
-      const xs = (r) => r.mesh.nodes.map((p) => p.x);
-      return {
-        groupMinX: Math.min(...xs(group)),
-        projectMinX: Math.min(...xs(editor.results)),
-        groupNodes: group.mesh.nodes.length,
-        projectNodes: editor.results.mesh.nodes.length,
-        groupU: group.u_factor,
-        psi: group.psi_value,
-      };
-    });
-    assert.equal(figures.groupMinX, 362.5);
-    assert.equal(figures.projectMinX, 0);
-    assert.ok(figures.projectNodes > figures.groupNodes);
-    assert.ok(figures.groupU > 0.3 && figures.groupU < 0.4, `U ${figures.groupU}`);
-    assert.equal(figures.psi, null, 'no components: no ψ');
-    await page.click('#tab-bar .tab[data-tab="geometry"]');
-    assert.match(await page.locator('.group-results').textContent(), /^U = 0\.3\d W\/\(m²·K\)/);
-    assert.equal(await page.locator('.group-psi').count(), 1);
-    assert.equal(await page.locator('.group-results .group-psi').count(), 0);
-
-    await page.click('.group-psi-fold');
-    await page.click('.group-psi-add');
-    await page.click('.group-psi-fold');
-    const stored = () => page.evaluate(() => ({ ...window.__korvelEditor.project.groups[0].psiComponents[0] }));
-    for (const typed of ['-1', '', '-0.5']) {
-      await page.fill('.group-psi-u', typed);
-      await page.press('.group-psi-u', 'Enter');
-      assert.equal((await stored()).uValue, 0.3, `"${typed}" is not stored`);
-      assert.equal(await status(page), '⚠ Enter a number of zero or more.');
-    }
-    await page.fill('.group-psi-length', '1250');
-    await page.press('.group-psi-length', 'Enter');
-    assert.equal((await stored()).length, 1250);
+  // Both requests go to the one worker, the group's first.
+  await page.click('.group-solve');
+  await page.click('#tab-bar .tab[data-tab="calculate"]');
+  await page.click('.calc-run-btn');
+  await expect
+    .poll(() => page.evaluate(() => !!window.__korvelEditor.results && window.__korvelEditor.groupResults.size === 1))
+    .toBe(true);
+  const figures = await page.evaluate(() => {
+    const editor = window.__korvelEditor;
+    const group = editor.groupResults.values().next().value;
+    const xs = (r) => r.mesh.nodes.map((p) => p.x);
+    return {
+      groupMinX: Math.min(...xs(group)),
+      projectMinX: Math.min(...xs(editor.results)),
+      groupNodes: group.mesh.nodes.length,
+      projectNodes: editor.results.mesh.nodes.length,
+      groupU: group.u_factor,
+      psi: group.psi_value,
+    };
   });
+  assert.equal(figures.groupMinX, 362.5);
+  assert.equal(figures.projectMinX, 0);
+  assert.ok(figures.projectNodes > figures.groupNodes);
+  assert.ok(figures.groupU > 0.3 && figures.groupU < 0.4, `U ${figures.groupU}`);
+  assert.equal(figures.psi, null, 'no components: no ψ');
+  await page.click('#tab-bar .tab[data-tab="geometry"]');
+  assert.match(await page.locator('.group-results').textContent(), /^U = 0\.3\d W\/\(m²·K\)/);
+  assert.equal(await page.locator('.group-psi').count(), 1);
+  assert.equal(await page.locator('.group-results .group-psi').count(), 0);
+
+  await page.click('.group-psi-fold');
+  await page.click('.group-psi-add');
+  await page.click('.group-psi-fold');
+  const stored = () => page.evaluate(() => ({ ...window.__korvelEditor.project.groups[0].psiComponents[0] }));
+  for (const typed of ['-1', '', '-0.5']) {
+    await page.fill('.group-psi-u', typed);
+    await page.press('.group-psi-u', 'Enter');
+    assert.equal((await stored()).uValue, 0.3, `"${typed}" is not stored`);
+    assert.equal(await status(page), '⚠ Enter a number of zero or more.');
+  }
+  await page.fill('.group-psi-length', '1250');
+  await page.press('.group-psi-length', 'Enter');
+  assert.equal((await stored()).length, 1250);
 });

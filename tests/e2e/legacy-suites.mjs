@@ -4,7 +4,6 @@ export const LEGACY_SUITES = [
   'analysis-ui.test.mjs',
   'canvas-input.test.mjs',
   'exchange.test.mjs',
-  'files.test.mjs',
   'journeys-bridge.test.mjs',
   'journeys-examples.test.mjs',
   'journeys-gpu.test.mjs',
