@@ -3,17 +3,16 @@
 // chooser; Export THMX and Export DXF through downloads read back by xmllint,
 // ezdxf and our own readers; bad files refused with the fault named and the
 // project left as it was; the DWG entry's browser message.
-import { test } from 'node:test';
-/* global document, window, fetch -- page.evaluate bodies run in the browser */
+/* global window, fetch -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { chooseFile, download, editorReady, launchBrowser, menu, openPage, status, withApp } from './harness.mjs';
+import { test, expect } from './fixtures.mjs';
+import { calculate, fitView, loadExample, menu, nextFrames, status } from './steps.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
-const scratch = mkdtempSync(join(tmpdir(), 'korvel-exchange-'));
+const scratch = () => test.info().outputDir;
 const THMX_EXAMPLES = [
   'sample-sill_CMA.thmx',
   'sample-head_CMA.thmx',
@@ -23,10 +22,11 @@ const THMX_EXAMPLES = [
 ];
 
 const fileMenu = (page, entry) => menu(page, 'File', entry);
-/** Chooses `path` in the file chooser the File menu's entry opens. */
-const chooseFrom = (page, entry, path) => chooseFile(page, () => fileMenu(page, entry), path);
-/** Saves the download the File menu's entry starts; its name and path. */
-const downloadFrom = (page, entry) => download(page, () => fileMenu(page, entry));
+/** Chooses `path` in the file chooser the File menu's entry opens (`chooseFile` is the fixture). */
+const chooseFrom = (chooseFile, page, entry, path) => chooseFile(() => fileMenu(page, entry), path);
+/** Saves the download the File menu's entry starts (`download` is the fixture); its name and path. */
+const downloadFrom = (download, page, entry) => download(() => fileMenu(page, entry));
+const regionCount = (page) => page.evaluate(() => window.__korvelEditor.project.regions.length);
 const projectText = (page) => page.evaluate(() => JSON.stringify(window.__korvelEditor.project));
 const summary = (page) =>
   page.evaluate(() => {
@@ -38,93 +38,98 @@ const summary = (page) =>
   });
 
 function fixture(name, text) {
-  const path = join(scratch, name);
+  mkdirSync(scratch(), { recursive: true });
+  const path = join(scratch(), name);
   writeFileSync(path, text);
   return path;
 }
 
-test('the five THERM examples import, mesh and calculate through the analysis worker', async () => {
-  await withApp({}, async ({ page, consoleErrors }) => {
-    const outcomes = await page.evaluate(async (files) => {
-      const [{ getAnalysisClient }, { readThmx }, { engineRecordsOf }] = await Promise.all([
-        import('/engine/worker-client.ts'),
-        import('/io/thmx-import.ts'),
-        import('/engine/analysis-test-models.ts'),
-      ]);
-      const client = getAnalysisClient();
-      const results = [];
-      for (const file of files) {
-        const { project, unmatchedSegments } = readThmx(await (await fetch(`/examples/${file}`)).text());
-        const { regions, bcs, materials } = engineRecordsOf(project);
-        const reply = await client.request({
-          type: 'solve',
-          regions,
-          bcs,
-          materials,
-          meshSettings: project.meshSettings,
-          solverSettings: project.solverSettings,
-        });
-        results.push({
-          file,
-          unmatchedSegments,
-          type: reply.type,
-          message: reply.message,
-          nodes: reply.mesh?.nodes.length,
-          min: reply.min_temp,
-          max: reply.max_temp,
-          heatFlow: reply.total_heat_flow,
-          u: reply.u_factor,
-        });
-      }
-      return results;
-    }, THMX_EXAMPLES);
-    for (const outcome of outcomes) {
-      assert.equal(outcome.type, 'solve-result', `${outcome.file}: ${outcome.message}`);
-      assert.equal(outcome.unmatchedSegments, 0);
-      assert.ok(outcome.nodes > 200, `${outcome.file}: ${outcome.nodes} nodes`);
-      // Between the outside at -18 °C and the room at 21 °C, and really warmed from inside.
-      assert.ok(outcome.min > -18 && outcome.max < 21 && outcome.max - outcome.min > 5, JSON.stringify(outcome));
-      assert.ok(Number.isFinite(outcome.heatFlow) && outcome.heatFlow !== 0, JSON.stringify(outcome));
-    }
-    assert.deepEqual(consoleErrors, []);
-  });
-});
-
-test('Import THMX through the file chooser asks before replacing a project with regions', async () => {
-  await withApp({}, async ({ page, asked, answers }) => {
-    await chooseFrom(page, '#btn-import-thmx', join(root, 'examples/sample-sill_CMA.thmx'));
-    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 14);
-    assert.deepEqual(asked, [], 'an empty project is replaced without asking');
-    const sill = await summary(page);
-    assert.deepEqual(sill.conditions, [
-      ['Adiabatic', 'adiabatic', 'adiabatic', 4],
-      ['NFRC 100-2010 Exterior', 'convective', 'exterior', 9],
-      ['Interior Glass (20 tilt)', 'convective', 'interior', 1],
-      ['Interior Frame (convection only)', 'convective', 'interior', 6],
-      ['Interior Wall', 'convective', 'interior', 1],
+test('the five THERM examples import, mesh and calculate through the analysis worker', async ({
+  testPage: page,
+  consoleErrors,
+}) => {
+  const outcomes = await page.evaluate(async (files) => {
+    const [{ getAnalysisClient }, { readThmx }, { engineRecordsOf }] = await Promise.all([
+      window.korvelModule('/engine/worker-client.ts'),
+      window.korvelModule('/io/thmx-import.ts'),
+      window.korvelModule('/engine/analysis-test-models.ts'),
     ]);
-    assert.equal(await status(page), 'Regions: 14');
-    mkdirSync(join(scratch, 'shots'), { recursive: true });
-    await page.evaluate(() => window.__korvelEditor.viewport.zoomToFit(window.__korvelEditor.project.regions));
-    await page.waitForTimeout(200);
-    await page.screenshot({ path: join(scratch, 'shots', 'thmx-import.png') });
-
-    // Declining keeps the project; confirming replaces it.
-    answers.push(false);
-    const before = await projectText(page);
-    await chooseFrom(page, '#btn-import-thmx', join(root, 'examples/Spacer_CMA.thmx'));
-    await page.waitForFunction(() => document.getElementById('status-message'));
-    await page.waitForTimeout(300);
-    assert.deepEqual(asked, ['Discard current project?']);
-    assert.equal(await projectText(page), before);
-    answers.push(true);
-    await chooseFrom(page, '#btn-import-thmx', join(root, 'examples/Spacer_CMA.thmx'));
-    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 7);
-    assert.equal(asked.length, 2);
-  });
+    const client = getAnalysisClient();
+    const results = [];
+    for (const file of files) {
+      const { project, unmatchedSegments } = readThmx(await (await fetch(`/examples/${file}`)).text());
+      const { regions, bcs, materials } = engineRecordsOf(project);
+      const reply = await client.request({
+        type: 'solve',
+        regions,
+        bcs,
+        materials,
+        meshSettings: project.meshSettings,
+        solverSettings: project.solverSettings,
+      });
+      results.push({
+        file,
+        unmatchedSegments,
+        type: reply.type,
+        message: reply.message,
+        nodes: reply.mesh?.nodes.length,
+        min: reply.min_temp,
+        max: reply.max_temp,
+        heatFlow: reply.total_heat_flow,
+        u: reply.u_factor,
+      });
+    }
+    return results;
+  }, THMX_EXAMPLES);
+  for (const outcome of outcomes) {
+    assert.equal(outcome.type, 'solve-result', `${outcome.file}: ${outcome.message}`);
+    assert.equal(outcome.unmatchedSegments, 0);
+    assert.ok(outcome.nodes > 200, `${outcome.file}: ${outcome.nodes} nodes`);
+    // Between the outside at -18 °C and the room at 21 °C, and really warmed from inside.
+    assert.ok(outcome.min > -18 && outcome.max < 21 && outcome.max - outcome.min > 5, JSON.stringify(outcome));
+    assert.ok(Number.isFinite(outcome.heatFlow) && outcome.heatFlow !== 0, JSON.stringify(outcome));
+  }
+  assert.deepEqual(consoleErrors, []);
 });
 
-test('bad files are refused with the fault named and the project unchanged', async () => {
+test('Import THMX through the file chooser asks before replacing a project with regions', async ({
+  app: page,
+  dialogs: { asked, answers },
+  chooseFile,
+}) => {
+  await chooseFrom(chooseFile, page, '#btn-import-thmx', join(root, 'examples/sample-sill_CMA.thmx'));
+  await expect.poll(() => regionCount(page)).toBe(14);
+  assert.deepEqual(asked, [], 'an empty project is replaced without asking');
+  const sill = await summary(page);
+  assert.deepEqual(sill.conditions, [
+    ['Adiabatic', 'adiabatic', 'adiabatic', 4],
+    ['NFRC 100-2010 Exterior', 'convective', 'exterior', 9],
+    ['Interior Glass (20 tilt)', 'convective', 'interior', 1],
+    ['Interior Frame (convection only)', 'convective', 'interior', 6],
+    ['Interior Wall', 'convective', 'interior', 1],
+  ]);
+  assert.equal(await status(page), 'Regions: 14');
+  await fitView(page);
+  await nextFrames(page);
+  await page.screenshot({ path: test.info().outputPath('thmx-import.png') });
+
+  // Declining keeps the project; confirming replaces it.
+  answers.push(false);
+  const before = await projectText(page);
+  await chooseFrom(chooseFile, page, '#btn-import-thmx', join(root, 'examples/Spacer_CMA.thmx'));
+  await expect.poll(() => asked).toEqual(['Discard current project?']);
+  assert.equal(await projectText(page), before);
+  answers.push(true);
+  await chooseFrom(chooseFile, page, '#btn-import-thmx', join(root, 'examples/Spacer_CMA.thmx'));
+  await expect.poll(() => regionCount(page)).toBe(7);
+  assert.equal(asked.length, 2);
+});
+
+test('bad files are refused with the fault named and the project unchanged', async ({
+  app: page,
+  dialogs: { asked },
+  chooseFile,
+}) => {
   const good = readFileSync(join(root, 'examples/Spacer_CMA.thmx'), 'utf8');
   const dxfSquare =
     '0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n90\n4\n70\n1\n10\n0\n20\n0\n10\n5\n20\n0\n10\n5\n20\n5\n10\n0\n20\n5\n0\nENDSEC\n0\nEOF\n';
@@ -164,47 +169,34 @@ test('bad files are refused with the fault named and the project unchanged', asy
     ['#btn-import-dxf', 'wrong-kind.dxf', good, /not a readable DXF drawing/],
     ['#btn-import-dxf', 'empty.dxf', '\n', /The file is empty/],
   ];
-  await withApp({}, async ({ page, asked }) => {
-    // A project to keep: the wall example's three regions.
-    await page.evaluate(async () => {
-      const { readProjectText } = await import('/io/project-file.ts');
-      const { project } = readProjectText(await (await fetch('/examples/wall-section.korv.json')).text());
-      window.__korvelEditor.replaceProject(project);
-      window.__korvelEditor.notifyChange();
-    });
-    const before = await projectText(page);
-    for (const [entry, name, text, message] of cases) {
-      const seen = asked.length;
-      await chooseFrom(page, entry, fixture(name, text));
-      await waitFor(() => asked.length > seen, `${name}: no message`);
-      assert.match(asked.at(-1), message, name);
-      assert.equal(await projectText(page), before, `${name} changed the project`);
-    }
-    // A file far larger than any model is refused before it is parsed.
-    const huge = join(scratch, 'huge.thmx');
-    writeFileSync(huge, `<THERM-XML>${' '.repeat(65 * 1024 * 1024)}</THERM-XML>`);
+  // A project to keep: the wall example's three regions.
+  await loadExample(page, '1. Insulated Wall Section');
+  const before = await projectText(page);
+  for (const [entry, name, text, message] of cases) {
     const seen = asked.length;
-    await chooseFrom(page, '#btn-import-thmx', huge);
-    await waitFor(() => asked.length > seen, 'huge: no message', 60000);
-    assert.match(asked.at(-1), /too large for a THERM model/);
-    assert.equal(await projectText(page), before);
+    await chooseFrom(chooseFile, page, entry, fixture(name, text));
+    await expect.poll(() => asked.length, `${name}: no message`).toBeGreaterThan(seen);
+    assert.match(asked.at(-1), message, name);
+    assert.equal(await projectText(page), before, `${name} changed the project`);
+  }
+  // A file far larger than any model is refused before it is parsed.
+  const huge = fixture('huge.thmx', `<THERM-XML>${' '.repeat(65 * 1024 * 1024)}</THERM-XML>`);
+  const seen = asked.length;
+  await chooseFrom(chooseFile, page, '#btn-import-thmx', huge);
+  await expect.poll(() => asked.length, 'huge: no message').toBeGreaterThan(seen);
+  assert.match(asked.at(-1), /too large for a THERM model/);
+  assert.equal(await projectText(page), before);
 
-    // The DWG entry in a browser says where it works instead.
-    await fileMenu(page, '#btn-import-dwg');
-    await waitFor(() => asked.length > seen + 1, 'dwg: no message');
-    assert.match(asked.at(-1), /DWG import needs the Korvel desktop program/);
-  });
+  // The DWG entry in a browser says where it works instead.
+  await fileMenu(page, '#btn-import-dwg');
+  await expect.poll(() => asked.length, 'dwg: no message').toBeGreaterThan(seen + 1);
+  assert.match(asked.at(-1), /DWG import needs the Korvel desktop program/);
 });
 
-async function waitFor(condition, what, timeout = 10000) {
-  const end = Date.now() + timeout;
-  while (!condition()) {
-    if (Date.now() > end) throw new Error(what);
-    await new Promise((done) => setTimeout(done, 50));
-  }
-}
-
-test('Import DXF through the file chooser: metres scaled, one undo step, loose lines said skipped', async () => {
+test('Import DXF through the file chooser: metres scaled, one undo step, loose lines said skipped', async ({
+  app: page,
+  chooseFile,
+}) => {
   const drawing = [
     '0',
     'SECTION',
@@ -275,14 +267,12 @@ test('Import DXF through the file chooser: metres scaled, one undo step, loose l
     '0',
     'EOF',
   ].join('\r\n');
-  await withApp({}, async ({ page }) => {
-    await page.evaluate(() => {
-      window.__korvelEditor.updateProject((draft) => {
-        draft.activeLayerId = 'layer-3';
-      });
-    });
-    await chooseFrom(page, '#btn-import-dxf', fixture('outline.dxf', drawing));
-    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 2);
+  {
+    // The third layer made the active one, as a click on its name does.
+    await page.click('.layer-row[data-layer-id="layer-3"] .layer-name');
+    await expect.poll(() => page.evaluate(() => window.__korvelEditor.project.activeLayerId)).toBe('layer-3');
+    await chooseFrom(chooseFile, page, '#btn-import-dxf', fixture('outline.dxf', drawing));
+    await expect.poll(() => regionCount(page)).toBe(2);
     assert.equal(
       await status(page),
       'Imported 2 regions from DXF — 1 loose lines skipped (only closed outlines become regions)',
@@ -300,55 +290,58 @@ test('Import DXF through the file chooser: metres scaled, one undo step, loose l
       { name: 'DXF Region 2', layer: 'layer-3', n: 32, v2: regions[1].v2 },
     ]);
     await page.keyboard.press('Control+z');
-    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 0);
-  });
+    await expect.poll(() => regionCount(page)).toBe(0);
+  }
 });
 
-test('Export THMX and Export DXF download files that outside readers and our own take back', async () => {
-  await withApp({}, async ({ page }) => {
-    await chooseFrom(page, '#btn-import-thmx', join(root, 'examples/sample-head_CMA.thmx'));
-    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 14);
-    const original = await summary(page);
+test('Export THMX and Export DXF download files that outside readers and our own take back', async ({
+  app: page,
+  chooseFile,
+  download,
+}) => {
+  await chooseFrom(chooseFile, page, '#btn-import-thmx', join(root, 'examples/sample-head_CMA.thmx'));
+  await expect.poll(() => regionCount(page)).toBe(14);
+  const original = await summary(page);
 
-    const thmx = await downloadFrom(page, '#btn-export-thmx');
-    assert.equal(thmx.name, 'model.thmx');
-    assert.equal(await status(page), 'Exported model.thmx');
-    execFileSync('xmllint', ['--noout', thmx.path]);
+  const thmx = await downloadFrom(download, page, '#btn-export-thmx');
+  assert.equal(thmx.name, 'model.thmx');
+  assert.equal(await status(page), 'Exported model.thmx');
+  execFileSync('xmllint', ['--noout', thmx.path]);
 
-    const dxf = await downloadFrom(page, '#btn-export-dxf');
-    assert.equal(dxf.name, 'korvel_export.dxf');
-    const audit = JSON.parse(
-      execFileSync(
-        '/usr/bin/python3',
-        [
-          '-c',
-          'import ezdxf, json, sys, collections\n' +
-            'doc = ezdxf.readfile(sys.argv[1]); a = doc.audit()\n' +
-            'print(json.dumps({"errors": len(a.errors), "units": doc.header.get("$INSUNITS"),' +
-            ' "count": collections.Counter(e.dxftype() + "@" + e.dxf.layer for e in doc.modelspace())}))',
-          dxf.path,
-        ],
-        { encoding: 'utf8' },
-      ),
-    );
-    assert.deepEqual(audit, {
-      errors: 0,
-      units: 4,
-      count: {
-        'LWPOLYLINE@GEOMETRY': 14,
-        'LINE@BOUNDARY_CONDITIONS': original.conditions.reduce((sum, c) => sum + c[3], 0),
-        'TEXT@LABELS': 14,
-      },
-    });
-
-    // Our exported THMX imports back to the same model.
-    await chooseFrom(page, '#btn-import-thmx', thmx.path);
-    await page.waitForTimeout(500);
-    assert.deepEqual(await summary(page), original);
-    // And the exported DXF brings the outlines back as regions.
-    await chooseFrom(page, '#btn-import-dxf', dxf.path);
-    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 28);
+  const dxf = await downloadFrom(download, page, '#btn-export-dxf');
+  assert.equal(dxf.name, 'korvel_export.dxf');
+  const audit = JSON.parse(
+    execFileSync(
+      '/usr/bin/python3',
+      [
+        '-c',
+        'import ezdxf, json, sys, collections\n' +
+          'doc = ezdxf.readfile(sys.argv[1]); a = doc.audit()\n' +
+          'print(json.dumps({"errors": len(a.errors), "units": doc.header.get("$INSUNITS"),' +
+          ' "count": collections.Counter(e.dxftype() + "@" + e.dxf.layer for e in doc.modelspace())}))',
+        dxf.path,
+      ],
+      { encoding: 'utf8' },
+    ),
+  );
+  assert.deepEqual(audit, {
+    errors: 0,
+    units: 4,
+    count: {
+      'LWPOLYLINE@GEOMETRY': 14,
+      'LINE@BOUNDARY_CONDITIONS': original.conditions.reduce((sum, c) => sum + c[3], 0),
+      'TEXT@LABELS': 14,
+    },
   });
+
+  // Our exported THMX imports back to the same model.
+  const beforeImport = await projectText(page);
+  await chooseFrom(chooseFile, page, '#btn-import-thmx', thmx.path);
+  await expect.poll(() => projectText(page)).not.toBe(beforeImport);
+  assert.deepEqual(await summary(page), original);
+  // And the exported DXF brings the outlines back as regions.
+  await chooseFrom(chooseFile, page, '#btn-import-dxf', dxf.path);
+  await expect.poll(() => regionCount(page)).toBe(28);
 });
 
 // The page side of the DWG road: the desktop bridge stands in for the host,
@@ -363,9 +356,12 @@ printf '0\\nSECTION\\n2\\nENTITIES\\n0\\nLWPOLYLINE\\n90\\n3\\n70\\n1\\n10\\n0\\
 `;
 
 async function installDesktopBridge(context, binDir) {
-  const answers = { open: [] };
+  const answers = { open: [], opened: 0 };
   await context.exposeBinding('__testHost', async (_source, operation, args) => {
-    if (operation === 'open') return answers.open.shift() ?? null;
+    if (operation === 'open') {
+      answers.opened++;
+      return answers.open.shift() ?? null;
+    }
     if (operation === 'readTextFile') return readFileSync(args.path, 'utf8');
     if (operation === 'invoke') {
       if (args.name !== 'convert_dwg_to_dxf') throw new Error(`unknown command ${args.name}`);
@@ -405,100 +401,86 @@ async function installDesktopBridge(context, binDir) {
   return answers;
 }
 
-test('Import DWG on the desktop: converted by dwg2dxf from PATH, its failures shown as they come', async () => {
-  const binDir = join(scratch, 'bin');
+test('Import DWG on the desktop: converted by dwg2dxf from PATH, its failures shown as they come', async ({
+  context,
+  page,
+  consoleErrors,
+  dialogs: { asked },
+}) => {
+  const binDir = join(scratch(), 'bin');
   mkdirSync(binDir, { recursive: true });
   writeFileSync(join(binDir, 'dwg2dxf'), STAND_IN_CONVERTER, { mode: 0o755 });
   const plan = fixture('plan.dwg', 'AC1032 stand-in drawing');
   const broken = fixture('broken.dwg', 'broken drawing');
-  const context = await launchBrowser();
-  try {
+  {
     const hostAnswers = await installDesktopBridge(context, binDir);
-    const { page, consoleErrors } = await openPage(context, '/');
-    await editorReady(page);
-    const asked = [];
-    page.on('dialog', (dialog) => {
-      asked.push(dialog.message());
-      void dialog.accept();
-    });
+    await page.goto('/');
+    await page.waitForFunction(() => window.__korvelEditor?.toolManager);
 
     hostAnswers.open.push(plan);
     await fileMenu(page, '#btn-import-dwg');
-    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 1);
+    await expect.poll(() => regionCount(page)).toBe(1);
     assert.equal(
       await status(page),
       'Imported 1 regions from DWG — 1 loose lines skipped (only closed outlines become regions)',
     );
-    assert.equal(existsSync(join(scratch, 'plan.dxf')), false, 'the converted DXF is removed');
+    assert.equal(existsSync(join(scratch(), 'plan.dxf')), false, 'the converted DXF is removed');
 
     hostAnswers.open.push(broken);
     await fileMenu(page, '#btn-import-dwg');
-    await waitFor(() => asked.length === 1, 'no message for the failed conversion');
+    await expect.poll(() => asked.length, 'no message for the failed conversion').toBe(1);
     assert.equal(asked[0], 'dwg2dxf failed: not a DWG drawing\n');
 
     // A cancelled dialog says nothing and changes nothing.
     await fileMenu(page, '#btn-import-dwg');
-    await page.waitForTimeout(300);
+    await expect.poll(() => hostAnswers.opened).toBe(3);
+    await nextFrames(page);
     assert.equal(asked.length, 1);
     assert.equal(await page.evaluate(() => window.__korvelEditor.project.regions.length), 1);
     assert.deepEqual(
       consoleErrors.filter((e) => !e.startsWith('DWG import failed')),
       [],
     );
-  } finally {
-    await context.close();
   }
 });
 
-test('Export DXF after a calculation carries the isotherms and their labels', async () => {
-  await withApp({}, async ({ page }) => {
-    await chooseFrom(page, '#btn-import-thmx', join(root, 'examples/Divider_CMA.thmx'));
-    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 8);
-    const solved = await page.evaluate(async () => {
-      const [{ getAnalysisClient }, { engineRecordsOf }] = await Promise.all([
-        import('/engine/worker-client.ts'),
-        import('/engine/analysis-test-models.ts'),
-      ]);
-      const editor = window.__korvelEditor;
-      const { project } = editor;
-      const reply = await getAnalysisClient().request({
-        type: 'solve',
-        ...engineRecordsOf(project),
-        meshSettings: project.meshSettings,
-        solverSettings: project.solverSettings,
-      });
-      if (reply.type !== 'solve-result') return reply.message;
-      editor.results = reply;
-      return null;
-    });
-    assert.equal(solved, null);
-    const dxf = await downloadFrom(page, '#btn-export-dxf');
-    const layers = JSON.parse(
-      execFileSync(
-        '/usr/bin/python3',
-        [
-          '-c',
-          'import ezdxf, json, sys\n' +
-            'doc = ezdxf.readfile(sys.argv[1]); assert not doc.audit().errors\n' +
-            'iso = [e for e in doc.modelspace() if e.dxf.layer == "ISOTHERMS"]\n' +
-            'labels = [e.dxf.text for e in doc.modelspace() if e.dxftype() == "TEXT" and e.dxf.text.endswith("°C")]\n' +
-            'print(json.dumps({"isotherms": len(iso), "kinds": sorted({e.dxftype() for e in iso}), "labels": labels}))',
-          dxf.path,
-        ],
-        { encoding: 'utf8' },
-      ),
-    );
-    assert.ok(layers.isotherms > 50, `${layers.isotherms} isotherm segments`);
-    assert.deepEqual(layers.kinds, ['LWPOLYLINE']);
-    assert.equal(layers.labels.length, 10);
-    assert.ok(
-      layers.labels.every((label) => /^-?\d+\.\d\d°C$/.test(label)),
-      layers.labels.join(' '),
-    );
-  });
+test('Export DXF after a calculation carries the isotherms and their labels', async ({
+  app: page,
+  chooseFile,
+  download,
+}) => {
+  await chooseFrom(chooseFile, page, '#btn-import-thmx', join(root, 'examples/Divider_CMA.thmx'));
+  await expect.poll(() => regionCount(page)).toBe(8);
+  assert.match(await calculate(page), /^✓ U = /);
+  const dxf = await downloadFrom(download, page, '#btn-export-dxf');
+  const layers = JSON.parse(
+    execFileSync(
+      '/usr/bin/python3',
+      [
+        '-c',
+        'import ezdxf, json, sys\n' +
+          'doc = ezdxf.readfile(sys.argv[1]); assert not doc.audit().errors\n' +
+          'iso = [e for e in doc.modelspace() if e.dxf.layer == "ISOTHERMS"]\n' +
+          'labels = [e.dxf.text for e in doc.modelspace() if e.dxftype() == "TEXT" and e.dxf.text.endswith("°C")]\n' +
+          'print(json.dumps({"isotherms": len(iso), "kinds": sorted({e.dxftype() for e in iso}), "labels": labels}))',
+        dxf.path,
+      ],
+      { encoding: 'utf8' },
+    ),
+  );
+  assert.ok(layers.isotherms > 50, `${layers.isotherms} isotherm segments`);
+  assert.deepEqual(layers.kinds, ['LWPOLYLINE']);
+  assert.equal(layers.labels.length, 10);
+  assert.ok(
+    layers.labels.every((label) => /^-?\d+\.\d\d°C$/.test(label)),
+    layers.labels.join(' '),
+  );
 });
 
-test('Import THMX says what it could not take: overlaps, segments on no edge, undefined materials', async () => {
+test('Import THMX says what it could not take: overlaps, segments on no edge, undefined materials', async ({
+  app: page,
+  chooseFile,
+}) => {
   const square = (x, size) =>
     [
       [x, 0],
@@ -523,9 +505,9 @@ test('Import THMX says what it could not take: overlaps, segments on no edge, un
   </Boundaries>
 </THERM-XML>
 `;
-  await withApp({}, async ({ page }) => {
-    await chooseFrom(page, '#btn-import-thmx', fixture('overlapping.thmx', text));
-    await page.waitForFunction(() => window.__korvelEditor.project.regions.length === 2);
+  {
+    await chooseFrom(chooseFile, page, '#btn-import-thmx', fixture('overlapping.thmx', text));
+    await expect.poll(() => regionCount(page)).toBe(2);
     assert.equal(
       await status(page),
       '⚠ 1 overlapping region pair(s) — ⚠ 1 boundary segment(s) matched no region edge; those edges stay adiabatic' +
@@ -533,5 +515,5 @@ test('Import THMX says what it could not take: overlaps, segments on no edge, un
     );
     assert.equal(await page.locator('#status-message.status-warning').count(), 1);
     assert.equal(await page.evaluate(() => window.__korvelEditor.overlaps.length), 1);
-  });
+  }
 });

@@ -3,7 +3,6 @@
 export const LEGACY_SUITES = [
   'analysis-ui.test.mjs',
   'canvas-input.test.mjs',
-  'exchange.test.mjs',
   'journeys-bridge.test.mjs',
   'journeys-examples.test.mjs',
   'journeys-gpu.test.mjs',
