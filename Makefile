@@ -48,6 +48,7 @@ wasm: setup
 	@$(MAKE) $(WASM_STAMP)
 
 $(WEB_STAMP): $(WASM_STAMP) $(WEB_INPUTS)
+	@node scripts/generate-condition-types.mjs
 	@npx vite build --logLevel warn
 	@mkdir -p build && touch $@
 

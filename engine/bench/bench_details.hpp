@@ -35,8 +35,8 @@ inline Detail makeDetail(Shape shape, int thousandsOfNodes) {
   d.regions = {CalcRegion{"masonry", "brick", {{0, 0}, {width, 0}, {width, split}, {0, split}}},
                CalcRegion{"insulation", "eps", {{0, split}, {width, split}, {width, height}, {0, height}}}};
   d.materials = {{"brick", 0.8}, {"eps", 0.035}};
-  d.conditions = {{"int", "convective", 20, 7.69, "interior", {{"masonry", 0}}},
-                  {"ext", "convective", -5, 25, "exterior", {{"insulation", 2}}}};
+  d.conditions = {{"int", ConditionType::Convective, 20, 7.69, "interior", {{"masonry", 0}}},
+                  {"ext", ConditionType::Convective, -5, 25, "exterior", {{"insulation", 2}}}};
   // Up to 100k nodes as the page meshes (its vertex budget caps the 100k
   // details at about 100,000 nodes); past it with a budget of its own.
   const auto budget = static_cast<std::uint32_t>(thousandsOfNodes) * 1200;

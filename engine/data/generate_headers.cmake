@@ -37,6 +37,80 @@ function(korvel_json_points out_var json)
   set(${out_var} "{${joined}}" PARENT_SCOPE)
 endfunction()
 
+# The file of the boundary-condition types; the validation cases name their
+# types in its words.
+set(KORVEL_CONDITION_TYPES_JSON "${CMAKE_CURRENT_LIST_DIR}/condition_types.json")
+
+# The C++ enumerator of the condition type `word`, as "ConditionType::Name".
+function(korvel_condition_enumerator out_var word)
+  file(READ "${KORVEL_CONDITION_TYPES_JSON}" json)
+  korvel_json_indices(indices "${json}" types)
+  foreach(i IN LISTS indices)
+    string(JSON type_word GET "${json}" types ${i} word)
+    if(type_word STREQUAL "${word}")
+      string(JSON name GET "${json}" types ${i} enumerator)
+      set(${out_var} "ConditionType::${name}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "${KORVEL_CONDITION_TYPES_JSON} has no condition type \"${word}\"")
+endfunction()
+
+function(korvel_generate_condition_types json_file header)
+  file(READ "${json_file}" json)
+  korvel_json_indices(indices "${json}" types)
+  if(NOT indices)
+    message(FATAL_ERROR "${json_file}: the list of condition types is empty")
+  endif()
+  set(enumerators "")
+  set(words "")
+  foreach(i IN LISTS indices)
+    string(JSON word GET "${json}" types ${i} word)
+    string(JSON name GET "${json}" types ${i} enumerator)
+    if(NOT name MATCHES "^[A-Z][A-Za-z0-9]*$")
+      message(FATAL_ERROR "${json_file}: the enumerator \"${name}\" is no CamelCase C++ name")
+    endif()
+    korvel_json_text(quoted "${word}")
+    list(APPEND enumerators "${name}")
+    list(APPEND words "    {${quoted}, ConditionType::${name}}")
+  endforeach()
+  list(LENGTH enumerators count)
+  list(JOIN enumerators ", " enumerator_list)
+  list(JOIN words ",\n" word_list)
+  file(CONFIGURE OUTPUT "${header}" CONTENT "// Made by CMake from engine/data/condition_types.json; edit that file.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace korvel::engine {
+
+// What a boundary condition is. Switches over it name every enumerator and
+// have no default, so that a type added to the data is a compile error
+// (-Werror=switch) wherever it is not handled.
+enum class ConditionType { ${enumerator_list} };
+
+// The word of each type, as the project stores it and the page sends it.
+inline constexpr std::array<std::pair<std::string_view, ConditionType>, ${count}> kConditionTypeWords{{
+${word_list}}};
+
+// None for a word that names no type.
+inline constexpr std::optional<ConditionType> conditionTypeFromWord(std::string_view word) {
+  for (const auto& [text, type] : kConditionTypeWords) {
+    if (text == word) return type;
+  }
+  return std::nullopt;
+}
+
+}  // namespace korvel::engine
+" @ONLY)
+  if(NOT CMAKE_SCRIPT_MODE_FILE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${json_file}")
+  endif()
+endfunction()
+
 function(korvel_generate_mesh_constants json_file header)
   file(READ "${json_file}" json)
   string(JSON levels GET "${json}" refinementEdgeByLevel)
@@ -114,7 +188,7 @@ function(korvel_validation_case_body out_var json)
     string(JSON resistance GET "${json}" conditions ${i} surfaceResistance)
     string(JSON tag GET "${json}" conditions ${i} tag)
     korvel_json_text(id "${id}")
-    korvel_json_text(type "${type}")
+    korvel_condition_enumerator(type "${type}")
     korvel_json_text(tag "${tag}")
     korvel_json_indices(edge_indices "${json}" conditions ${i} edges)
     set(edges "")
@@ -201,5 +275,5 @@ inline AnalyticCase1 analyticCase1() {
 
 }  // namespace korvel::engine::validation_data
 " @ONLY)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${json_file}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${json_file}" "${KORVEL_CONDITION_TYPES_JSON}")
 endfunction()

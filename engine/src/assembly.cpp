@@ -8,6 +8,7 @@
 #include <string>
 
 #include "anchored_parts.hpp"
+#include "boundary_term.hpp"
 #include "element_geometry.hpp"
 #include "korvel/engine/edge_nodes.hpp"
 #include "korvel/engine/errors.hpp"
@@ -95,25 +96,30 @@ void addBoundaryEdges(const RecordIndex& records, std::span<const CalcBoundaryCo
       requireCornerNode(mesh.nodes, b);
       const auto nodes = findNodesOnEdge(mesh.nodes, a, b);
 
-      if (bc.type == "fixed_temp") {
-        for (std::uint32_t node : nodes) {
-          fixed.set(static_cast<std::int32_t>(node), bc.temperature);
-          anchored[node] = 1;
+      switch (boundaryTerm(bc.type)) {
+        case BoundaryTerm::FixedTemperature:
+          for (std::uint32_t node : nodes) {
+            fixed.set(static_cast<std::int32_t>(node), bc.temperature);
+            anchored[node] = 1;
+          }
+          break;
+        case BoundaryTerm::Film: {
+          const double h = bc.filmCoefficient;
+          for (std::size_t s = 0; s + 1 < nodes.size(); ++s) {
+            const auto i = static_cast<std::int32_t>(nodes[s]);
+            const auto j = static_cast<std::int32_t>(nodes[s + 1]);
+            const double L = distanceMetres(mesh.nodes[nodes[s]], mesh.nodes[nodes[s + 1]]);
+            rows.add(i, i, h * L / 3);
+            rows.add(j, j, h * L / 3);
+            rows.add(i, j, h * L / 6);
+            rows.add(j, i, h * L / 6);
+            F[static_cast<std::size_t>(i)] += h * bc.temperature * L / 2;
+            F[static_cast<std::size_t>(j)] += h * bc.temperature * L / 2;
+            if (h * L != 0) anchored[nodes[s]] = anchored[nodes[s + 1]] = 1;
+          }
+          break;
         }
-      } else if (bc.type == "convective") {
-        const double h = bc.filmCoefficient;
-        for (std::size_t s = 0; s + 1 < nodes.size(); ++s) {
-          const auto i = static_cast<std::int32_t>(nodes[s]);
-          const auto j = static_cast<std::int32_t>(nodes[s + 1]);
-          const double L = distanceMetres(mesh.nodes[nodes[s]], mesh.nodes[nodes[s + 1]]);
-          rows.add(i, i, h * L / 3);
-          rows.add(j, j, h * L / 3);
-          rows.add(i, j, h * L / 6);
-          rows.add(j, i, h * L / 6);
-          F[static_cast<std::size_t>(i)] += h * bc.temperature * L / 2;
-          F[static_cast<std::size_t>(j)] += h * bc.temperature * L / 2;
-          if (h * L != 0) anchored[nodes[s]] = anchored[nodes[s + 1]] = 1;
-        }
+        case BoundaryTerm::None: break;
       }
     });
   }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "boundary_term.hpp"
 #include "korvel/engine/errors.hpp"
 #include "korvel/engine/number_text.hpp"
 
@@ -58,8 +59,8 @@ void checkConductivity(const CalcRegion& region, double k) {
 }
 
 void checkConditionValues(const CalcBoundaryCondition& bc) {
-  const bool convective = bc.type == "convective";
-  if (!convective && bc.type != "fixed_temp") return;  // the other types use neither value
+  const BoundaryTerm term = boundaryTerm(bc.type);
+  if (term == BoundaryTerm::None) return;  // a condition without a term uses neither value
   const double t = bc.temperature;
   if (!(std::isfinite(t) && t > kAbsoluteZeroCelsius && t <= kMaxTemperatureCelsius)) {
     throwAssembly("Boundary condition " + quoted(bc.id) + " has the temperature " + number(t) +
@@ -67,7 +68,7 @@ void checkConditionValues(const CalcBoundaryCondition& bc) {
                   " °C) and at most " + number(kMaxTemperatureCelsius) + " °C");
   }
   const double h = bc.filmCoefficient;
-  if (convective && !(std::isfinite(h) && h >= 0)) {
+  if (term == BoundaryTerm::Film && !(std::isfinite(h) && h >= 0)) {
     throwAssembly("Boundary condition " + quoted(bc.id) + " has the film coefficient " + number(h) +
                   " W/(m²·K); a film coefficient must be a finite number of 0 or more");
   }

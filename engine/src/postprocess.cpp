@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "boundary_term.hpp"
 #include "element_geometry.hpp"
 #include "korvel/engine/edge_nodes.hpp"
 #include "korvel/engine/errors.hpp"
@@ -50,7 +51,7 @@ Sides chooseSides(std::span<const CalcBoundaryCondition> conditions) {
 
   ConditionList convective;
   for (const CalcBoundaryCondition& bc : conditions) {
-    if (bc.type == "convective" && !bc.edges.empty()) convective.push_back(&bc);
+    if (boundaryTerm(bc.type) == BoundaryTerm::Film && !bc.edges.empty()) convective.push_back(&bc);
   }
   if (convective.size() < 2) return sides;
   std::stable_sort(convective.begin(), convective.end(),

@@ -91,7 +91,7 @@ TEST(Assembly, FilmTermsPerSegmentAreThirdsAndSixths) {
   SlabModel with;
   with.conditions = {convective("bc", 20, 6, "", {{"r1", 0}}), convective("top", 0, 1, "", {{"r1", 2}})};
   SlabModel without = with;
-  without.conditions[0].type = "adiabatic";
+  without.conditions[0].type = ConditionType::Adiabatic;
   const AssembledSystem a = assembleSystem(with.regions, with.conditions, with.materials, with.mesh);
   const AssembledSystem b =
       assembleSystem(without.regions, without.conditions, without.materials, without.mesh);
@@ -107,7 +107,7 @@ TEST(Assembly, FixedTemperatureIsImposedByElimination) {
   SlabModel fixed;
   fixed.conditions = {fixedTemperature("bottom", 20, {{"r1", 0}}), convective("top", 0, 8, "", {{"r1", 2}})};
   SlabModel free = fixed;
-  free.conditions[0].type = "adiabatic";
+  free.conditions[0].type = ConditionType::Adiabatic;
   const AssembledSystem s = assembleSystem(fixed.regions, fixed.conditions, fixed.materials, fixed.mesh);
   const AssembledSystem a = assembleSystem(free.regions, free.conditions, free.materials, free.mesh);
   for (std::int32_t e = 0; e < 5; ++e) {
@@ -160,9 +160,9 @@ TEST(Assembly, ConditionsThatAddNothing) {
   };
   std::vector<CalcRegion> withZeroEdge = {{"r1", "m1", {{0, 0}, {200, 0}, {200, 0}, {200, 100}, {0, 100}}}};
   CalcBoundaryCondition combined = convective("c", 5, 3, "", {{"r1", 2}});
-  combined.type = "combined";
+  combined.type = ConditionType::Combined;
   CalcBoundaryCondition adiabatic = convective("a", 5, 3, "", {{"r1", 2}});
-  adiabatic.type = "adiabatic";
+  adiabatic.type = ConditionType::Adiabatic;
   const Case cases[] = {
       {"adiabatic with edges", adiabatic, base.regions},
       {"combined", combined, base.regions},
@@ -215,7 +215,7 @@ TEST(Assembly, AcceptsTheBoundaryValuesAModelMayHold) {
   SlabModel m;
   CalcBoundaryCondition unused =
       convective("adiabatic", std::numeric_limits<double>::quiet_NaN(), -1, "", {{"r1", 1}});
-  unused.type = "adiabatic";
+  unused.type = ConditionType::Adiabatic;
   m.conditions = {convective("bc", -273.14, 0, "", {{"r1", 0}}), fixedTemperature("fix", 1e6, {{"r1", 2}}),
                   unused};
   m.materials.push_back({"spare", -1});
@@ -274,9 +274,10 @@ FixtureModel modelOf(const nlohmann::json& fixture, const nlohmann::json& c) {
     m.materials.push_back({k.at("id").get<std::string>(), numberFrom(k.at("conductivity"))});
   }
   for (const auto& b : json.at("conditions")) {
-    CalcBoundaryCondition condition{b.at("id").get<std::string>(),   b.at("type").get<std::string>(),
-                                    numberFrom(b.at("temperature")), numberFrom(b.at("filmCoefficient")),
-                                    b.at("tag").get<std::string>(),  {}};
+    CalcBoundaryCondition condition{
+        b.at("id").get<std::string>(),   conditionTypeFromWord(b.at("type").get<std::string>()).value(),
+        numberFrom(b.at("temperature")), numberFrom(b.at("filmCoefficient")),
+        b.at("tag").get<std::string>(),  {}};
     for (const auto& e : b.at("edges")) {
       condition.edges.push_back({e.at("regionId").get<std::string>(), e.at("edgeIndex").get<std::int64_t>()});
     }

@@ -50,11 +50,13 @@ CalcRegion rectangle(std::string id, std::string materialId, double x1, double y
 
 CalcBoundaryCondition convective(std::string id, double temperature, double h, std::string tag,
                                  std::vector<EdgeRef> edges) {
-  return CalcBoundaryCondition{std::move(id), "convective", temperature, h, std::move(tag), std::move(edges)};
+  return CalcBoundaryCondition{std::move(id),  ConditionType::Convective, temperature, h,
+                               std::move(tag), std::move(edges)};
 }
 
 CalcBoundaryCondition fixedTemperature(std::string id, double temperature, std::vector<EdgeRef> edges) {
-  return CalcBoundaryCondition{std::move(id), "fixed_temp", temperature, 0, "", std::move(edges)};
+  return CalcBoundaryCondition{std::move(id),   ConditionType::FixedTemperature, temperature, 0, "",
+                               std::move(edges)};
 }
 
 }  // namespace korvel::engine::testing

@@ -158,12 +158,14 @@ inline std::vector<engine::CalcBoundaryCondition> readConditions(const val& cond
   return readRecords(
       conditions, "conditions", "{id, type, temperature, filmCoefficient, tag, edges} records",
       "a boundary-condition record", [](const val& item, const std::string& where) {
-        engine::CalcBoundaryCondition bc{readText(item, "id"),
-                                         readText(item, "type"),
-                                         numberOrNaN(item, "temperature"),
-                                         numberOrNaN(item, "filmCoefficient"),
-                                         readText(item, "tag"),
-                                         {}};
+        // A word that names no type (a file from elsewhere) adds no term, as an adiabatic side.
+        engine::CalcBoundaryCondition bc{
+            readText(item, "id"),
+            engine::conditionTypeFromWord(readText(item, "type")).value_or(engine::ConditionType::Adiabatic),
+            numberOrNaN(item, "temperature"),
+            numberOrNaN(item, "filmCoefficient"),
+            readText(item, "tag"),
+            {}};
         const std::vector<val> refs = readListField(item, "edges", where, "{regionId, edgeIndex} references");
         for (std::size_t e = 0; e < refs.size(); ++e) {
           requireRecord(refs[e], itemWhere(where + ".edges", e), "a {regionId, edgeIndex} reference");

@@ -3,6 +3,7 @@
 // caller hands in the regions and conditions the field was solved for.
 import { findNodesOnEdge } from './assembler';
 import { meshedTemperatureRange } from './meshed-temperature-range';
+import type { BoundaryConditionType } from '../model/condition-types';
 import type { Point } from './worker-protocol';
 
 export type CheckStatus = 'pass' | 'fail' | 'warning' | 'na';
@@ -41,7 +42,7 @@ export interface CheckedRegion {
 }
 
 export interface CheckedCondition {
-  type: string;
+  type: BoundaryConditionType;
   temperature: number;
   filmCoefficient: number;
   tag: string;

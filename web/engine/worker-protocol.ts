@@ -3,6 +3,7 @@
 // comes first. A request may carry a `requestId`; every reply to it carries
 // the same one, so callers with requests outstanding at the same time each
 // take their own replies.
+import type { BoundaryConditionType } from '../model/condition-types';
 import type { EngineErrorType } from './errors';
 
 export interface Point {
@@ -24,7 +25,7 @@ export interface CalcRegion {
 
 export interface CalcBoundaryCondition {
   id: string;
-  type: string;
+  type: BoundaryConditionType;
   temperature: number;
   filmCoefficient: number;
   tag: string;

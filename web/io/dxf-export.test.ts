@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, expect, test } from 'vitest';
 import type { Results } from '../model/editor-records';
-import { createDefaultProject, type Project } from '../model/project';
+import { createDefaultProject, type BoundaryConditionType, type Project } from '../model/project';
 import { rect } from '../model/test-shapes';
 import { parseDxf } from './dxf';
 import { exportDxf } from './dxf-export';
@@ -86,7 +86,7 @@ function wallProject(): Project {
       layerId: 'layer-1',
     },
   ];
-  const bc = (id: string, type: string, edges: Array<[string, number]>) => ({
+  const bc = (id: string, type: BoundaryConditionType, edges: Array<[string, number]>) => ({
     id,
     name: id,
     type,
@@ -105,7 +105,6 @@ function wallProject(): Project {
     ]),
     bc('bc3', 'combined', [['r2', 1]]),
     bc('bc4', 'convective', [['r2', 2]]),
-    bc('bc5', 'sky', [['r1', 0]]),
   ];
   return project;
 }
@@ -169,7 +168,6 @@ describe('exportDxf', () => {
       ['BOUNDARY_CONDITIONS', 8, [300, 0], [500, 0]],
       ['BOUNDARY_CONDITIONS', 6, [500, 0], [500, 200]],
       ['BOUNDARY_CONDITIONS', 4, [500, 200], [300, 200]],
-      ['BOUNDARY_CONDITIONS', 4, [0, 0], [300, 0]],
     ]);
   });
 
@@ -219,6 +217,6 @@ describe('exportDxf', () => {
         .map((r) => r.vertices),
     );
     // Boundary edges and isotherms are loose segments.
-    expect(lines.length).toBe(5 + 20);
+    expect(lines.length).toBe(4 + 20);
   });
 });

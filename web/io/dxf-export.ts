@@ -8,7 +8,7 @@ import { meshedTemperatureRange } from '../engine/meshed-temperature-range';
 import type { Results } from '../model/editor-records';
 import { getAvailableMaterials } from '../model/material-library';
 import { polygonCentroid } from '../model/polygon';
-import type { Point, Project } from '../model/project';
+import type { BoundaryConditionType, Point, Project } from '../model/project';
 import { isothermLevels, isothermSegments } from '../engine/isotherm-segments';
 
 export const DXF_LAYERS = [
@@ -18,16 +18,16 @@ export const DXF_LAYERS = [
   { name: 'LABELS', color: 3 },
 ] as const;
 
-/** Colour numbers (ACI) of boundary edges by condition type; other types take 4. */
-export const BOUNDARY_EDGE_COLORS: Readonly<Record<string, number>> = {
+/** Colour numbers (ACI) of boundary edges by condition type. */
+export const BOUNDARY_EDGE_COLORS: Readonly<Record<BoundaryConditionType, number>> = {
   fixed_temp: 1,
   convective: 4,
   adiabatic: 8,
   combined: 6,
 };
 
-export function boundaryEdgeColor(type: string): number {
-  return Object.hasOwn(BOUNDARY_EDGE_COLORS, type) ? (BOUNDARY_EDGE_COLORS[type] as number) : 4;
+export function boundaryEdgeColor(type: BoundaryConditionType): number {
+  return BOUNDARY_EDGE_COLORS[type];
 }
 
 /**

@@ -530,6 +530,19 @@ describe('files that cannot be read', () => {
     warn.mockRestore();
   });
 
+  it('reads a type word that names no condition type as adiabatic, saying so, and keeps the condition', () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const text = withWall((f) => {
+      conditions(f)[1]!['type'] = 'radiation';
+      delete conditions(f)[1]!['h'];
+    });
+    const read = readProjectText(text).project;
+    expect(read.boundaryConditions[1]).toMatchObject({ id: 'bc2', type: 'adiabatic', filmCoefficient: 0 });
+    expect(read.boundaryConditions[1]!.edges).toHaveLength(1);
+    expect(String(warn.mock.calls[0]![0])).toContain('boundary condition "bc2" has the type "radiation"');
+    warn.mockRestore();
+  });
+
   it.each([
     [7, 7],
     [2.6, 3],

@@ -25,6 +25,8 @@ import {
   type ViewFlags,
 } from '../model/project';
 import type { Sheet } from '../model/sheet-model';
+import { boundaryTerm } from '../model/boundary-term';
+import { conditionTypeFromWord, type BoundaryConditionType } from '../model/condition-types';
 import { builtInMaterials } from '../model/material-library';
 import {
   ProjectFileError,
@@ -218,8 +220,17 @@ function readEdge(value: unknown, k: number, at: string, vertexCounts: ReadonlyM
   return { regionId, edgeIndex };
 }
 
-/** Types whose terms use the temperature and the film coefficient. */
-const NEEDS_NUMBERS = new Set(['convective', 'fixed_temp']);
+/**
+ * The stored type word as a type. A word that names none (a file written
+ * elsewhere) is read as adiabatic, which is how such a condition acts: no heat
+ * crosses its edges.
+ */
+function readConditionType(word: string, at: string): BoundaryConditionType {
+  const type = conditionTypeFromWord(word);
+  if (type) return type;
+  console.warn(`Project file: ${at} has the type ${quoted(word)}, which names no condition type; read as adiabatic`);
+  return 'adiabatic';
+}
 
 function readCondition(
   value: unknown,
@@ -231,10 +242,12 @@ function readCondition(
   const condition = object(value, where);
   const conditionId = isSet(condition, 'id') ? id(condition['id'], `${where} "id"`) : `bc${i + 1}`;
   const at = `boundary condition ${quoted(conditionId)}`;
-  const type = text(own(condition, 'type'), `${at} "type"`);
+  const type = readConditionType(text(own(condition, 'type'), `${at} "type"`), at);
   const tag = isSet(condition, 'tag') ? text(condition['tag'], `${at} "tag"`) : '';
+  // A type with a boundary term needs both numbers; the others default them.
+  const needsNumbers = boundaryTerm(type) !== 'none';
   const term = (key: string, label: string): number =>
-    isSet(condition, key) || NEEDS_NUMBERS.has(type) ? finiteNumber(own(condition, key), `${at} "${label}"`) : 0;
+    isSet(condition, key) || needsNumbers ? finiteNumber(own(condition, key), `${at} "${label}"`) : 0;
   const edges = list(own(condition, 'edges'), `${at} "edges"`);
   return {
     id: conditionId,

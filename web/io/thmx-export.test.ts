@@ -3,6 +3,7 @@ import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, expect, test } from 'vitest';
+import { BOUNDARY_CONDITION_TYPES } from '../model/condition-types';
 import { getAvailableMaterials } from '../model/material-library';
 import { createDefaultProject, type Material, type Project } from '../model/project';
 import { rect } from '../model/test-shapes';
@@ -235,7 +236,6 @@ describe('random projects survive export and import', () => {
     return seed / 2147483648;
   };
   const NAME_PIECES = ['Oak', ' ', '&', '<', '>', '"', "'", '\n', '\t', '\u0001', 'ż', '😀', '\uD800', '', 'A', 'A'];
-  const TYPES = ['convective', 'fixed_temp', 'adiabatic', 'combined', 'radiant'];
   const CATEGORIES = ['solid', 'glazing', 'insulation', 'gas'] as const;
 
   function randomProject(next: () => number): Project {
@@ -263,7 +263,7 @@ describe('random projects survive export and import', () => {
     project.boundaryConditions = Array.from({ length: Math.floor(next() * 4) }, (_, i) => ({
       id: `bc${i + 1}`,
       name: name(),
-      type: pick(TYPES),
+      type: pick(BOUNDARY_CONDITION_TYPES),
       temperature: Math.round((next() - 0.5) * 8000) / 100,
       filmCoefficient: Math.round(next() * 3000) / 100,
       emissivity: pick([0, 0.5, 0.9]),

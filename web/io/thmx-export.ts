@@ -5,7 +5,8 @@
 // the built-in library's included, and every name a reference goes by is
 // unique and not empty.
 import { getAvailableMaterials } from '../model/material-library';
-import type { BoundaryCondition, Material, Project, Region } from '../model/project';
+import { exhaustiveSwitchError } from '../common/exhaustive-switch';
+import type { BoundaryCondition, BoundaryConditionType, Material, Project, Region } from '../model/project';
 import { KORVEL_TYPE_ATTRIBUTE, THMX_ROOT } from './thmx-import';
 import { escapeXml, refinementToMeshLevel, thmxCoordinate, thmxNumber, toThmxColor, xmlText } from './thmx-values';
 
@@ -82,10 +83,31 @@ function writtenMaterials(project: Project): Material[] {
   return getAvailableMaterials(project).filter((material) => ownIds.has(material.id) || used.has(material.id));
 }
 
-function conditionTypeCode(type: string): string {
-  if (type === 'convective') return '1';
-  if (type === 'fixed_temp') return '0';
-  return '2';
+/**
+ * How THERM's fields express a type: its `Type` code and flags; a type they
+ * cannot tell apart from another also carries its own word, for this
+ * program's reader.
+ */
+interface ThermType {
+  code: string;
+  convection: boolean;
+  constantTemperature: boolean;
+  ownWord: boolean;
+}
+
+function thermType(type: BoundaryConditionType): ThermType {
+  switch (type) {
+    case 'convective':
+      return { code: '1', convection: true, constantTemperature: false, ownWord: false };
+    case 'fixed_temp':
+      return { code: '0', convection: false, constantTemperature: true, ownWord: false };
+    case 'adiabatic':
+      return { code: '2', convection: false, constantTemperature: false, ownWord: false };
+    case 'combined':
+      return { code: '2', convection: false, constantTemperature: false, ownWord: true };
+    default:
+      return exhaustiveSwitchError(type);
+  }
 }
 
 const isDefinedEmissivity = (value: number | undefined): value is number =>
@@ -109,10 +131,11 @@ function materialAttributes(material: Material, name: string): Attributes {
 }
 
 function conditionAttributes(condition: BoundaryCondition, name: string): Attributes {
-  const convective = condition.type === 'convective';
+  const therm = thermType(condition.type);
+  const convective = therm.convection;
   const attributes: Array<[string, string]> = [
     ['Name', escapeXml(name)],
-    ['Type', conditionTypeCode(condition.type)],
+    ['Type', therm.code],
     ['H', thmxNumber(condition.filmCoefficient)],
     ['HeatFlux', '0'],
     ['Temperature', thmxNumber(condition.temperature)],
@@ -125,13 +148,10 @@ function conditionAttributes(condition: BoundaryCondition, name: string): Attrib
     ['ConvectionFlag', convective ? '1' : '0'],
     ['FluxFlag', '0'],
     ['RadiationFlag', convective ? '1' : '0'],
-    ['ConstantTemperatureFlag', condition.type === 'fixed_temp' ? '1' : '0'],
+    ['ConstantTemperatureFlag', therm.constantTemperature ? '1' : '0'],
     ['EmisModifier', '1'],
   ];
-  // THERM's fields express three kinds; any other keeps its own word.
-  if (!['convective', 'fixed_temp', 'adiabatic'].includes(condition.type)) {
-    attributes.push([KORVEL_TYPE_ATTRIBUTE, escapeXml(condition.type)]);
-  }
+  if (therm.ownWord) attributes.push([KORVEL_TYPE_ATTRIBUTE, escapeXml(condition.type)]);
   return attributes;
 }
 

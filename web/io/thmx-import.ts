@@ -12,6 +12,8 @@ import {
   type Project,
   type Region,
 } from '../model/project';
+import { exhaustiveSwitchError } from '../common/exhaustive-switch';
+import { conditionTypeFromWord } from '../model/condition-types';
 import { descendants, parseXml, XmlSyntaxError, type XmlElement } from './thmx-xml';
 import {
   categoryByName,
@@ -168,8 +170,8 @@ function flagOn(element: XmlElement, name: string): boolean {
  * the values.
  */
 function conditionType(element: XmlElement, name: string, h: number, t: number, q: number): BoundaryConditionType {
-  const own = attribute(element, KORVEL_TYPE_ATTRIBUTE);
-  if (own !== undefined && own.trim() !== '') return own.trim();
+  const own = conditionTypeFromWord(attribute(element, KORVEL_TYPE_ATTRIBUTE)?.trim() ?? '');
+  if (own) return own;
   if (flagOn(element, 'ConstantTemperatureFlag')) return 'fixed_temp';
   if (flagOn(element, 'ConvectionFlag')) return 'convective';
   if (flagOn(element, 'FluxFlag') && q === 0) return 'adiabatic';
@@ -191,10 +193,18 @@ function tagByName(name: string, type: BoundaryConditionType, t: number): string
   const has = (words: string[]): boolean => words.some((word) => lower.includes(word));
   if (has(['interior', 'inside', 'indoor', 'inner', 'int ']) || lower.startsWith('int')) return 'interior';
   if (has(['exterior', 'outside', 'outdoor', 'outer', 'ext ']) || lower.startsWith('ext')) return 'exterior';
-  if (type === 'adiabatic') return 'adiabatic';
-  if (type === 'convective' && t > 10) return 'interior';
-  if (type === 'convective' && t <= 0) return 'exterior';
-  return '';
+  switch (type) {
+    case 'adiabatic':
+      return 'adiabatic';
+    case 'convective':
+      // Rooms are warm and the outside cold; a mild temperature tells neither.
+      return t > 10 ? 'interior' : t <= 0 ? 'exterior' : '';
+    case 'fixed_temp':
+    case 'combined':
+      return '';
+    default:
+      return exhaustiveSwitchError(type);
+  }
 }
 
 function conditionEmissivity(element: XmlElement): number {

@@ -3,6 +3,7 @@
  * They match the project's own records field for field, so a project's
  * materials and conditions can be passed in directly.
  */
+import type { BoundaryConditionType } from './condition-types';
 
 export type MaterialCategory = 'solid' | 'glazing' | 'insulation' | 'gas';
 
@@ -17,8 +18,6 @@ export interface LibraryMaterial {
   /** #RRGGBB */
   readonly color: string;
 }
-
-export type BoundaryConditionType = 'convective' | 'fixed_temp' | 'adiabatic' | 'combined';
 
 /** A condition as the presets give it: no id, colour or edges yet. */
 export interface BoundaryConditionPreset {

@@ -1,6 +1,9 @@
 // The project record: the whole model as one immutable value, its parts,
 // their defaults and the default project.
+import type { BoundaryConditionType } from './condition-types';
 import { createDefaultSheet, type Sheet } from './sheet-model';
+
+export type { BoundaryConditionType } from './condition-types';
 
 /** Model millimetres, y pointing up. */
 export interface Point {
@@ -87,8 +90,6 @@ export interface Material {
   color: string;
 }
 
-/** Any value other than "convective" and "fixed_temp" adds no boundary term. */
-export type BoundaryConditionType = 'convective' | 'fixed_temp' | 'adiabatic' | 'combined' | (string & {});
 /** Decides inside and outside for U, fRsi and psi; imports may bring other words. */
 export type BoundaryTag = 'interior' | 'exterior' | 'adiabatic' | (string & {});
 

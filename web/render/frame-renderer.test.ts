@@ -210,7 +210,7 @@ describe('the legends', () => {
     const bc = {
       id: 'bc1',
       name: 'Inside',
-      type: 'convective',
+      type: 'convective' as const,
       temperature: 20,
       filmCoefficient: 7.7,
       emissivity: 0.9,

@@ -8,6 +8,7 @@ import { ensureTriangleReady, generateMesh } from '../engine/mesh';
 import { computePostProcess } from '../engine/postprocess';
 import { solveCG, solveCholesky } from '../engine/solvers';
 import storedCases from '../../engine/data/validation_cases.json';
+import type { BoundaryConditionType } from '../model/condition-types';
 import type { CalcBoundaryCondition, CalcMaterial, CalcRegion, EdgeRef, Point } from '../engine/worker-protocol';
 
 export interface ReferencePoint {
@@ -90,7 +91,8 @@ interface StoredCase {
   materials: CalcMaterial[];
   conditions: {
     id: string;
-    type: string;
+    /** The engine's build refuses a word that names no type, so the cast below holds. */
+    type: BoundaryConditionType;
     temperature: number;
     /** m² K/W; the film coefficient is its inverse. */
     surfaceResistance: number;

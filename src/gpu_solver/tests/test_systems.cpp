@@ -94,8 +94,8 @@ CsrSystem meshedWall(double maxEdgeLength) {
       {"wall", "concrete", {{0, 0}, {1000, 0}, {1000, 250}, {0, 250}}}};
   const std::vector<engine::CalcMaterial> materials = {{"concrete", 1.15}};
   const std::vector<engine::CalcBoundaryCondition> conditions = {
-      {"inside", "convective", 20, 1 / 0.13, "interior", {{"wall", 0}}},
-      {"outside", "convective", 0, 1 / 0.04, "exterior", {{"wall", 2}}},
+      {"inside", engine::ConditionType::Convective, 20, 1 / 0.13, "interior", {{"wall", 0}}},
+      {"outside", engine::ConditionType::Convective, 0, 1 / 0.04, "exterior", {{"wall", 2}}},
   };
   return assembled(regions, conditions, materials, maxEdgeLength);
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { produceChange } from '../../model/immutable';
 import { bcPresets } from '../../model/material-library';
-import { createDefaultProject, type Project } from '../../model/project';
+import { createDefaultProject, type BoundaryCondition, type Project } from '../../model/project';
 import { appendConditions, assignEdges, conditionFromPreset, formatBC, missingQuickPresets } from './bc-changes';
 
 function withConditions(): Project {
@@ -90,12 +90,11 @@ describe('quick presets', () => {
 });
 
 describe('formatBC', () => {
-  it.each([
+  it.each<[Pick<BoundaryCondition, 'type' | 'temperature' | 'filmCoefficient' | 'emissivity'>, string]>([
     [{ type: 'convective', temperature: -18, filmCoefficient: 26, emissivity: 0 }, 'h=26 W/m²K, T=-18°C'],
     [{ type: 'fixed_temp', temperature: 20, filmCoefficient: 0, emissivity: 0 }, 'T=20°C'],
     [{ type: 'adiabatic', temperature: 0, filmCoefficient: 0, emissivity: 0 }, 'Adiabatic'],
     [{ type: 'combined', temperature: 21, filmCoefficient: 8.29, emissivity: 0.9 }, 'h=8.29, T=21°C, ε=0.9'],
-    [{ type: 'radiation', temperature: 1, filmCoefficient: 1, emissivity: 1 }, ''],
   ])('%o reads %s', (bc, text) => {
     expect(formatBC(bc)).toBe(text);
   });

@@ -6,6 +6,7 @@
 import type { Draft, Recipe } from '../../model/immutable';
 import { bcPresets, type BoundaryConditionPreset } from '../../model/material-library';
 import type { BoundaryCondition, EdgeRef, Project } from '../../model/project';
+import { exhaustiveSwitchError } from '../../common/exhaustive-switch';
 import { translate } from '../../common/translate';
 
 /** A copy of the preset's fields with the id, no colour and no edges. */
@@ -100,6 +101,6 @@ export function formatBC(
     case 'combined':
       return `h=${bc.filmCoefficient}, T=${bc.temperature}°C, ε=${bc.emissivity}`;
     default:
-      return '';
+      return exhaustiveSwitchError(bc.type);
   }
 }

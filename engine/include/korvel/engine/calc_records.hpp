@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "korvel/engine/condition_types.hpp"
 #include "korvel/engine/mesh_types.hpp"
 
 namespace korvel::engine {
@@ -27,10 +28,9 @@ struct CalcRegion {
   std::vector<Point> vertices;  // mm, ring closed implicitly
 };
 
-// `type` is "convective", "fixed_temp", "adiabatic", "combined" or another word.
 struct CalcBoundaryCondition {
   std::string id;
-  std::string type;
+  ConditionType type = ConditionType::Adiabatic;
   double temperature = 0;      // °C
   double filmCoefficient = 0;  // W/(m² K)
   std::string tag;             // "interior", "exterior", "adiabatic" or another word
