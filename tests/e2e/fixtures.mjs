@@ -15,9 +15,10 @@
 //   page, where `window.korvelModule('/engine/mesh.ts')` loads a page module.
 // - `consoleErrors` and `foreignRequests` collect console errors, uncaught
 //   errors and requests that leave the page's origin, from every page.
-// - `dialogs`: every confirmation is recorded in `dialogs.asked` and answered
-//   by the next entry of `dialogs.answers` (false dismisses), accepted when
-//   none is waiting.
+// - `dialogs`: every confirmation, message and prompt is recorded in
+//   `dialogs.asked` and answered by the next entry of `dialogs.answers`
+//   (false dismisses, a string is typed into a prompt), accepted when none is
+//   waiting.
 // - `download(click)` saves the download the click starts in the test's own
 //   folder ({ name, path }); `chooseFile(click, path)` answers the file
 //   chooser the click opens.
@@ -83,8 +84,9 @@ export const test = base.extend({
       const dialogs = { asked: [], answers: [] };
       page.on('dialog', (dialog) => {
         dialogs.asked.push(dialog.message());
-        const accept = dialogs.answers.length > 0 ? dialogs.answers.shift() : true;
-        void (accept ? dialog.accept() : dialog.dismiss());
+        const answer = dialogs.answers.length > 0 ? dialogs.answers.shift() : true;
+        if (answer === false) void dialog.dismiss();
+        else void (typeof answer === 'string' ? dialog.accept(answer) : dialog.accept());
       });
       await use(dialogs);
     },

@@ -8,8 +8,6 @@ export const LEGACY_SUITES = [
   'journeys-gpu.test.mjs',
   'journeys-undo.test.mjs',
   'journeys.test.mjs',
-  'menus.test.mjs',
-  'panels.test.mjs',
   'sheets.test.mjs',
   'shell.test.mjs',
   'webgpu.test.mjs',
