@@ -5,9 +5,11 @@ namespace korvel::engine {
 BoundaryTerm boundaryTerm(ConditionType type) {
   switch (type) {
     case ConditionType::Convective: return BoundaryTerm::Film;
+    // The film coefficient of a combined condition already holds its
+    // radiative share; the records carry no emissivity to add another.
+    case ConditionType::Combined: return BoundaryTerm::Film;
     case ConditionType::FixedTemperature: return BoundaryTerm::FixedTemperature;
-    case ConditionType::Adiabatic:
-    case ConditionType::Combined: return BoundaryTerm::None;
+    case ConditionType::Adiabatic: return BoundaryTerm::None;
   }
   return BoundaryTerm::None;  // not reached: every type is a case above
 }

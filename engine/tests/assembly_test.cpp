@@ -159,13 +159,10 @@ TEST(Assembly, ConditionsThatAddNothing) {
     std::vector<CalcRegion> regions;
   };
   std::vector<CalcRegion> withZeroEdge = {{"r1", "m1", {{0, 0}, {200, 0}, {200, 0}, {200, 100}, {0, 100}}}};
-  CalcBoundaryCondition combined = convective("c", 5, 3, "", {{"r1", 2}});
-  combined.type = ConditionType::Combined;
   CalcBoundaryCondition adiabatic = convective("a", 5, 3, "", {{"r1", 2}});
   adiabatic.type = ConditionType::Adiabatic;
   const Case cases[] = {
       {"adiabatic with edges", adiabatic, base.regions},
-      {"combined", combined, base.regions},
       {"edge of a region that is not calculated", convective("x", 5, 3, "", {{"elsewhere", 0}}),
        base.regions},
       {"edge of zero length", convective("z", 5, 3, "", {{"r1", 1}}), withZeroEdge},
@@ -178,6 +175,23 @@ TEST(Assembly, ConditionsThatAddNothing) {
     EXPECT_EQ(s.csr.colIdx, reference.csr.colIdx) << c.what;
     EXPECT_EQ(s.F, reference.F) << c.what;
   }
+}
+
+// A combined condition acts through its film coefficient, which already holds
+// its radiative share: the system is the convective one's to the bit.
+TEST(Assembly, CombinedConditionActsAsConvective) {
+  SlabModel convectiveModel;
+  convectiveModel.conditions = {convective("int", 20, 7.69, "interior", {{"r1", 0}}),
+                                convective("ext", 0, 25, "exterior", {{"r1", 2}})};
+  SlabModel combinedModel = convectiveModel;
+  combinedModel.conditions[0].type = ConditionType::Combined;
+  const AssembledSystem a = assembleSystem(convectiveModel.regions, convectiveModel.conditions,
+                                           convectiveModel.materials, convectiveModel.mesh);
+  const AssembledSystem b = assembleSystem(combinedModel.regions, combinedModel.conditions,
+                                           combinedModel.materials, combinedModel.mesh);
+  EXPECT_EQ(b.csr.values, a.csr.values);
+  EXPECT_EQ(b.csr.colIdx, a.csr.colIdx);
+  EXPECT_EQ(b.F, a.F);
 }
 
 // An id listed twice names the first region and the last material, in the

@@ -450,6 +450,14 @@ describe('files that cannot be read', () => {
       'Invalid project file: boundary condition "bc2" "temperature" must be a finite number',
     ],
     [
+      'a combined condition without a film coefficient, which it acts through',
+      withWall((f) => {
+        conditions(f)[1]!['type'] = 'combined';
+        delete conditions(f)[1]!['h'];
+      }),
+      'Invalid project file: boundary condition "bc2" "h" must be a finite number',
+    ],
+    [
       'a negative edgeIndex',
       withWall((f) => (conditions(f)[0]!['edges'] = [['r1', -1]])),
       'Invalid project file: boundary condition "bc1" edge 1 has the edge index -1; it must be a whole number from 0',

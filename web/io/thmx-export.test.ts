@@ -210,6 +210,10 @@ describe('exportThmx', () => {
     expect(lines).toContain(
       '    <BoundaryCondition Name="Cut" Type="2" H="0" HeatFlux="0" Temperature="0" RGBColor="0xFF0000" Tr="0" Hr="50" Ei="0.9" Viewfactor="1" RadiationModel="0" ConvectionFlag="0" FluxFlag="0" RadiationFlag="0" ConstantTemperatureFlag="0" EmisModifier="1" />',
     );
+    // THERM takes a combined condition for the convective one it acts as; this program reads its own word.
+    expect(lines).toContain(
+      '    <BoundaryCondition Name="BC 4" Type="1" H="9" HeatFlux="0" Temperature="3" RGBColor="0xFF0000" Tr="3" Hr="50" Ei="0.7" Viewfactor="1" RadiationModel="3" ConvectionFlag="1" FluxFlag="0" RadiationFlag="1" ConstantTemperatureFlag="0" EmisModifier="1" KorvelType="combined" />',
+    );
     // References to a missing region or an edge out of range take no number.
     expect(text.match(/<BCPolygon /g)?.length).toBe(5);
     expect(text).toContain('<BCPolygon ID="5" BC="Cut" units="mm" PolygonID="2"');

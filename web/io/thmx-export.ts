@@ -103,8 +103,9 @@ function thermType(type: BoundaryConditionType): ThermType {
       return { code: '0', convection: false, constantTemperature: true, ownWord: false };
     case 'adiabatic':
       return { code: '2', convection: false, constantTemperature: false, ownWord: false };
+    // A combined condition acts through its film coefficient, as a convective one does.
     case 'combined':
-      return { code: '2', convection: false, constantTemperature: false, ownWord: true };
+      return { code: '1', convection: true, constantTemperature: false, ownWord: true };
     default:
       return exhaustiveSwitchError(type);
   }

@@ -9,12 +9,13 @@ export type BoundaryTerm = 'film' | 'fixed' | 'none';
 
 export function boundaryTerm(type: BoundaryConditionType): BoundaryTerm {
   switch (type) {
+    // The film coefficient of a combined condition already holds its radiative share.
     case 'convective':
+    case 'combined':
       return 'film';
     case 'fixed_temp':
       return 'fixed';
     case 'adiabatic':
-    case 'combined':
       return 'none';
     default:
       return exhaustiveSwitchError(type);
