@@ -9,7 +9,7 @@
 
 #include "anchored_parts.hpp"
 #include "boundary_term.hpp"
-#include "element_geometry.hpp"
+#include "conduction_terms.hpp"
 #include "korvel/engine/edge_nodes.hpp"
 #include "korvel/engine/errors.hpp"
 #include "korvel/engine/mesh_generation.hpp"
@@ -40,11 +40,8 @@ void addElementMatrices(const RecordIndex& records, const Mesh& mesh, RowMap& ro
     if (g.area < kMinElementArea) continue;
     const std::int32_t node[3] = {static_cast<std::int32_t>(tri.n0), static_cast<std::int32_t>(tri.n1),
                                   static_cast<std::int32_t>(tri.n2)};
-    const double scale = *k / (4 * g.area);
     for (int i = 0; i < 3; ++i) {
-      for (int j = 0; j < 3; ++j) {
-        rows.add(node[i], node[j], scale * (g.b[i] * g.b[j] + g.c[i] * g.c[j]));
-      }
+      for (int j = 0; j < 3; ++j) rows.add(node[i], node[j], conductionEntry(g, *k, i, j));
     }
   }
 }
@@ -109,12 +106,13 @@ void addBoundaryEdges(const RecordIndex& records, std::span<const CalcBoundaryCo
             const auto i = static_cast<std::int32_t>(nodes[s]);
             const auto j = static_cast<std::int32_t>(nodes[s + 1]);
             const double L = distanceMetres(mesh.nodes[nodes[s]], mesh.nodes[nodes[s + 1]]);
-            rows.add(i, i, h * L / 3);
-            rows.add(j, j, h * L / 3);
-            rows.add(i, j, h * L / 6);
-            rows.add(j, i, h * L / 6);
-            F[static_cast<std::size_t>(i)] += h * bc.temperature * L / 2;
-            F[static_cast<std::size_t>(j)] += h * bc.temperature * L / 2;
+            const FilmTerms film = filmTerms(h, bc.temperature, L);
+            rows.add(i, i, film.own);
+            rows.add(j, j, film.own);
+            rows.add(i, j, film.other);
+            rows.add(j, i, film.other);
+            F[static_cast<std::size_t>(i)] += film.load;
+            F[static_cast<std::size_t>(j)] += film.load;
             if (h * L != 0) anchored[nodes[s]] = anchored[nodes[s + 1]] = 1;
           }
           break;

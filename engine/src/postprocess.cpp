@@ -4,9 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <unordered_map>
 
 #include "boundary_term.hpp"
-#include "element_geometry.hpp"
+#include "conduction_terms.hpp"
 #include "korvel/engine/edge_nodes.hpp"
 #include "korvel/engine/errors.hpp"
 #include "model_checks.hpp"
@@ -73,6 +74,70 @@ void forEachEdge(const RecordIndex& records, const ConditionList& conditions, co
   }
 }
 
+// The heat (W/m) each condition lets into the model, negative where heat
+// leaves, keyed by the condition's record. A film gives h (T∞ - Tm) L per
+// segment. A fixed temperature has no film coefficient: its heat is the
+// reaction of the nodes it holds, (K T - F) at each of them with K and F as
+// assembled before the temperatures were imposed. Where two fixed edges share
+// a node, the later condition holds it, as in the assembly. In steady state
+// the flows of all conditions add up to zero.
+std::unordered_map<const CalcBoundaryCondition*, double> conditionHeatFlows(
+    const RecordIndex& records, std::span<const CalcBoundaryCondition> conditions, const Mesh& mesh,
+    std::span<const double> T) {
+  std::unordered_map<const CalcBoundaryCondition*, double> flows;
+  std::vector<const CalcBoundaryCondition*> holder(mesh.nodes.size(), nullptr);
+  for (const CalcBoundaryCondition& bc : conditions) {
+    flows[&bc] = 0;
+    if (boundaryTerm(bc.type) != BoundaryTerm::FixedTemperature) continue;
+    records.forEachEdge(bc, [&](const RegionEdge& edge) {
+      for (std::uint32_t node : findNodesOnEdge(mesh.nodes, edge.from(), edge.to())) holder[node] = &bc;
+    });
+  }
+  const bool anyHeld =
+      std::any_of(holder.begin(), holder.end(), [](const auto* bc) { return bc != nullptr; });
+
+  std::vector<double> reaction(anyHeld ? mesh.nodes.size() : 0, 0.0);
+  if (anyHeld) {
+    for (const Triangle& tri : mesh.triangles) {
+      const std::uint32_t node[3] = {tri.n0, tri.n1, tri.n2};
+      if (!holder[node[0]] && !holder[node[1]] && !holder[node[2]]) continue;
+      const ElementGeometry g = elementGeometry(mesh, tri);
+      if (g.area < kMinElementArea) continue;
+      const double k = records.conductivity(tri.region_index).value_or(1.0);
+      for (int i = 0; i < 3; ++i) {
+        if (!holder[node[i]]) continue;
+        for (int j = 0; j < 3; ++j) reaction[node[i]] += conductionEntry(g, k, i, j) * T[node[j]];
+      }
+    }
+  }
+
+  for (const CalcBoundaryCondition& bc : conditions) {
+    switch (boundaryTerm(bc.type)) {
+      case BoundaryTerm::Film:
+        records.forEachEdge(bc, [&](const RegionEdge& edge) {
+          const auto nodes = findNodesOnEdge(mesh.nodes, edge.from(), edge.to());
+          for (std::size_t s = 0; s + 1 < nodes.size(); ++s) {
+            const auto i = nodes[s], j = nodes[s + 1];
+            const double L = distanceMetres(mesh.nodes[i], mesh.nodes[j]);
+            flows[&bc] += bc.filmCoefficient * (bc.temperature - (T[i] + T[j]) / 2) * L;
+            // A held node at the end of a film segment: the film's share of
+            // its row belongs to the film, not to the fixed temperature.
+            const FilmTerms film = filmTerms(bc.filmCoefficient, bc.temperature, L);
+            if (holder[i]) reaction[i] += film.own * T[i] + film.other * T[j] - film.load;
+            if (holder[j]) reaction[j] += film.other * T[i] + film.own * T[j] - film.load;
+          }
+        });
+        break;
+      case BoundaryTerm::FixedTemperature:
+      case BoundaryTerm::None: break;
+    }
+  }
+  for (std::size_t node = 0; node < holder.size(); ++node) {
+    if (holder[node]) flows[holder[node]] += reaction[node];
+  }
+  return flows;
+}
+
 }  // namespace
 
 PostProcessResult computePostProcess(std::span<const CalcRegion> regions,
@@ -94,14 +159,12 @@ PostProcessResult computePostProcess(std::span<const CalcRegion> regions,
   double dT = bothSides ? sides.interior.front()->temperature - sides.exterior.front()->temperature : 1.0;
   if (std::fabs(dT) < 0.01) dT = 1.0;
 
+  const auto flows = conditionHeatFlows(records, conditions, mesh, T);
   double Q = 0, Lsum = 0;
-  forEachEdge(records, sides.interior, mesh, [&](const CalcBoundaryCondition& bc, const auto& nodes) {
-    for (std::size_t s = 0; s + 1 < nodes.size(); ++s) {
-      const auto i = nodes[s], j = nodes[s + 1];
-      const double L = distanceMetres(mesh.nodes[i], mesh.nodes[j]);
-      Lsum += L;
-      Q += bc.filmCoefficient * (bc.temperature - (T[i] + T[j]) / 2) * L;
-    }
+  for (const CalcBoundaryCondition* bc : sides.interior) Q += flows.at(bc);
+  forEachEdge(records, sides.interior, mesh, [&](const CalcBoundaryCondition&, const auto& nodes) {
+    for (std::size_t s = 0; s + 1 < nodes.size(); ++s)
+      Lsum += distanceMetres(mesh.nodes[nodes[s]], mesh.nodes[nodes[s + 1]]);
   });
   result.u_factor = Lsum > 0 ? std::fabs(Q) / (Lsum * std::fabs(dT)) : 0.0;
   result.total_heat_flow = Q;
@@ -114,7 +177,12 @@ PostProcessResult computePostProcess(std::span<const CalcRegion> regions,
     result.max_temp = std::max(result.max_temp, t);
   }
 
-  if (bothSides) {
+  // fRsi weighs the coldest interior surface against the room across a
+  // surface film. An interior without one says nothing of the construction:
+  // held at a fixed temperature its surface is the room (fRsi would read 1),
+  // and an adiabatic side exchanges nothing with a room at all.
+  const bool interiorFilm = bothSides && boundaryTerm(sides.interior.front()->type) == BoundaryTerm::Film;
+  if (interiorFilm) {
     const double Ti = sides.interior.front()->temperature;
     const double Te = sides.exterior.front()->temperature;
     const double r = Ti - Te;

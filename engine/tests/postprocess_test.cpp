@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "engine_failure_matchers.hpp"
 #include "korvel/engine/assembly.hpp"
 #include "korvel/engine/ldlt.hpp"
+#include "korvel/engine/mesh_generation.hpp"
 #include "test_meshes.hpp"
 
 namespace korvel::engine {
@@ -102,15 +104,130 @@ TEST(PostProcess, SideCases) {
   }
 }
 
-TEST(PostProcess, InteriorConditionWithoutFilmCoefficientGivesNoHeatFlow) {
+// A 200 mm wide, 108 mm thick insulation slab (k 0.04): the interior below at
+// 20 °C, the exterior above at 0 °C with h 25; one-dimensional, so the linear
+// elements give the exact figures.
+struct InsulationSlab {
+  std::vector<CalcRegion> regions = {rectangle("r1", "m1", 0, 0, 200, 108)};
+  std::vector<CalcMaterial> materials = {{"m1", 0.04}};
+  std::vector<CalcBoundaryCondition> conditions = {convective("int", 20, 7.69, "interior", {{"r1", 0}}),
+                                                   convective("ext", 0, 25, "exterior", {{"r1", 2}})};
+  Mesh mesh = gridMesh(evenly(0, 200, 10), evenly(0, 108, 9), [](std::size_t, std::size_t) { return 0u; });
+
+  PostProcessResult post() const {
+    const AssembledSystem s = assembleSystem(regions, conditions, materials, mesh);
+    return computePostProcess(regions, conditions, materials, mesh, solveCholesky(s.cooMap, s.F, s.N));
+  }
+};
+
+// Q through the interior by the type of the interior condition, against the
+// one-dimensional resistances: 0.108 / 0.04 of the slab, 1 / 25 outside, and
+// 1 / 7.69 inside wherever a film acts there.
+TEST(PostProcess, HeatFlowOfEveryInteriorConditionTypeOnTheInsulationSlab) {
+  const double film = 0.2 * 20 / (0.108 / 0.04 + 1 / 25.0 + 1 / 7.69);  // 1.393709 W/m
+  const double fixed = 0.2 * 20 / (0.108 / 0.04 + 1 / 25.0);            // 1.459854 W/m
+  struct Case {
+    ConditionType type;
+    double Q;
+    bool frsi;
+  };
+  const Case cases[] = {
+      {ConditionType::Convective, film, true},
+      // The combined film coefficient already holds the radiative share.
+      {ConditionType::Combined, film, true},
+      // The held surface is the room's temperature: fRsi would read 1 whatever the slab.
+      {ConditionType::FixedTemperature, fixed, false},
+      // No heat crosses the interior, and no room stands behind it.
+      {ConditionType::Adiabatic, 0, false},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const auto& [word, type] : kConditionTypeWords) {
+      if (type == c.type) what = word;
+    }
+    InsulationSlab slab;
+    slab.conditions[0].type = c.type;
+    const PostProcessResult r = slab.post();
+    EXPECT_NEAR(r.total_heat_flow, c.Q, 1e-12) << what;
+    EXPECT_NEAR(r.u_factor, c.Q / (0.2 * 20), 1e-12) << what;
+    EXPECT_EQ(r.frsi.has_value(), c.frsi) << what;
+    EXPECT_EQ(r.frsi_point.has_value(), c.frsi) << what;
+    EXPECT_EQ(r.min_interior_surface_temp.has_value(), c.frsi) << what;
+  }
+  // A fixed exterior gives a field whose interior film flow is the same 1D figure.
+  InsulationSlab heldOutside;
+  heldOutside.conditions[1] = fixedTemperature("ext", 0, {{"r1", 2}});
+  heldOutside.conditions[1].tag = "exterior";
+  EXPECT_NEAR(heldOutside.post().total_heat_flow, 0.2 * 20 / (0.108 / 0.04 + 1 / 7.69), 1e-12);
+}
+
+// Where a fixed edge and a film edge share a corner node, the node is held and
+// the film's share of its row is the film's: the two flows balance exactly.
+TEST(PostProcess, FixedAndFilmFlowsBalanceWhereTheirEdgesShareANode) {
   Slab s;
-  s.conditions[0] = fixedTemperature("int", 20, {{"r1", 0}});
+  s.conditions = {fixedTemperature("int", 20, {{"r1", 0}}),
+                  convective("ext", 0, 8, "exterior", {{"r1", 1}, {"r1", 2}})};
   s.conditions[0].tag = "interior";
-  const PostProcessResult r = s.post();
-  EXPECT_EQ(r.total_heat_flow, 0.0);
-  EXPECT_EQ(r.u_factor, 0.0);
-  ASSERT_TRUE(r.frsi);
-  EXPECT_NEAR(*r.frsi, 1.0, 1e-12);  // the surface is held at Ti
+  const auto T = s.solve();
+  const PostProcessResult r = computePostProcess(s.regions, s.conditions, s.materials, s.mesh, T);
+  double leaving = 0;  // h (T∞ - Tm) L along the right side and the top
+  const auto segment = [&](std::size_t i, std::size_t j) {
+    const Point& a = s.mesh.nodes[i];
+    const Point& b = s.mesh.nodes[j];
+    const double L = std::hypot(b.x - a.x, b.y - a.y) / 1000;
+    leaving += 8 * (0 - (T[i] + T[j]) / 2) * L;
+  };
+  for (std::size_t row = 0; row < 4; ++row) segment(8 + 9 * row, 8 + 9 * (row + 1));
+  for (std::size_t i = 36; i < 44; ++i) segment(i, i + 1);
+  EXPECT_GT(r.total_heat_flow, 1);
+  EXPECT_NEAR(r.total_heat_flow + leaving, 0, 1e-10);
+}
+
+// An insulation ring (k 0.04, radii 50 and 100 mm) held at 60 °C inside and
+// 0 °C outside, as two half rings on the mesher's own mesh: 2 pi k dT / ln 2.
+TEST(PostProcess, HeldRingGivesTheAnalyticHeatFlow) {
+  const int segments = 128;
+  const auto arc = [&](double radius, int from, int to) {
+    std::vector<Point> points;
+    for (int k = from; from < to ? k <= to : k >= to; k += from < to ? 1 : -1) {
+      const double angle = 2 * std::numbers::pi * (k % segments) / segments;
+      points.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+    }
+    return points;
+  };
+  // Each half: the outer arc anticlockwise, then the inner arc back; edges
+  // 0 .. 63 outer, 64 a radial side, 65 .. 128 inner, 129 the other side.
+  std::vector<CalcRegion> regions;
+  for (int half = 0; half < 2; ++half) {
+    const int from = half * segments / 2, to = from + segments / 2;
+    std::vector<Point> ring = arc(100, from, to);
+    for (const Point& p : arc(50, to, from)) ring.push_back(p);
+    regions.push_back({half == 0 ? "upper" : "lower", "wool", ring});
+  }
+  CalcBoundaryCondition inside = fixedTemperature("in", 60, {});
+  CalcBoundaryCondition outside = fixedTemperature("out", 0, {});
+  inside.tag = "interior";
+  outside.tag = "exterior";
+  for (const CalcRegion& region : regions) {
+    for (int e = 0; e < segments / 2; ++e) outside.edges.push_back({region.id, e});
+    for (int e = segments / 2 + 1; e < segments + 1; ++e) inside.edges.push_back({region.id, e});
+  }
+  const std::vector<CalcBoundaryCondition> conditions = {inside, outside};
+  const std::vector<CalcMaterial> materials = {{"wool", 0.04}};
+  const Mesh mesh = generateMesh(toInputRegions(regions), 5);
+  const AssembledSystem s = assembleSystem(regions, conditions, materials, mesh);
+  const auto T = solveCholesky(s.cooMap, s.F, s.N);
+  const PostProcessResult r = computePostProcess(regions, conditions, materials, mesh, T);
+
+  const double analytic = 2 * std::numbers::pi * 0.04 * 60 / std::log(2.0);  // 21.7573 W/m
+  EXPECT_NEAR(r.total_heat_flow, analytic, 2e-3 * analytic);
+  // What enters inside leaves outside.
+  std::vector<CalcBoundaryCondition> swapped = {outside, inside};
+  swapped[0].tag = "interior";
+  swapped[1].tag = "exterior";
+  const PostProcessResult out = computePostProcess(regions, swapped, materials, mesh, T);
+  EXPECT_NEAR(out.total_heat_flow, -r.total_heat_flow, 1e-9);
+  EXPECT_FALSE(r.frsi);
 }
 
 TEST(PostProcess, TwoInteriorConditionsAddUpAndTheFirstGivesTi) {

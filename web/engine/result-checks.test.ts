@@ -1,13 +1,26 @@
 // The six result checks, on fields solved by the real engine where the
 // energy balance matters and on small hand-made fields elsewhere.
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { convective, evenly, gridMesh, rectangle } from './analysis-test-models';
+import { readProjectText } from '../io/project-file';
+import { BOUNDARY_CONDITION_TYPES, type BoundaryConditionType } from '../model/condition-types';
+import { convective, engineRecordsOf, evenly, gridMesh, rectangle } from './analysis-test-models';
 import { assembleSystem } from './assembler';
 import { loadEngineModule } from './engine-module';
-import { computePostProcess } from './postprocess';
-import { boundaryHeatFlow, runResultChecks, triangleMinAngle, type CheckedResults } from './result-checks';
+import { computePostProcess, type Results } from './postprocess';
+import {
+  boundaryHeatFlow,
+  conditionHeatFlows,
+  runResultChecks,
+  triangleMinAngle,
+  type CheckedResults,
+} from './result-checks';
+import * as mesher from './mesh';
 import { solveCholesky } from './solvers';
-import type { CalcBoundaryCondition } from './worker-protocol';
+import { workerEngine } from './worker-engine';
+import type { CalcBoundaryCondition, WorkerReply } from './worker-protocol';
+import { createRequestHandler } from './worker-requests';
 
 beforeAll(async () => {
   await loadEngineModule();
@@ -21,7 +34,7 @@ function fixed(id: string, temperature: number, tag: string, edgeIndex: number):
 }
 
 /** The 100 x 50 mm wall (k = 1) solved on a 10 x 5 grid with the given conditions. */
-function solveWall(conditions: CalcBoundaryCondition[]): CheckedResults {
+function solveWall(conditions: CalcBoundaryCondition[]): Results {
   const mesh = gridMesh(evenly(0, 100, 10), evenly(0, 50, 5));
   const system = assembleSystem([wall], conditions, materials, mesh);
   const T = solveCholesky(system.cooMap, system.F, system.N);
@@ -84,10 +97,104 @@ describe('energy balance', () => {
     const untagged = [convective('a', 20, 7.69, '', [{ regionId: 'r1', edgeIndex: 1 }])];
     const results = solveWall([fixed('int', 20, 'interior', 1), fixed('ext', 0, 'exterior', 3)]);
     const report = runResultChecks(results, [wall], untagged);
-    expect(report.checks.map((c) => c.status)).toEqual(['fail', 'na', 'pass', 'pass', 'pass', 'pass']);
+    // The field was solved with a held interior, so it carries no fRsi either.
+    expect(report.checks.map((c) => c.status)).toEqual(['fail', 'na', 'pass', 'pass', 'na', 'pass']);
     expect(report.overallPass).toBe(false);
     const same = [fixed('int', 5, 'interior', 1), fixed('ext', 5, 'exterior', 3)];
     expect(check(solveWall(same), same, 'energy-balance').detail).toBe('No heat flow (adiabatic)');
+  });
+});
+
+describe('the heat flow of every condition type', () => {
+  // A 200 mm wide, 108 mm thick insulation slab (k 0.04): the interior below
+  // at 20 °C, the exterior above at 0 °C with h 25. One-dimensional, so the
+  // linear elements give the hand figures exactly.
+  const slab = rectangle('r1', 'wool', 0, 0, 200, 108);
+  const wool = [{ id: 'wool', conductivity: 0.04 }];
+  const film = (0.2 * 20) / (0.108 / 0.04 + 1 / 25 + 1 / 7.69);
+  const Q: Record<BoundaryConditionType, number> = {
+    convective: film,
+    // The combined film coefficient already holds the radiative share.
+    combined: film,
+    fixed_temp: (0.2 * 20) / (0.108 / 0.04 + 1 / 25),
+    adiabatic: 0,
+  };
+
+  it.each(BOUNDARY_CONDITION_TYPES)(
+    'a %s interior: the engine reports the hand figure, the checks count it and it balances',
+    (type) => {
+      const conditions: CalcBoundaryCondition[] = [
+        {
+          id: 'int',
+          type,
+          temperature: 20,
+          filmCoefficient: 7.69,
+          tag: 'interior',
+          edges: [{ regionId: 'r1', edgeIndex: 0 }],
+        },
+        convective('ext', 0, 25, 'exterior', [{ regionId: 'r1', edgeIndex: 2 }]),
+      ];
+      const mesh = gridMesh(evenly(0, 200, 10), evenly(0, 108, 9));
+      const system = assembleSystem([slab], conditions, wool, mesh);
+      const results = computePostProcess(
+        [slab],
+        conditions,
+        wool,
+        mesh,
+        solveCholesky(system.cooMap, system.F, system.N),
+      );
+      expect(results.total_heat_flow).toBeCloseTo(Q[type], 10);
+      const [inside, outside] = conditionHeatFlows(conditions, results, [slab]);
+      expect(inside).toBeCloseTo(results.total_heat_flow, 10);
+      expect(inside! + outside!).toBeCloseTo(0, 10);
+    },
+  );
+
+  it('balances a fixed edge and a film edge that share a corner node', () => {
+    // The bottom held at 20 °C; the film runs up the right side from the bottom right corner and over the top.
+    const conditions = [
+      fixed('int', 20, 'interior', 0),
+      convective('ext', 0, 8, 'exterior', [
+        { regionId: 'r1', edgeIndex: 1 },
+        { regionId: 'r1', edgeIndex: 2 },
+      ]),
+    ];
+    const results = solveWall(conditions);
+    const [inside, outside] = conditionHeatFlows(conditions, results, [wall]);
+    expect(inside).toBeGreaterThan(1);
+    expect(inside).toBeCloseTo(results.total_heat_flow, 10);
+    expect(Math.abs(inside! + outside!)).toBeLessThan(1e-10);
+  });
+});
+
+describe('an insulation ring held at 60 °C inside and 0 °C outside, calculated as the page does', () => {
+  it('reports 2 pi k dT / ln 2, balances, and shows no fRsi as passing', async () => {
+    const { project } = readProjectText(
+      readFileSync(resolve(__dirname, '../../tests/fixtures/insulation-ring.korv.json'), 'utf8'),
+    );
+    const replies: WorkerReply[] = [];
+    const handler = createRequestHandler(workerEngine(mesher), (reply) => replies.push(reply));
+    await handler.handle({
+      type: 'solve',
+      ...engineRecordsOf(project),
+      meshSettings: project.meshSettings,
+      solverSettings: project.solverSettings,
+    });
+    const reply = replies.at(-1)!;
+    if (reply.type !== 'solve-result') throw new Error(`no result: ${JSON.stringify(reply)}`);
+    const analytic = (2 * Math.PI * 0.04 * 60) / Math.log(2);
+    expect(Math.abs(reply.total_heat_flow! - analytic) / analytic).toBeLessThan(2e-3);
+    expect(reply.frsi ?? null).toBeNull();
+    const results = { ...reply, frsi: reply.frsi ?? null } as CheckedResults;
+    const report = runResultChecks(results, project.regions, project.boundaryConditions);
+    const byId = new Map(report.checks.map((c) => [c.id, c]));
+    expect(byId.get('energy-balance')!.status).toBe('pass');
+    expect(byId.get('energy-balance')!.detail).toMatch(/^\|Q_int\| = 21\.7\d\d W\/m, \|Q_ext\| = 21\.7\d\d W\/m/);
+    expect([byId.get('frsi-threshold')!.status, byId.get('frsi-threshold')!.detail]).toEqual([
+      'warning',
+      'fRsi not available: the interior BC is not convective (no surface film)',
+    ]);
+    expect(report.overallPass).toBe(false);
   });
 });
 

@@ -3,6 +3,8 @@
 // caller hands in the regions and conditions the field was solved for.
 import { findNodesOnEdge } from './assembler';
 import { meshedTemperatureRange } from './meshed-temperature-range';
+import { exhaustiveSwitchError } from '../common/exhaustive-switch';
+import { boundaryTerm } from '../model/boundary-term';
 import type { BoundaryConditionType } from '../model/condition-types';
 import type { Point } from './worker-protocol';
 
@@ -112,49 +114,89 @@ function nodeReaction(results: CheckedResults, around: number[][], node: number)
   return sum;
 }
 
+/** The mesh nodes on each of a condition's edges, from each edge's start; edges on regions not given are skipped. */
+function edgeNodeLists(
+  condition: CheckedCondition,
+  nodes: readonly Point[],
+  regions: ReadonlyMap<string, CheckedRegion>,
+) {
+  return condition.edges.flatMap((edge) => {
+    const region = regions.get(edge.regionId);
+    const n = region?.vertices.length ?? 0;
+    if (!region || !Number.isInteger(edge.edgeIndex) || edge.edgeIndex < 0 || edge.edgeIndex >= n) return [];
+    return [findNodesOnEdge(nodes, region.vertices[edge.edgeIndex]!, region.vertices[(edge.edgeIndex + 1) % n]!)];
+  });
+}
+
 /**
- * W/m entering the model through the conditions' edges. Convective edges give
- * h × (T − Tm) × L per segment; a fixed temperature has no film coefficient,
- * so its flow is the reaction of its nodes in the solution.
+ * W/m each condition lets into the model, in list order, negative where heat
+ * leaves; the conditions act as the engine assembles them. A film gives
+ * h × (T − Tm) × L per segment. A fixed temperature has no film coefficient:
+ * its flow is the reaction of the nodes it holds in the solution, less the
+ * film's share where a film edge ends on such a node (where two fixed edges
+ * share a node the later condition holds it, as in the assembly). A
+ * condition without a term lets nothing through.
  */
+export function conditionHeatFlows(
+  conditions: readonly CheckedCondition[],
+  results: CheckedResults,
+  regions: readonly CheckedRegion[],
+): number[] {
+  const nodes = results.mesh.nodes;
+  const T = (node: number) => results.temperatures[node] ?? 0;
+  const byId = new Map<string, CheckedRegion>();
+  for (const region of regions) if (!byId.has(region.id)) byId.set(region.id, region);
+  const holder = new Map<number, number>();
+  conditions.forEach((condition, index) => {
+    if (boundaryTerm(condition.type) !== 'fixed') return;
+    for (const onEdge of edgeNodeLists(condition, nodes, byId)) for (const node of onEdge) holder.set(node, index);
+  });
+  const reaction = new Map<number, number>();
+  if (holder.size > 0) {
+    const around = trianglesByNode(nodes.length, results.mesh.triangles);
+    for (const node of holder.keys()) reaction.set(node, nodeReaction(results, around, node));
+  }
+  const flows = conditions.map(() => 0);
+  conditions.forEach((condition, index) => {
+    const term = boundaryTerm(condition.type);
+    switch (term) {
+      case 'film': {
+        const h = condition.filmCoefficient;
+        const ambient = condition.temperature;
+        for (const onEdge of edgeNodeLists(condition, nodes, byId)) {
+          for (let s = 0; s + 1 < onEdge.length; s++) {
+            const i = onEdge[s]!;
+            const j = onEdge[s + 1]!;
+            const length = Math.hypot(nodes[j]!.x - nodes[i]!.x, nodes[j]!.y - nodes[i]!.y) / 1000;
+            flows[index]! += h * (ambient - (T(i) + T(j)) / 2) * length;
+            // The film's terms in the rows of held nodes at the segment's ends.
+            const own = (h * length) / 3;
+            const other = (h * length) / 6;
+            const load = (h * ambient * length) / 2;
+            if (holder.has(i)) reaction.set(i, reaction.get(i)! + own * T(i) + other * T(j) - load);
+            if (holder.has(j)) reaction.set(j, reaction.get(j)! + other * T(i) + own * T(j) - load);
+          }
+        }
+        break;
+      }
+      case 'fixed':
+      case 'none':
+        break;
+      default:
+        exhaustiveSwitchError(term);
+    }
+  });
+  for (const [node, index] of holder) flows[index]! += reaction.get(node)!;
+  return flows;
+}
+
+/** W/m entering the model through the conditions' edges, the conditions being all the model has. */
 export function boundaryHeatFlow(
   conditions: readonly CheckedCondition[],
   results: CheckedResults,
   regions: readonly CheckedRegion[],
 ): number {
-  const nodes = results.mesh.nodes;
-  const T = results.temperatures;
-  const byId = new Map(regions.map((r) => [r.id, r]));
-  let around: number[][] | null = null;
-  let total = 0;
-  for (const condition of conditions) {
-    const fixed = condition.type === 'fixed_temp';
-    const fixedNodes = new Set<number>();
-    for (const edge of condition.edges) {
-      const region = byId.get(edge.regionId);
-      const n = region?.vertices.length ?? 0;
-      if (!region || !Number.isInteger(edge.edgeIndex) || edge.edgeIndex < 0 || edge.edgeIndex >= n) continue;
-      const a = region.vertices[edge.edgeIndex]!;
-      const b = region.vertices[(edge.edgeIndex + 1) % n]!;
-      const onEdge = findNodesOnEdge(nodes, a, b);
-      if (fixed) {
-        for (const node of onEdge) fixedNodes.add(node);
-        continue;
-      }
-      for (let i = 0; i + 1 < onEdge.length; i++) {
-        const p = nodes[onEdge[i]!]!;
-        const q = nodes[onEdge[i + 1]!]!;
-        const length = Math.hypot(q.x - p.x, q.y - p.y) / 1000;
-        const mean = ((T[onEdge[i]!] ?? 0) + (T[onEdge[i + 1]!] ?? 0)) / 2;
-        total += condition.filmCoefficient * (condition.temperature - mean) * length;
-      }
-    }
-    if (fixedNodes.size > 0) {
-      around ??= trianglesByNode(nodes.length, results.mesh.triangles);
-      for (const node of fixedNodes) total += nodeReaction(results, around, node);
-    }
-  }
-  return total;
+  return conditionHeatFlows(conditions, results, regions).reduce((sum, flow) => sum + flow, 0);
 }
 
 const hasEdges = (list: readonly CheckedCondition[]): boolean => list.some((c) => c.edges.length > 0);
@@ -173,17 +215,21 @@ function boundaryConditionsCheck(interior: CheckedCondition[], exterior: Checked
 }
 
 function energyBalanceCheck(
-  interior: CheckedCondition[],
-  exterior: CheckedCondition[],
+  conditions: readonly CheckedCondition[],
   results: CheckedResults,
   regions: readonly CheckedRegion[],
 ): ResultCheck {
   const base = { id: 'energy-balance', label: 'Energy Balance' };
+  const interior = conditions.filter((c) => c.tag === 'interior');
+  const exterior = conditions.filter((c) => c.tag === 'exterior');
   if (!hasEdges(interior) || !hasEdges(exterior)) {
     return { ...base, status: 'na', detail: 'Requires both interior and exterior BCs with edges' };
   }
-  const qi = boundaryHeatFlow(interior, results, regions);
-  const qe = boundaryHeatFlow(exterior, results, regions);
+  const byCondition = conditionHeatFlows(conditions, results, regions);
+  const sideFlow = (tag: string) =>
+    byCondition.reduce((sum, flow, i) => (conditions[i]!.tag === tag ? sum + flow : sum), 0);
+  const qi = sideFlow('interior');
+  const qe = sideFlow('exterior');
   const m = Math.max(Math.abs(qi), Math.abs(qe));
   if (m < NO_HEAT_FLOW) return { ...base, status: 'pass', detail: 'No heat flow (adiabatic)' };
   // In steady state what enters on one side leaves on the other: the signed
@@ -222,8 +268,19 @@ function meshQualityCheck(results: CheckedResults): ResultCheck {
   return { ...base, status: 'warning', detail: `${k}/${n} elements (${p.toFixed(1)}%) with min angle < 15°` };
 }
 
-function frsiCheck(frsi: number | null | undefined): ResultCheck {
+function frsiCheck(frsi: number | null | undefined, interior: readonly CheckedCondition[]): ResultCheck {
   const base = { id: 'frsi-threshold', label: 'fRsi ≥ 0.72' };
+  // fRsi weighs the interior surface against the room across a surface film;
+  // an interior without one (held at a fixed temperature, or adiabatic) gives
+  // a figure that says nothing, which must not pass.
+  const first = interior[0];
+  if (first && hasEdges(interior) && boundaryTerm(first.type) !== 'film') {
+    return {
+      ...base,
+      status: 'warning',
+      detail: 'fRsi not available: the interior BC is not convective (no surface film)',
+    };
+  }
   if (frsi === null || frsi === undefined) {
     return { ...base, status: 'na', detail: 'fRsi not available (requires interior/exterior BCs)' };
   }
@@ -255,7 +312,7 @@ export function runResultChecks(
   const exterior = conditions.filter((c) => c.tag === 'exterior');
   const checks: ResultCheck[] = [
     boundaryConditionsCheck(interior, exterior),
-    energyBalanceCheck(interior, exterior, results, regions),
+    energyBalanceCheck(conditions, results, regions),
     meshQualityCheck(results),
     // Results only ever hold a converged field: the processor solvers fail
     // otherwise, and the GPU road falls back when its solve stops unconverged.
@@ -265,7 +322,7 @@ export function runResultChecks(
       status: 'pass',
       detail: 'Solution converged successfully',
     },
-    frsiCheck(results.frsi),
+    frsiCheck(results.frsi, interior),
     temperatureRangeCheck(results),
   ];
   return { checks, overallPass: checks.every((c) => c.status === 'pass' || c.status === 'na') };
