@@ -3,7 +3,8 @@
 import { describe, expect, it } from 'vitest';
 import { previewFromReply, resultsFromReply } from './results-from-reply';
 import { standInEngine } from './stand-in-engine';
-import { createRequestHandler, type EngineMesh } from './worker-requests';
+import { createRequestHandler } from './worker-requests';
+import type { EngineMesh } from './analysis-engine';
 import type { SolveRequest, WorkerReply } from './worker-protocol';
 
 // Node 3 lies in no triangle: the solution leaves it at 0 °C.

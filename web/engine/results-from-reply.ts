@@ -3,6 +3,7 @@
 // whichever form the reply came in. The lowest and highest temperature are those of the nodes that
 // belong to a triangle: nodes outside every triangle were never solved for.
 import type { Results } from '../model/editor-records';
+import type { EngineResults } from './analysis-engine';
 import { meshedTemperatureRange } from './meshed-temperature-range';
 import type {
   MeshTriangle,
@@ -47,17 +48,26 @@ function unpackFluxes(packed: Float64Array): { qx: number; qy: number }[] {
   return fluxes;
 }
 
-/** `psi_value` is left null: the caller adds it. */
-export function resultsFromReply(reply: SolveResultReply | PackedSolveResultReply): Results {
-  const packed = reply.type === 'packed-solve-result';
+function isPacked(reply: SolveResultReply | PackedSolveResultReply | EngineResults): reply is PackedSolveResultReply {
+  return 'type' in reply && reply.type === 'packed-solve-result';
+}
+
+/**
+ * `psi_value` is left null: the caller adds it. The one way to results, from
+ * a worker's reply (packed or not) or from an analysis run in place.
+ */
+export function resultsFromReply(reply: SolveResultReply | PackedSolveResultReply | EngineResults): Results {
+  const lists = isPacked(reply)
+    ? { heat_fluxes: unpackFluxes(reply.heatFluxes), mesh: unpackMesh(reply) }
+    : { heat_fluxes: reply.heat_fluxes, mesh: reply.mesh };
   const results: Results = {
     temperatures: reply.temperatures,
-    heat_fluxes: packed ? unpackFluxes(reply.heatFluxes) : reply.heat_fluxes,
+    heat_fluxes: lists.heat_fluxes,
     u_factor: reply.u_factor,
     min_temp: reply.min_temp,
     max_temp: reply.max_temp,
     total_heat_flow: reply.total_heat_flow,
-    mesh: packed ? unpackMesh(reply) : reply.mesh,
+    mesh: lists.mesh,
     frsi: reply.frsi ?? null,
     frsi_point: reply.frsi_point ?? null,
     min_interior_surface_temp: reply.min_interior_surface_temp ?? null,

@@ -2,7 +2,7 @@
 // into the given mesh and judges every triangle well shaped; a test gives
 // whatever else it uses, and anything else it calls throws.
 import type { MeshQuality } from './worker-protocol';
-import type { EngineMesh, WorkerEngine } from './worker-requests';
+import type { EngineMesh, WorkerEngine } from './analysis-engine';
 
 const notUsed = (): never => {
   throw new Error('not used');

@@ -4,7 +4,8 @@ import { expect, it } from 'vitest';
 import { rectangle } from './analysis-test-models';
 import { REFINEMENT_VERTEX_BUDGET } from './mesh-settings';
 import { standInEngine } from './stand-in-engine';
-import { createRequestHandler, type EngineMesh, type WorkerEngine } from './worker-requests';
+import { createRequestHandler } from './worker-requests';
+import type { EngineMesh, WorkerEngine } from './analysis-engine';
 import type { CalcRegion, WorkerReply } from './worker-protocol';
 
 const square: CalcRegion = rectangle('r1', 'm', 0, 0, 10, 10);

@@ -6,7 +6,7 @@ import { assembleSystem, type AssembledSystem } from './assembler';
 import { computePostProcess } from './postprocess';
 import { solveCG, solveCholesky } from './solvers';
 import type { CalcRegion, MeshQuality, Point, RegionTriangle } from './worker-protocol';
-import type { EngineMesh, EngineSystem, WorkerEngine } from './worker-requests';
+import type { EngineMesh, EngineSystem, WorkerEngine } from './analysis-engine';
 
 /** The mesher's functions the worker calls. */
 export interface Mesher<M extends EngineMesh> {

@@ -6,13 +6,8 @@ import { ConvergenceError } from './errors';
 import { refinementLevelToEdge } from './mesh-settings';
 import { wellShapedQuality } from './stand-in-engine';
 import { AnalysisWorkerClient, type WorkerPort } from './worker-client';
-import {
-  cgProgressText,
-  createRequestHandler,
-  solverSettingsProblem,
-  type EngineMesh,
-  type WorkerEngine,
-} from './worker-requests';
+import { cgProgressText, createRequestHandler, solverSettingsProblem } from './worker-requests';
+import type { EngineMesh, WorkerEngine } from './analysis-engine';
 import type { CalcRegion, SolveRequest, WireMeshSettings, WorkerReply } from './worker-protocol';
 
 const square: CalcRegion[] = [rectangle('r1', 'm', 0, 0, 10, 10)];

@@ -2,69 +2,32 @@
 // tests can drive it in Node with the real engine: it meshes (or reuses the
 // cached mesh), assembles, solves and post-processes, posting progress and one
 // final reply per request, one request at a time in arrival order.
+import { analyse, finiteField } from './analyse';
+import {
+  inPlaceRoad,
+  type EngineMesh,
+  type EngineResults,
+  type EngineSystem,
+  type WorkerEngine,
+} from './analysis-engine';
 import { errorTypeOf } from './errors';
 import { MESH_PROGRESS_TEXT } from './worker-protocol';
 import { coordinateKey } from './mesh';
 import { REFINEMENT_VERTEX_BUDGET } from './mesh-settings';
 import { meshFingerprint, type FingerprintSettings } from './mesh-fingerprint';
 import type {
-  CalcBoundaryCondition,
-  CalcMaterial,
   CalcRegion,
   MeshAndAssembleRequest,
-  MeshQuality,
   MeshRequest,
   PackedSolveResultReply,
   Point,
   PostprocessRequest,
-  RegionTriangle,
   SolveRequest,
   SolveResultReply,
   WireMeshSettings,
   WorkerReply,
   WorkerRequest,
 } from './worker-protocol';
-
-/** What the handler needs of a mesh: the lists it hands on; the engine may keep more in it. */
-export interface EngineMesh {
-  nodes: Point[];
-  triangles: RegionTriangle[];
-}
-
-/** The sparse system in the form the solvers and the `assembled` reply take. */
-export interface EngineSystem {
-  values: Float64Array;
-  colIdx: Int32Array;
-  rowPtr: Int32Array;
-  F: Float64Array;
-  N: number;
-}
-
-export type EngineResults = Omit<SolveResultReply, 'type' | 'requestId' | 'temperatures'> & {
-  temperatures: ArrayLike<number>;
-};
-
-export type CgProgress = (iteration: number, maxIterations: number, residual?: number) => void;
-
-/** The engine functions the worker runs, as the facades offer them. */
-export interface WorkerEngine<M extends EngineMesh = EngineMesh, S extends EngineSystem = EngineSystem> {
-  /** Settles, never rejects, when the engine module has loaded or failed to. */
-  ensureReady(): Promise<void>;
-  refinementLevelToEdge(level: number | undefined): number;
-  generateMesh(regions: CalcRegion[], maxEdge: number, minEdge: number, minAngle: number, maxArea: number): Promise<M>;
-  computeMeshQuality(nodes: Point[], triangles: RegionTriangle[]): MeshQuality;
-  computeTriMinAngles(nodes: Point[], triangles: RegionTriangle[]): ArrayLike<number>;
-  assembleSystem(regions: CalcRegion[], bcs: CalcBoundaryCondition[], materials: CalcMaterial[], mesh: M): S;
-  solveCholesky(system: S): ArrayLike<number>;
-  solveCG(system: S, maxIterations: number, tolerance: number, onProgress: CgProgress): ArrayLike<number>;
-  computePostProcess(
-    regions: CalcRegion[],
-    bcs: CalcBoundaryCondition[],
-    materials: CalcMaterial[],
-    mesh: M,
-    temperatures: Float64Array,
-  ): EngineResults;
-}
 
 export type PostReply = (reply: WorkerReply, transfer?: Transferable[]) => void;
 
@@ -219,19 +182,9 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
     });
   }
 
-  /** Steps shared by `solve` and `mesh-and-assemble`: mesh, count, assemble. */
-  async function meshAndAssemble(
-    request: SolveRequest | MeshAndAssembleRequest,
-    progress: (message: string) => void,
-  ): Promise<{ mesh: M; system: S }> {
-    const mesh = await meshFor(request, progress);
-    if (mesh.triangles.length === 0) throw new Error('No triangles generated');
-    progress(`Mesh: ${mesh.nodes.length} nodes, ${mesh.triangles.length} elements`);
-    progress('Assembling stiffness matrix...');
-    const system = engine.assembleSystem(request.regions, request.bcs, request.materials, mesh);
-    // The boundary terms are part of the assembly; this step only reports them.
-    progress('Applying boundary conditions...');
-    return { mesh, system };
+  /** The analysis road of a request, with the cached mesh when it fits and the solver step given. */
+  function roadOf(request: SolveRequest | MeshAndAssembleRequest, solve: (system: S) => ArrayLike<number>) {
+    return inPlaceRoad(engine, request, (progress) => meshFor(request, progress), solve);
   }
 
   function resultReply(results: EngineResults): SolveResultReply {
@@ -309,27 +262,21 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
         ? null
         : solverSettingsProblem(solverSettings.maxIterations, solverSettings.convergenceTolerance);
     if (unusable) throw new Error(unusable);
-    const { mesh, system } = await meshAndAssemble(request, progress);
-    let temperatures: ArrayLike<number>;
-    if (solver === 'cholesky') {
-      progress('Solving (Cholesky direct)...');
-      temperatures = engine.solveCholesky(system);
-    } else {
+    const solve = (system: S): ArrayLike<number> => {
+      if (solver === 'cholesky') {
+        progress('Solving (Cholesky direct)...');
+        return engine.solveCholesky(system);
+      }
       const maxIter = solverSettings.maxIterations;
       reply({ type: 'solve-progress', message: 'Solving (CG iterative)...', iter: 0, maxIter });
-      temperatures = engine.solveCG(system, maxIter, solverSettings.convergenceTolerance, (iter, limit, residual) => {
+      return engine.solveCG(system, maxIter, solverSettings.convergenceTolerance, (iter, limit, residual) => {
         const message = cgProgressText(iter, limit, residual);
         if (given(residual)) reply({ type: 'solve-progress', message, iter, maxIter: limit, residual });
         else reply({ type: 'solve-progress', message, iter, maxIter: limit });
       });
-    }
-    progress('Computing heat fluxes...');
-    const solution = temperatures instanceof Float64Array ? temperatures : Float64Array.from(temperatures);
-    postResults(
-      engine.computePostProcess(request.regions, request.bcs, request.materials, mesh, solution),
-      request.packed,
-      reply,
-    );
+    };
+    const { results } = await analyse(roadOf(request, solve), progress);
+    postResults(results, request.packed, reply);
   }
 
   async function handleMeshAndAssemble(
@@ -337,7 +284,8 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
     reply: (r: WorkerReply, transfer?: Transferable[]) => void,
   ): Promise<void> {
     const progress = (message: string) => reply({ type: 'solve-progress', message });
-    const { mesh, system } = await meshAndAssemble(request, progress);
+    // The first step of the road alone: the page solves on the graphics processor.
+    const { mesh, system } = await roadOf(request, () => []).meshAndAssemble(progress);
     const { arrays, transfer } = ownedArrays(system);
     reply({ type: 'assembled', ...arrays, nodes: mesh.nodes, triangles: mesh.triangles }, transfer);
   }
@@ -356,13 +304,7 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
     }
     // A solution from elsewhere (the GPU roads) may hold values that are no
     // numbers (null where the host could not write one): never results.
-    const bad = request.temperatures.findIndex((t) => typeof t !== 'number' || !Number.isFinite(t));
-    if (bad >= 0) {
-      throw new Error(
-        `The solution holds a temperature that is not a finite number (node ${bad}); the system could not be solved`,
-      );
-    }
-    const temperatures = Float64Array.from(request.temperatures);
+    const temperatures = finiteField(request.temperatures as ArrayLike<number>);
     postResults(
       engine.computePostProcess(request.regions, request.bcs, request.materials, mesh, temperatures),
       request.packed,

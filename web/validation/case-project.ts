@@ -1,13 +1,9 @@
 // A reference case of the self-validation as an ordinary project, and its
 // direct solve, for loading it into the editor.
-import { assembleSystem } from '../engine/assembler';
-import { loadEngineModule } from '../engine/engine-module';
-import { ensureTriangleReady } from '../engine/mesh';
-import { computePostProcess } from '../engine/postprocess';
-import { solveCholesky } from '../engine/solvers';
+import { resultsFromReply } from '../engine/results-from-reply';
 import type { Results } from '../model/editor-records';
 import { createDefaultProject, type Material, type Project } from '../model/project';
-import { meshCase, type CaseModel } from './validation';
+import { analyseCase, caseSolve, type CaseModel } from './validation';
 
 const caseColors = new Map<number, string>([
   [1, '#7A7A7A'],
@@ -62,32 +58,14 @@ export function caseProject(model: CaseModel): Project {
 
 /** Meshes and solves the case with the direct solver, psi from its first interior and exterior conditions. */
 export async function solveCase(model: CaseModel): Promise<Results> {
-  await Promise.all([ensureTriangleReady(), loadEngineModule()]);
-  const mesh = await meshCase(model);
-  const system = assembleSystem(model.regions, model.bcs, model.materials, mesh);
-  const solution = solveCholesky(system.cooMap, system.F, system.N);
-  const r = computePostProcess(model.regions, model.bcs, model.materials, mesh, solution);
+  const { results: solved } = await analyseCase(model, caseSolve('Cholesky'));
+  const results = resultsFromReply(solved);
   const interior = model.bcs.find((c) => c.tag === 'interior');
   const exterior = model.bcs.find((c) => c.tag === 'exterior');
-  let psi: number | null = null;
-  if (interior && exterior) {
-    const dT = interior.temperature - exterior.temperature;
-    psi = Math.abs(dT) >= 0.01 ? r.total_heat_flow / dT : null;
-  }
-  return {
-    temperatures: Array.from(r.temperatures),
-    heat_fluxes: r.heat_fluxes,
-    u_factor: r.u_factor ?? null,
-    min_temp: r.min_temp ?? null,
-    max_temp: r.max_temp ?? null,
-    total_heat_flow: r.total_heat_flow ?? null,
-    mesh: {
-      nodes: r.mesh.nodes.map((p) => ({ x: p.x, y: p.y })),
-      triangles: r.mesh.triangles.map((t) => ({ n0: t.n0, n1: t.n1, n2: t.n2, region_index: t.region_index })),
-    },
-    frsi: r.frsi ?? null,
-    frsi_point: r.frsi_point ?? null,
-    min_interior_surface_temp: r.min_interior_surface_temp ?? null,
-    psi_value: psi,
-  };
+  const dT = interior && exterior ? interior.temperature - exterior.temperature : 0;
+  results.psi_value =
+    interior && exterior && Math.abs(dT) >= 0.01 && results.total_heat_flow !== null
+      ? results.total_heat_flow / dT
+      : null;
+  return results;
 }

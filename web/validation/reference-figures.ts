@@ -2,16 +2,13 @@
 // tests/fixtures/analysis_native_figures.json, computed here through the
 // engine module, so that the tests can hold the WebAssembly build (in Node
 // and in the browser) against the native one.
-import { assembleSystem } from '../engine/assembler';
-import { computePostProcess } from '../engine/postprocess';
-import { solveCG, solveCholesky } from '../engine/solvers';
 import {
+  analyseCase,
   analyticCase1,
   buildCase1,
   buildCase2,
-  meshCase,
+  caseSolve,
   nodeTemperatureAt,
-  VALIDATION_RUN,
   type CaseModel,
 } from './validation';
 
@@ -31,21 +28,15 @@ export type SolverName = 'cholesky' | 'cg';
 export type ReferenceFigures = Record<'case1' | 'case2', Record<SolverName, CaseFigures>>;
 
 async function caseFigures(model: CaseModel, solver: SolverName, probes: { x: number; y: number }[]) {
-  const mesh = await meshCase(model);
-  const s = assembleSystem(model.regions, model.bcs, model.materials, mesh);
-  const { cgMaxIterations, cgTolerance } = VALIDATION_RUN;
-  const T =
-    solver === 'cholesky'
-      ? solveCholesky(s.cooMap, s.F, s.N)
-      : solveCG(s.csr.values, s.csr.colIdx, s.csr.rowPtr, s.F, s.N, cgMaxIterations, cgTolerance);
-  const r = computePostProcess(model.regions, model.bcs, model.materials, mesh, T);
+  const { results: r } = await analyseCase(model, caseSolve(solver === 'cholesky' ? 'Cholesky' : 'CG'));
+  const mesh = r.mesh;
   const figures: CaseFigures = {
     nodeCount: mesh.nodes.length,
     triangleCount: mesh.triangles.length,
-    total_heat_flow: r.total_heat_flow,
-    u_factor: r.u_factor,
-    min_temp: r.min_temp,
-    max_temp: r.max_temp,
+    total_heat_flow: r.total_heat_flow ?? Number.NaN,
+    u_factor: r.u_factor ?? Number.NaN,
+    min_temp: r.min_temp ?? Number.NaN,
+    max_temp: r.max_temp ?? Number.NaN,
     frsi: r.frsi,
     min_interior_surface_temp: r.min_interior_surface_temp,
     pointTemperatures: probes.map((p) => nodeTemperatureAt(mesh, r.temperatures, p.x, p.y)),

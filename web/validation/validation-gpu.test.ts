@@ -9,20 +9,21 @@ function roads(webgpu: boolean, native: boolean): GpuRoads & { calls: string[] }
     calls,
     probeWebGPU: () => Promise.resolve({ available: webgpu }),
     probeNativeGPU: () => Promise.resolve({ available: native }),
-    solveWebGPU: (_v, _c, _r, _b, n) => (calls.push('webgpu'), solution(n, 1)),
-    solveNativeGPU: (_v, _c, _r, _b, n) => (calls.push('native'), solution(n, 2)),
+    solveWebGPU: (system) => (calls.push('webgpu'), solution(system.n, 1)),
+    solveNativeGPU: (system) => (calls.push('native'), solution(system.n, 2)),
   };
 }
 
 const solve = (gpu: ReturnType<typeof pageValidationGpu>) =>
   gpu.solveWebGPU(
-    new Float64Array(1),
-    new Int32Array(1),
-    new Int32Array(2),
-    new Float64Array(1),
-    1,
-    10,
-    1e-10,
+    {
+      values: new Float64Array(1),
+      colIdx: new Int32Array(1),
+      rowPtr: new Int32Array(2),
+      rhs: new Float64Array(1),
+      n: 1,
+    },
+    { maxIterations: 10, tolerance: 1e-10 },
     () => {},
   );
 

@@ -6,6 +6,7 @@ import { probeWebGPU } from '../engine/gpu/gpu-probe';
 import { probeNativeGPU, solveNativeGPU } from '../engine/gpu/native-gpu';
 import { NO_WEBGPU_ADAPTER, solveWebGPU } from '../engine/gpu/webgpu-solver';
 import type { ValidationGpu } from './validation';
+import type { GpuSolve } from '../engine/linear-system';
 
 /** Where a GPU solve of the validation runs: the page's WebGPU, the host's native solver, or nowhere. */
 export type GpuRoad = 'webgpu' | 'native' | 'none';
@@ -13,16 +14,8 @@ export type GpuRoad = 'webgpu' | 'native' | 'none';
 export interface GpuRoads {
   probeWebGPU: () => Promise<{ available: boolean }>;
   probeNativeGPU: () => Promise<{ available: boolean }>;
-  solveWebGPU: ValidationGpu['solveWebGPU'];
-  solveNativeGPU: (
-    values: Float64Array,
-    colIdx: Int32Array,
-    rowPtr: Int32Array,
-    rhs: Float64Array,
-    n: number,
-    maxIter: number,
-    tolerance: number,
-  ) => Promise<Float64Array>;
+  solveWebGPU: GpuSolve;
+  solveNativeGPU: GpuSolve;
 }
 
 const pageRoads: GpuRoads = { probeWebGPU, probeNativeGPU, solveWebGPU, solveNativeGPU };
@@ -44,10 +37,10 @@ export function pageValidationGpu(roads: GpuRoads = pageRoads): PageValidationGp
   return {
     road: findRoad,
     probeWebGPU: async () => ({ available: (await findRoad()) !== 'none' }),
-    solveWebGPU: async (values, colIdx, rowPtr, rhs, N, maxIter, tol, onProgress) => {
+    solveWebGPU: async (system, limits, onProgress) => {
       const chosen = await findRoad();
-      if (chosen === 'webgpu') return roads.solveWebGPU(values, colIdx, rowPtr, rhs, N, maxIter, tol, onProgress);
-      if (chosen === 'native') return roads.solveNativeGPU(values, colIdx, rowPtr, rhs, N, maxIter, tol);
+      if (chosen === 'webgpu') return roads.solveWebGPU(system, limits, onProgress);
+      if (chosen === 'native') return roads.solveNativeGPU(system, limits, onProgress);
       throw new Error(NO_WEBGPU_ADAPTER);
     },
   };

@@ -40,8 +40,8 @@ describe('runValidation', () => {
     const calls: number[] = [];
     const failing: ValidationGpu = {
       probeWebGPU: () => Promise.resolve({ available: true }),
-      solveWebGPU: (_v, _c, _r, _f, N, maxIter, tol) => {
-        calls.push(N, maxIter, tol);
+      solveWebGPU: (system, limits) => {
+        calls.push(system.n, limits.maxIterations ?? 0, limits.tolerance ?? 0);
         return Promise.reject(new Error('WebGPU solver diverged (numerical breakdown)'));
       },
     };

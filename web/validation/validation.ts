@@ -2,14 +2,15 @@
 // through the same engine as a calculation (mesher, assembly, a chosen
 // solver, post-processing) and compared with their reference values.
 import { POINTS_UNIT } from './case-units';
-import { assembleSystem } from '../engine/assembler';
-import { loadEngineModule } from '../engine/engine-module';
-import { ensureTriangleReady, generateMesh } from '../engine/mesh';
-import { computePostProcess } from '../engine/postprocess';
-import { solveCG, solveCholesky } from '../engine/solvers';
+import { analyse, type Analysis } from '../engine/analyse';
+import { asLinearSystem, inPlaceRoad, type EngineResults } from '../engine/analysis-engine';
+import * as mesher from '../engine/mesh';
+import { generateMesh } from '../engine/mesh';
+import { workerEngine, type WorkerSystem } from '../engine/worker-engine';
 import storedCases from '../../engine/data/validation_cases.json';
 import type { BoundaryConditionType } from '../model/condition-types';
 import type { CalcBoundaryCondition, CalcMaterial, CalcRegion, EdgeRef, Point } from '../engine/worker-protocol';
+import type { GpuSolve } from '../engine/linear-system';
 
 export interface ReferencePoint {
   label: string;
@@ -65,16 +66,7 @@ export interface ValidationReport {
 /** The page's own GPU solver, which the runner uses for the label "WebGPU". */
 export interface ValidationGpu {
   probeWebGPU(): Promise<{ available: boolean }>;
-  solveWebGPU(
-    values: Float64Array,
-    colIdx: Int32Array,
-    rowPtr: Int32Array,
-    rhs: Float64Array,
-    N: number,
-    maxIter: number,
-    tol: number,
-    onProgress: (iterationsDone: number, maxIter: number) => void,
-  ): Promise<Float64Array>;
+  solveWebGPU: GpuSolve;
 }
 
 /** A page without a GPU interface: no adapter, and a GPU solve fails as the page's GPU solver does. */
@@ -215,40 +207,35 @@ async function chooseSolver(mode: string, gpu: ValidationGpu): Promise<SolverLab
   return 'Cholesky';
 }
 
-interface CaseRun {
-  mesh: Awaited<ReturnType<typeof generateMesh>>;
-  temperatures: ArrayLike<number>;
-  totalHeatFlow: number;
-  solveTimeMs: number;
+/** The engine as the analysis worker runs it, here on the page. */
+const engine = workerEngine(mesher);
+
+/** A solve step of a case: the direct solve, the processor CG or the GPU with the validation's own limits. */
+export function caseSolve(solver: SolverLabel, gpu: ValidationGpu = NO_GPU) {
+  const { cgMaxIterations, cgTolerance } = VALIDATION_RUN;
+  return (system: WorkerSystem): ArrayLike<number> | Promise<Float64Array> => {
+    if (solver === 'WebGPU') {
+      return gpu.solveWebGPU(
+        asLinearSystem(system),
+        { maxIterations: cgMaxIterations, tolerance: cgTolerance },
+        () => {},
+      );
+    }
+    if (solver === 'CG') return engine.solveCG(system, cgMaxIterations, cgTolerance, () => {});
+    return engine.solveCholesky(system);
+  };
 }
 
-async function runCase(model: CaseModel, solver: SolverLabel, gpu: ValidationGpu): Promise<CaseRun> {
-  const mesh = await meshCase(model);
-  const system = assembleSystem(model.regions, model.bcs, model.materials, mesh);
-  const { cgMaxIterations, cgTolerance } = VALIDATION_RUN;
-  const start = performance.now();
-  let temperatures: Float64Array;
-  if (solver === 'WebGPU') {
-    const { values, colIdx, rowPtr } = system.csr;
-    temperatures = await gpu.solveWebGPU(
-      values,
-      colIdx,
-      rowPtr,
-      system.F,
-      system.N,
-      cgMaxIterations,
-      cgTolerance,
-      () => {},
-    );
-  } else if (solver === 'CG') {
-    const { values, colIdx, rowPtr } = system.csr;
-    temperatures = solveCG(values, colIdx, rowPtr, system.F, system.N, cgMaxIterations, cgTolerance, () => {});
-  } else {
-    temperatures = solveCholesky(system.cooMap, system.F, system.N);
-  }
-  const solveTimeMs = performance.now() - start;
-  const results = computePostProcess(model.regions, model.bcs, model.materials, mesh, temperatures);
-  return { mesh, temperatures: results.temperatures, totalHeatFlow: results.total_heat_flow, solveTimeMs };
+/** Meshes, assembles, solves and post-processes a case on the page, as a calculation does in the worker. */
+export async function analyseCase(
+  model: CaseModel,
+  solve: ReturnType<typeof caseSolve>,
+): Promise<Analysis<EngineResults>> {
+  await engine.ensureReady();
+  return analyse(
+    inPlaceRoad(engine, model, () => meshCase(model), solve),
+    () => {},
+  );
 }
 
 /**
@@ -258,16 +245,15 @@ async function runCase(model: CaseModel, solver: SolverLabel, gpu: ValidationGpu
  * or the solver.
  */
 export async function runValidation(mode: string = 'auto', gpu: ValidationGpu = NO_GPU): Promise<ValidationReport> {
-  await Promise.all([ensureTriangleReady(), loadEngineModule()]);
   const solver = await chooseSolver(mode, gpu);
 
   const case1 = buildCase1();
-  const run1 = await runCase(case1, solver, gpu);
+  const run1 = await analyseCase(case1, caseSolve(solver, gpu));
   const analytic = analyticCase1();
-  const L2D = run1.totalHeatFlow / 20;
+  const L2D = (run1.results.total_heat_flow ?? Number.NaN) / 20;
   const tolerance1 = analytic.L2D * 0.005;
   const points1: PointResult[] = analytic.temperatures.map((t) => {
-    const computed = nodeTemperatureAt(run1.mesh, run1.temperatures, 200, t.y);
+    const computed = nodeTemperatureAt(run1.results.mesh, run1.results.temperatures, 200, t.y);
     return pointResult(t.label, 200, t.y, t.T, computed, 0.1);
   });
   const result1: ValidationCaseResult = {
@@ -281,15 +267,22 @@ export async function runValidation(mode: string = 'auto', gpu: ValidationGpu = 
     unit: 'W/(m·K)',
     temperaturePoints: points1,
     solverUsed: solver,
-    meshNodeCount: run1.mesh.nodes.length,
-    meshElementCount: run1.mesh.triangles.length,
+    meshNodeCount: run1.results.mesh.nodes.length,
+    meshElementCount: run1.results.mesh.triangles.length,
     solveTimeMs: run1.solveTimeMs,
   };
 
   const case2 = buildCase2();
-  const run2 = await runCase(case2, solver, gpu);
+  const run2 = await analyseCase(case2, caseSolve(solver, gpu));
   const points2 = (case2.referenceTemperatures ?? []).map((p) =>
-    pointResult(p.label, p.x, p.y, p.reference, nodeTemperatureAt(run2.mesh, run2.temperatures, p.x, p.y), p.tolerance),
+    pointResult(
+      p.label,
+      p.x,
+      p.y,
+      p.reference,
+      nodeTemperatureAt(run2.results.mesh, run2.results.temperatures, p.x, p.y),
+      p.tolerance,
+    ),
   );
   const passing = points2.filter((p) => p.pass).length;
   const allPoints = points2.length;
@@ -304,8 +297,8 @@ export async function runValidation(mode: string = 'auto', gpu: ValidationGpu = 
     unit: POINTS_UNIT,
     temperaturePoints: points2,
     solverUsed: solver,
-    meshNodeCount: run2.mesh.nodes.length,
-    meshElementCount: run2.mesh.triangles.length,
+    meshNodeCount: run2.results.mesh.nodes.length,
+    meshElementCount: run2.results.mesh.triangles.length,
     solveTimeMs: run2.solveTimeMs,
   };
 

@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { checkGpuRequest, gpuIterationCap, gpuTolerance, verifyGpuSolution, type GpuSystem } from './gpu-system-check';
+import { checkGpuRequest, gpuIterationCap, gpuTolerance, verifyGpuSolution } from './gpu-system-check';
+import type { LinearSystem } from '../linear-system';
 
 /** 2x2 SPD block [[4, 1], [1, 3]] and an empty middle row. */
-function goodSystem(): GpuSystem {
+function goodSystem(): LinearSystem {
   return {
     values: Float64Array.from([4, 1, 1, 3]),
     colIdx: Int32Array.from([0, 2, 0, 2]),
@@ -20,7 +21,7 @@ describe('checkGpuRequest', () => {
     expect(() => checkGpuRequest('WebGPU solver', empty, 0, 0)).not.toThrow();
   });
 
-  const cases: [string, (s: GpuSystem) => GpuSystem, string, number?, number?][] = [
+  const cases: [string, (s: LinearSystem) => LinearSystem, string, number?, number?][] = [
     ['rowPtr too short', (s) => ({ ...s, rowPtr: [0, 2, 4] }), 'rowPtr has 3 entries, expected 4'],
     ['rowPtr not starting at 0', (s) => ({ ...s, rowPtr: [1, 2, 2, 4] }), 'rowPtr starts at 1'],
     ['rowPtr decreasing', (s) => ({ ...s, rowPtr: [0, 3, 2, 4] }), 'rowPtr decreases'],
@@ -59,7 +60,13 @@ describe('checkGpuRequest', () => {
 
   it('refuses more unknowns than 65,535 workgroups hold', () => {
     const n = 16_776_961;
-    const huge = { values: [], colIdx: [], rowPtr: { length: n + 1 }, rhs: { length: n }, n } as unknown as GpuSystem;
+    const huge = {
+      values: [],
+      colIdx: [],
+      rowPtr: { length: n + 1 },
+      rhs: { length: n },
+      n,
+    } as unknown as LinearSystem;
     expect(() => checkGpuRequest('WebGPU solver', huge, 0, 0)).toThrow('exceed the limit of 16776960');
   });
 });

@@ -3,6 +3,8 @@
 // its buffers) or exceed what one solve may hold, and a solution read back is
 // verified against the system in 64 bits before it is returned.
 
+import type { LinearSystem } from '../linear-system';
+
 /** A solve's storage bindings hold at most this many matrix entries. */
 export const MAX_GPU_MATRIX_ENTRIES = 16_777_216;
 /** 65,535 workgroups of 256 rows each. */
@@ -12,14 +14,6 @@ export const MAX_GPU_ITERATIONS = 100_000_000;
 export const DEFAULT_GPU_TOLERANCE = 1e-10;
 
 const FLOAT32_MAX = 3.4028234663852886e38;
-
-export interface GpuSystem {
-  values: ArrayLike<number>;
-  colIdx: ArrayLike<number>;
-  rowPtr: ArrayLike<number>;
-  rhs: ArrayLike<number>;
-  n: number;
-}
 
 /** The iteration cap of a solve: 2·N + 1000 when none is given. */
 export function gpuIterationCap(maxIter: number | undefined, n: number): number {
@@ -38,7 +32,7 @@ export function gpuTolerance(tol: number | undefined): number {
  */
 export function checkGpuRequest(
   solverName: string,
-  system: GpuSystem,
+  system: LinearSystem,
   maxIter: number | undefined,
   tol: number | undefined,
 ): void {
@@ -104,7 +98,7 @@ export interface ResidualReport {
   firstNonFinite: number;
 }
 
-export function trueResidual(system: GpuSystem, x: ArrayLike<number>): ResidualReport {
+export function trueResidual(system: LinearSystem, x: ArrayLike<number>): ResidualReport {
   const { values, colIdx, rowPtr, rhs, n } = system;
   let residualSq = 0;
   let scaleSq = 0;
@@ -141,7 +135,7 @@ export const DOUBLE_SINGLE_EPSILON = 2 ** -44;
  */
 export function verifyGpuSolution(
   solverName: string,
-  system: GpuSystem,
+  system: LinearSystem,
   x: ArrayLike<number>,
   tolerance: number,
   converged: boolean,

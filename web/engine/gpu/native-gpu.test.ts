@@ -27,13 +27,14 @@ afterEach(() => {
 });
 
 /** diag(4, 2): x = (0.25, 0.5). */
-const system = [
-  Float64Array.from([4, 2]),
-  Int32Array.from([0, 1]),
-  Int32Array.from([0, 1, 2]),
-  Float64Array.from([1, 1]),
-  2,
-] as const;
+const system = {
+  values: Float64Array.from([4, 2]),
+  colIdx: Int32Array.from([0, 1]),
+  rowPtr: Int32Array.from([0, 1, 2]),
+  rhs: Float64Array.from([1, 1]),
+  n: 2,
+};
+const limits = { maxIterations: 0, tolerance: 1e-10 };
 
 describe('probeNativeGPU', () => {
   it('answers the host adapter name', async () => {
@@ -54,7 +55,7 @@ describe('probeNativeGPU', () => {
 describe('solveNativeGPU', () => {
   it('sends the seven keys as plain lists and numbers, and answers a 64-bit array', async () => {
     installBridge(async () => [0.25, 0.5]);
-    const x = await solveNativeGPU(...system, 0, 1e-10);
+    const x = await solveNativeGPU(system, limits);
     expect(x).toBeInstanceOf(Float64Array);
     expect(Array.from(x)).toEqual([0.25, 0.5]);
     const [name, args] = bridgeInvoke().mock.calls[0] as [string, Record<string, unknown>];
@@ -76,7 +77,7 @@ describe('solveNativeGPU', () => {
     installBridge(async () => {
       throw 'GPU solver diverged (numerical breakdown)';
     });
-    await expect(solveNativeGPU(...system, 0, 1e-10)).rejects.toBe('GPU solver diverged (numerical breakdown)');
+    await expect(solveNativeGPU(system, limits)).rejects.toBe('GPU solver diverged (numerical breakdown)');
   });
 
   it.each([
@@ -90,24 +91,24 @@ describe('solveNativeGPU', () => {
     ['zeros for a loaded system', [0, 0], 'Native GPU solver: the iterations did not reduce the residual'],
   ])('refuses an answer with %s', async (_case, answer, text) => {
     installBridge(async () => answer);
-    await expect(solveNativeGPU(...system, 0, 1e-10)).rejects.toThrow(text);
+    await expect(solveNativeGPU(system, limits)).rejects.toThrow(text);
   });
 
   it('takes the zeros the host answers for an unloaded system', async () => {
     installBridge(async () => [0, 0]);
-    const x = await solveNativeGPU(system[0], system[1], system[2], Float64Array.from([0, 0]), 2, 0, 1e-10);
+    const x = await solveNativeGPU({ ...system, rhs: Float64Array.from([0, 0]) }, limits);
     expect(Array.from(x)).toEqual([0, 0]);
   });
 
   it('refuses a malformed system without calling the host', async () => {
     installBridge(async () => [0, 0]);
-    await expect(solveNativeGPU(system[0], Int32Array.from([0, 2]), system[2], system[3], 2, 0, 1e-10)).rejects.toThrow(
+    await expect(solveNativeGPU({ ...system, colIdx: Int32Array.from([0, 2]) }, limits)).rejects.toThrow(
       'Native GPU solver: invalid request: column index 2 at entry 1',
     );
     expect(bridgeInvoke()).not.toHaveBeenCalled();
   });
 
   it('refuses without a bridge', async () => {
-    await expect(solveNativeGPU(...system, 0, 1e-10)).rejects.toThrow('desktop bridge is not available');
+    await expect(solveNativeGPU(system, limits)).rejects.toThrow('desktop bridge is not available');
   });
 });

@@ -4,6 +4,7 @@
 import type { GpuProbeResult } from './gpu-probe';
 import { checkGpuRequest, squaredNorm, verifyGpuSolution, DEFAULT_GPU_TOLERANCE } from './gpu-system-check';
 import type { DesktopBridge } from '../../platform/desktop-bridge';
+import type { CgLimits, LinearSystem } from '../linear-system';
 
 const SOLVER_NAME = 'Native GPU solver';
 
@@ -29,16 +30,10 @@ export async function probeNativeGPU(): Promise<GpuProbeResult> {
  * to the caller unchanged; a request unfit for a solve, or an answer that is
  * not a finite solution of n values, rejects with an Error.
  */
-export async function solveNativeGPU(
-  values: ArrayLike<number>,
-  colIdx: ArrayLike<number>,
-  rowPtr: ArrayLike<number>,
-  rhs: ArrayLike<number>,
-  n: number,
-  maxIter: number,
-  tolerance: number,
-): Promise<Float64Array> {
-  const system = { values, colIdx, rowPtr, rhs, n };
+export async function solveNativeGPU(system: LinearSystem, limits: CgLimits): Promise<Float64Array> {
+  const { values, colIdx, rowPtr, rhs, n } = system;
+  const maxIter = limits.maxIterations ?? 0;
+  const tolerance = limits.tolerance ?? 0;
   checkGpuRequest(SOLVER_NAME, system, maxIter, tolerance);
   const bridge = await loadBridge();
   if (!bridge) throw new Error(`${SOLVER_NAME}: the desktop bridge is not available`);

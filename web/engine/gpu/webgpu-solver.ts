@@ -3,14 +3,8 @@
 // alpha and beta are computed there too, so one batch of up to 500 iterations
 // is one submission with one 36-byte read-back.
 import { packDoubleSingle, unpackDoubleSingle } from './double-single';
-import {
-  checkGpuRequest,
-  gpuIterationCap,
-  gpuTolerance,
-  squaredNorm,
-  verifyGpuSolution,
-  type GpuSystem,
-} from './gpu-system-check';
+import { checkGpuRequest, gpuIterationCap, gpuTolerance, squaredNorm, verifyGpuSolution } from './gpu-system-check';
+import type { CgLimits, GpuProgress, LinearSystem } from '../linear-system';
 import { KERNEL_NAMES, WORKGROUP_SIZE, kernelSource, type KernelName } from './wgsl-kernels';
 import { requestWebGPUAdapter } from './gpu-probe';
 import { GpuBatchMonitor } from './gpu-batch-monitor';
@@ -23,9 +17,7 @@ export const PRECISION_ERROR = 'WebGPU solver diverged (ds precision insufficien
 /** Iterations recorded into one submission. */
 export const ITERATIONS_PER_BATCH = 500;
 
-export type GpuProgress = (iterationsDone: number, maxIter: number) => void;
-
-type IndexArray = ArrayLike<number>;
+export type { GpuProgress };
 
 /** A GPU buffer of the array's byte length, filled with it. */
 export function createStorageBuffer(
@@ -46,16 +38,11 @@ export function createStorageBuffer(
  * Rejects with "No WebGPU adapter available" when the page has no adapter.
  */
 export async function solveWebGPU(
-  values: ArrayLike<number>,
-  colIdx: IndexArray,
-  rowPtr: IndexArray,
-  rhs: ArrayLike<number>,
-  N: number,
-  maxIter: number | undefined,
-  tol: number | undefined,
+  system: LinearSystem,
+  limits: CgLimits,
   onProgress: GpuProgress,
 ): Promise<Float64Array> {
-  checkGpuRequest(SOLVER_NAME, { values, colIdx, rowPtr, rhs, n: N }, maxIter, tol);
+  checkGpuRequest(SOLVER_NAME, system, limits.maxIterations, limits.tolerance);
   const adapter = await requestWebGPUAdapter();
   if (!adapter) throw new Error(NO_WEBGPU_ADAPTER);
   let device: GPUDevice;
@@ -65,7 +52,7 @@ export async function solveWebGPU(
     throw new Error(`${SOLVER_NAME}: device request failed: ${messageOf(error)}`);
   }
   try {
-    return await runChecked(device, { values, colIdx, rowPtr, rhs, n: N }, maxIter, tol, onProgress);
+    return await runChecked(device, system, limits.maxIterations, limits.tolerance, onProgress);
   } finally {
     device.destroy();
   }
@@ -74,23 +61,17 @@ export async function solveWebGPU(
 /** The same solve on a device that the caller owns (and destroys). */
 export async function runWebGPUCG(
   device: GPUDevice,
-  values: ArrayLike<number>,
-  colIdx: IndexArray,
-  rowPtr: IndexArray,
-  rhs: ArrayLike<number>,
-  N: number,
-  maxIter: number | undefined,
-  tol: number | undefined,
+  system: LinearSystem,
+  limits: CgLimits,
   onProgress: GpuProgress,
 ): Promise<Float64Array> {
-  const system: GpuSystem = { values, colIdx, rowPtr, rhs, n: N };
-  checkGpuRequest(SOLVER_NAME, system, maxIter, tol);
-  return runChecked(device, system, maxIter, tol, onProgress);
+  checkGpuRequest(SOLVER_NAME, system, limits.maxIterations, limits.tolerance);
+  return runChecked(device, system, limits.maxIterations, limits.tolerance, onProgress);
 }
 
 async function runChecked(
   device: GPUDevice,
-  system: GpuSystem,
+  system: LinearSystem,
   maxIter: number | undefined,
   tol: number | undefined,
   onProgress: GpuProgress,
@@ -118,7 +99,7 @@ async function runChecked(
   }
 }
 
-function checkDeviceLimits(device: GPUDevice, system: GpuSystem): void {
+function checkDeviceLimits(device: GPUDevice, system: LinearSystem): void {
   const limits = device.limits;
   const n = system.n;
   const groups = Math.ceil(n / WORKGROUP_SIZE);
@@ -151,7 +132,7 @@ class SolverBuffers {
   readonly flagReadback: GPUBuffer;
   readonly groups: number;
 
-  constructor(device: GPUDevice, system: GpuSystem, bb: number, tolerance: number, owned: GPUBuffer[]) {
+  constructor(device: GPUDevice, system: LinearSystem, bb: number, tolerance: number, owned: GPUBuffer[]) {
     const n = system.n;
     this.groups = Math.ceil(n / WORKGROUP_SIZE);
     const keep = (buffer: GPUBuffer): GPUBuffer => {

@@ -82,6 +82,38 @@ describe('solveGroupOn', () => {
   });
 });
 
+describe('a group solve read as a calculation is', () => {
+  it('spans only the meshed nodes, not a node left outside every triangle', async () => {
+    const reply = {
+      type: 'solve-result',
+      // Node 3 belongs to no triangle and was never solved for.
+      temperatures: [10.09, 14, 19.39, 0],
+      heat_fluxes: [{ qx: 0, qy: 1 }],
+      u_factor: 2,
+      min_temp: 0,
+      max_temp: 19.39,
+      total_heat_flow: 40,
+      mesh: {
+        nodes: [
+          { x: 0, y: 0 },
+          { x: 100, y: 0 },
+          { x: 0, y: 100 },
+          { x: -150, y: 200 },
+        ],
+        triangles: [{ n0: 0, n1: 1, n2: 2, region_index: 0 }],
+      },
+      frsi: null,
+      frsi_point: null,
+      min_interior_surface_temp: null,
+    };
+    const answering: GroupWorker = { request: () => Promise.resolve(reply) as never };
+    const result = await solveGroupOn(answering, project(), group, () => {});
+    expect(result.kind).toBe('solved');
+    if (result.kind !== 'solved') return;
+    expect([result.results.min_temp, result.results.max_temp]).toEqual([10.09, 19.39]);
+  });
+});
+
 describe('safeDecimals', () => {
   it.each([
     [2, 2],

@@ -1,8 +1,10 @@
 // A group's own calculation: its regions and conditions alone, through the
 // page's analysis worker, with the group's psi components (or the project's
-// when the group keeps no list), ψ by the calculation's own rule. Each request carries its own id, so a group
-// solve started while a calculation runs takes only its own replies.
-import type { SolveResultReply } from '../../engine/worker-protocol';
+// when the group keeps no list), ψ by the calculation's own rule, and its
+// results read from the reply as a calculation's are. Each request carries
+// its own id, so a group solve started while a calculation runs takes only
+// its own replies.
+import { resultsFromReply } from '../../engine/results-from-reply';
 import type { AnalysisWorkerClient } from '../../engine/worker-client';
 import type { Results } from '../../model/editor-records';
 import type { BoundaryCondition, Group, Project } from '../../model/project';
@@ -30,22 +32,6 @@ export function groupMembers(
   return {
     regions: project.regions.filter((r) => regionIds.has(r.id)),
     conditions: project.boundaryConditions.filter((c) => bcIds.has(c.id)),
-  };
-}
-
-function resultsOf(reply: SolveResultReply, psi: number | null): Results {
-  return {
-    temperatures: reply.temperatures,
-    heat_fluxes: reply.heat_fluxes,
-    u_factor: reply.u_factor,
-    min_temp: reply.min_temp,
-    max_temp: reply.max_temp,
-    total_heat_flow: reply.total_heat_flow,
-    mesh: reply.mesh,
-    frsi: reply.frsi ?? null,
-    frsi_point: reply.frsi_point ?? null,
-    min_interior_surface_temp: reply.min_interior_surface_temp ?? null,
-    psi_value: psi,
   };
 }
 
@@ -78,5 +64,7 @@ export async function solveGroupOn(
   );
   if (reply.type === 'error') return { kind: 'error', message: reply.message };
   const components = group.psiComponents ?? project.psiComponents;
-  return { kind: 'solved', results: resultsOf(reply, psiValue(reply.total_heat_flow, conditions, components)) };
+  const results = resultsFromReply(reply);
+  results.psi_value = psiValue(results.total_heat_flow, conditions, components);
+  return { kind: 'solved', results };
 }

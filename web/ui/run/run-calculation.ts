@@ -3,9 +3,11 @@
 // worker, the solve on the graphics processor, post-processing in the worker)
 // with its fall-back to the processor conjugate gradient, then psi, the
 // stored results, the status line and the results tab.
+import { analyse, finiteField, type AnalysisRoad } from '../../engine/analyse';
 import { gpuTolerance, verifyGpuSolution } from '../../engine/gpu/gpu-system-check';
 import { solveNativeGPU } from '../../engine/gpu/native-gpu';
-import { solveWebGPU, type GpuProgress } from '../../engine/gpu/webgpu-solver';
+import { solveWebGPU } from '../../engine/gpu/webgpu-solver';
+import type { GpuSolve, LinearSystem } from '../../engine/linear-system';
 import { resultsFromReply } from '../../engine/results-from-reply';
 import type { AnalysisWorkerClient } from '../../engine/worker-client';
 import { solverSettingsProblem } from '../../engine/worker-requests';
@@ -25,16 +27,7 @@ import { psiValue } from './psi-value';
 import { recordSolvedModel } from './solved-model';
 import { solverErrorMessage } from './solver-error-message';
 
-export type GpuSolve = (
-  values: Float64Array,
-  colIdx: Int32Array,
-  rowPtr: Int32Array,
-  rhs: Float64Array,
-  n: number,
-  maxIter: number,
-  tolerance: number,
-  onProgress: GpuProgress,
-) => Promise<Float64Array>;
+export type { GpuSolve };
 
 /** What a calculation needs from the page; the GPU solvers can be stood in for. */
 export interface RunHost {
@@ -51,10 +44,17 @@ export interface RunHost {
   solveNativeGPU?: GpuSolve;
 }
 
-const pageGpuSolve: GpuSolve = (values, colIdx, rowPtr, rhs, n, maxIter, tolerance, onProgress) =>
-  solveWebGPU(values, colIdx, rowPtr, rhs, n, maxIter, tolerance, onProgress);
-const nativeGpuSolve: GpuSolve = (values, colIdx, rowPtr, rhs, n, maxIter, tolerance) =>
-  solveNativeGPU(values, colIdx, rowPtr, rhs, n, maxIter, tolerance);
+const nativeGpuSolve: GpuSolve = (system, limits) => solveNativeGPU(system, limits);
+
+/** A step of the GPU road that failed where the processor road can take over. */
+class GpuRoadFailure extends Error {
+  constructor(
+    readonly step: 'assembly' | 'solve',
+    readonly text: string,
+  ) {
+    super(text);
+  }
+}
 
 function overlapQuestion(project: Project, pairs: ReturnType<typeof detectOverlaps>): string {
   const nameOf = (id: string): string => {
@@ -161,34 +161,54 @@ export class CalculationRun {
     const unusable = solverSettingsProblem(maxIterations, convergenceTolerance);
     if (unusable) return this.host.setStatus(`⚠ ${solverErrorMessage(unusable)}`);
     const worker = this.host.getWorker();
-    const assembled = await worker.request(
-      { type: 'mesh-and-assemble', ...records, meshSettings: project.meshSettings },
-      (progress) => this.host.setStatus(`⏳ ${progress.message}`),
-    );
-    if (assembled.type === 'error') {
-      console.warn('WebGPU assembly failed, falling back to CPU CG:', assembled.message);
-      this.host.setStatus('⚠ Assembly failed, falling back to CPU...');
-      return this.doCalculateWorker(records, project, 'cg');
-    }
-    let temperatures: Float64Array;
+    const meshSettings = project.meshSettings;
+    // Mesh, assembly and post-processing in the worker, the solve on the graphics processor.
+    const road: AnalysisRoad<null, LinearSystem, PackedSolveResultReply | ErrorReply> = {
+      meshAndAssemble: async (progress) => {
+        const assembled = await worker.request({ type: 'mesh-and-assemble', ...records, meshSettings }, (reply) =>
+          progress(reply.message),
+        );
+        if (assembled.type === 'error') throw new GpuRoadFailure('assembly', assembled.message);
+        const system: LinearSystem = {
+          values: Float64Array.from(assembled.values),
+          colIdx: Int32Array.from(assembled.colIdx),
+          rowPtr: Int32Array.from(assembled.rowPtr),
+          rhs: Float64Array.from(assembled.F),
+          n: assembled.N,
+        };
+        return { mesh: null, system };
+      },
+      solve: async (system) => {
+        try {
+          return finiteField(await this.solveOnGpu(system, project));
+        } catch (failure) {
+          throw new GpuRoadFailure('solve', failureText(failure));
+        }
+      },
+      postProcess: (_mesh, temperatures) =>
+        worker.request({
+          type: 'postprocess',
+          temperatures: Array.from(temperatures),
+          ...records,
+          meshSettings,
+          packed: true,
+        }),
+    };
     try {
-      temperatures = await this.solveOnGpu(assembled, project);
+      const { results: reply } = await analyse(road, (message) => this.host.setStatus(`⏳ ${message}`));
+      this.finish(reply, project);
     } catch (failure) {
-      const text = failureText(failure);
-      console.warn('WebGPU solver failed, falling back to CPU CG:', text);
-      const road = this.host.useNativeGpu() ? 'Native GPU solver' : 'WebGPU';
-      this.host.setStatus(`⚠ ${road} failed (${text}), falling back to CPU...`);
+      if (!(failure instanceof GpuRoadFailure)) throw failure;
+      if (failure.step === 'assembly') {
+        console.warn('WebGPU assembly failed, falling back to CPU CG:', failure.text);
+        this.host.setStatus('⚠ Assembly failed, falling back to CPU...');
+      } else {
+        console.warn('WebGPU solver failed, falling back to CPU CG:', failure.text);
+        const name = this.host.useNativeGpu() ? 'Native GPU solver' : 'WebGPU';
+        this.host.setStatus(`⚠ ${name} failed (${failure.text}), falling back to CPU...`);
+      }
       return this.doCalculateWorker(records, project, 'cg');
     }
-    this.host.setStatus('⏳ Computing heat fluxes...');
-    const reply = await worker.request({
-      type: 'postprocess',
-      temperatures: Array.from(temperatures),
-      ...records,
-      meshSettings: project.meshSettings,
-      packed: true,
-    });
-    this.finish(reply, project);
   }
 
   /**
@@ -196,30 +216,17 @@ export class CalculationRun {
    * iteration cap without meeting the tolerance is a failed solve: only a
    * converged field may become results.
    */
-  private async solveOnGpu(
-    assembled: {
-      values: ArrayLike<number>;
-      colIdx: ArrayLike<number>;
-      rowPtr: ArrayLike<number>;
-      F: ArrayLike<number>;
-      N: number;
-    },
-    project: Project,
-  ): Promise<Float64Array> {
+  private async solveOnGpu(system: LinearSystem, project: Project): Promise<Float64Array> {
     const native = this.host.useNativeGpu();
     this.host.setStatus(native ? '⏳ Solving (CG native GPU solver)...' : '⏳ Solving (CG WebGPU)...');
-    const values = Float64Array.from(assembled.values);
-    const colIdx = Int32Array.from(assembled.colIdx);
-    const rowPtr = Int32Array.from(assembled.rowPtr);
-    const rhs = Float64Array.from(assembled.F);
-    const n = assembled.N;
     const { maxIterations, convergenceTolerance } = project.solverSettings;
-    const solve = native ? (this.host.solveNativeGPU ?? nativeGpuSolve) : (this.host.solveWebGPU ?? pageGpuSolve);
-    const x = await solve(values, colIdx, rowPtr, rhs, n, maxIterations, convergenceTolerance, (done, limit) =>
+    const solve = native ? (this.host.solveNativeGPU ?? nativeGpuSolve) : (this.host.solveWebGPU ?? solveWebGPU);
+    const limits = { maxIterations, tolerance: convergenceTolerance };
+    const x = await solve(system, limits, (done, limit) =>
       this.host.setStatus(`⏳ Solving (WebGPU)... iteration ${done}/${limit}`),
     );
     const name = native ? 'Native GPU solver' : 'WebGPU solver';
-    verifyGpuSolution(name, { values, colIdx, rowPtr, rhs, n }, x, gpuTolerance(convergenceTolerance), true);
+    verifyGpuSolution(name, system, x, gpuTolerance(convergenceTolerance), true);
     return x;
   }
 
