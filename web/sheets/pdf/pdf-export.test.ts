@@ -104,8 +104,13 @@ describe('PDF export through the real writer', () => {
     const result = await exported((save) =>
       exportAllSheetsToPdf(sheets, editorOf(project), { save, fonts: async () => fonts }),
     );
-    const text = squeeze(result.text);
-    const missing = lines.filter((line) => !text.includes(line));
+    // Compared without white space: the letters are what this checks. Where a
+    // bold line changes face, the writer's rounded Helvetica-Bold widths put the
+    // next run up to half a point early, and pdftotext then drops the space
+    // before it; every letter still comes back, in order.
+    const bare = (s: string) => s.replace(/\s+/g, '');
+    const text = bare(result.text);
+    const missing = lines.filter((line) => !text.includes(bare(line)));
     expect(missing).toEqual([]);
     expect(result.name).toBe('korvel_all_sheets.pdf');
     expect(result.sizes).toHaveLength(sheets.length);
