@@ -94,7 +94,7 @@ async function benchSize({ side, gpuK, cpuK }) {
   const device = await adapter.requestDevice();
   const deviceMs = performance.now() - deviceStart;
   const gpuRun = (iterations) =>
-    time(() => runWebGPUCG(device, csr.values, csr.colIdx, csr.rowPtr, rhs, n, iterations, 1e-30, () => {}));
+    time(() => runWebGPUCG(device, { ...csr, rhs, n }, { maxIterations: iterations, tolerance: 1e-30 }, () => {}));
   await gpuRun(1); // shader compilation caches warm up
   const gpu1 = await gpuRun(1);
   const gpu2 = await gpuRun(1 + gpuK);

@@ -156,13 +156,14 @@ function solveInPage(page, system, maxIter = 0, tol = 1e-10) {
       const progress = [];
       try {
         const x = await solveWebGPU(
-          Float64Array.from(system.values),
-          Int32Array.from(system.colIdx),
-          Int32Array.from(system.rowPtr),
-          Float64Array.from(system.rhs),
-          system.n,
-          maxIter,
-          tol,
+          {
+            values: Float64Array.from(system.values),
+            colIdx: Int32Array.from(system.colIdx),
+            rowPtr: Int32Array.from(system.rowPtr),
+            rhs: Float64Array.from(system.rhs),
+            n: system.n,
+          },
+          { maxIterations: maxIter, tolerance: tol },
           (done, cap) => progress.push([done, cap]),
         );
         return { ok: true, x: Array.from(x), isFloat64: x instanceof Float64Array, progress };
@@ -387,13 +388,8 @@ test('a two-layer wall assembled by the engine: the GPU solve agrees with the di
     const system = assembleSystem(regions, conditions, materials, { nodes, triangles });
     const direct = solveCholesky(system.cooMap, system.F, system.N);
     const gpu = await solveWebGPU(
-      system.csr.values,
-      system.csr.colIdx,
-      system.csr.rowPtr,
-      system.F,
-      system.N,
-      0,
-      1e-10,
+      { ...system.csr, rhs: system.F, n: system.N },
+      { maxIterations: 0, tolerance: 1e-10 },
       () => {},
     );
     let num = 0;
@@ -466,13 +462,14 @@ test('a request that breaks the CSR rules is refused before any adapter is reque
     };
     try {
       await solveWebGPU(
-        new Float64Array([1, 1]),
-        new Int32Array([0, 5]),
-        new Int32Array([0, 1, 2]),
-        new Float64Array([1, 1]),
-        2,
-        0,
-        1e-10,
+        {
+          values: new Float64Array([1, 1]),
+          colIdx: new Int32Array([0, 5]),
+          rowPtr: new Int32Array([0, 1, 2]),
+          rhs: new Float64Array([1, 1]),
+          n: 2,
+        },
+        { maxIterations: 0, tolerance: 1e-10 },
         () => {},
       );
       return { requests, message: null };
@@ -502,13 +499,14 @@ test('GPU failures reported by the device reject the solve instead of returning 
         try {
           await runWebGPUCG(
             device,
-            Float64Array.from(system.values),
-            Int32Array.from(system.colIdx),
-            Int32Array.from(system.rowPtr),
-            Float64Array.from(system.rhs),
-            system.n,
-            5000,
-            1e-30,
+            {
+              values: Float64Array.from(system.values),
+              colIdx: Int32Array.from(system.colIdx),
+              rowPtr: Int32Array.from(system.rowPtr),
+              rhs: Float64Array.from(system.rhs),
+              n: system.n,
+            },
+            { maxIterations: 5000, tolerance: 1e-30 },
             () => {
               if (sabotage === 'lost') device.destroy();
             },
@@ -571,24 +569,26 @@ test('the native road sends the system through the desktop bridge', async () => 
     try {
       const probe = await probeNativeGPU();
       const x = await solveNativeGPU(
-        new Float64Array([4, 2]),
-        new Int32Array([0, 1]),
-        new Int32Array([0, 1, 2]),
-        new Float64Array([1, 1]),
-        2,
-        0,
-        1e-10,
+        {
+          values: new Float64Array([4, 2]),
+          colIdx: new Int32Array([0, 1]),
+          rowPtr: new Int32Array([0, 1, 2]),
+          rhs: new Float64Array([1, 1]),
+          n: 2,
+        },
+        { maxIterations: 0, tolerance: 1e-10 },
       );
       let rejection;
       try {
         await solveNativeGPU(
-          new Float64Array([4, 2, 1]),
-          new Int32Array([0, 1, 2]),
-          new Int32Array([0, 1, 2, 3]),
-          new Float64Array([1, 1, 1]),
-          3,
-          0,
-          1e-10,
+          {
+            values: new Float64Array([4, 2, 1]),
+            colIdx: new Int32Array([0, 1, 2]),
+            rowPtr: new Int32Array([0, 1, 2, 3]),
+            rhs: new Float64Array([1, 1, 1]),
+            n: 3,
+          },
+          { maxIterations: 0, tolerance: 1e-10 },
         );
       } catch (error) {
         rejection = { type: typeof error, text: String(error) };
@@ -633,13 +633,14 @@ test('without a WebGPU adapter the probe says so and a solve is refused', async 
       const attempt = async (rhs) => {
         try {
           await solveWebGPU(
-            new Float64Array([1]),
-            new Int32Array([0]),
-            new Int32Array([0, 1]),
-            new Float64Array(rhs),
-            1,
-            0,
-            0,
+            {
+              values: new Float64Array([1]),
+              colIdx: new Int32Array([0]),
+              rowPtr: new Int32Array([0, 1]),
+              rhs: new Float64Array(rhs),
+              n: 1,
+            },
+            { maxIterations: 0, tolerance: 0 },
             () => {},
           );
           return 'resolved';

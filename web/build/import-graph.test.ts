@@ -49,7 +49,8 @@ function folderRank(module: string): number {
   return rank < 0 ? FOLDER_ORDER.length : rank;
 }
 
-const folderOf = (module: string): string => module.split('/')[0]!;
+/** The folder of a module; the entries at the top of web/ share the page's root folder. */
+const folderOf = (module: string): string => (module.includes('/') ? module.split('/')[0]! : '');
 
 /** Every import that reaches a folder not below its own, as "module -> target". */
 function upwardImports(graph: Map<string, string[]>): string[] {
@@ -100,7 +101,7 @@ describe('the import graph of the page', () => {
       ['model/project', ['common/translate']],
       ['engine/mesh', ['model/project', 'ui/status-bar']],
       ['io/dxf', ['render/isotherms', 'engine/mesh']],
-      ['main', ['ui/startup']],
+      ['main', ['ui/startup', 'page-entry']],
     ]);
     expect(upwardImports(layered)).toEqual(['engine/mesh -> ui/status-bar', 'io/dxf -> render/isotherms']);
   });
