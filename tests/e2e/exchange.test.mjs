@@ -57,7 +57,7 @@ test('the five THERM examples import, mesh and calculate through the analysis wo
     const client = getAnalysisClient();
     const results = [];
     for (const file of files) {
-      const { project, unmatchedSegments } = readThmx(await (await fetch(`/examples/${file}`)).text());
+      const { project, droppedSegments } = readThmx(await (await fetch(`/examples/${file}`)).text());
       const { regions, bcs, materials } = engineRecordsOf(project);
       const reply = await client.request({
         type: 'solve',
@@ -69,7 +69,7 @@ test('the five THERM examples import, mesh and calculate through the analysis wo
       });
       results.push({
         file,
-        unmatchedSegments,
+        droppedSegments,
         type: reply.type,
         message: reply.message,
         nodes: reply.mesh?.nodes.length,
@@ -83,7 +83,7 @@ test('the five THERM examples import, mesh and calculate through the analysis wo
   }, THMX_EXAMPLES);
   for (const outcome of outcomes) {
     assert.equal(outcome.type, 'solve-result', `${outcome.file}: ${outcome.message}`);
-    assert.equal(outcome.unmatchedSegments, 0);
+    assert.deepEqual(outcome.droppedSegments, []);
     assert.ok(outcome.nodes > 200, `${outcome.file}: ${outcome.nodes} nodes`);
     // Between the outside at -18 °C and the room at 21 °C, and really warmed from inside.
     assert.ok(outcome.min > -18 && outcome.max < 21 && outcome.max - outcome.min > 5, JSON.stringify(outcome));

@@ -405,6 +405,11 @@ export const en = {
   'exchange.linesSkipped': ' — {0} loose lines skipped (only closed outlines become regions)',
   'exchange.unusableEntities': ' — {0} entities with unusable coordinates skipped',
   'exchange.unmatchedSegments': '⚠ {0} boundary segment(s) matched no region edge; those edges stay adiabatic',
+  'exchange.unknownConditionSegments':
+    '⚠ {0} boundary segment(s) name a condition the file does not define ({1}); those edges stay adiabatic',
+  'exchange.shortSegments': '⚠ {0} boundary segment(s) with fewer than two points dropped',
+  'exchange.heatFluxSegments':
+    '⚠ {0} boundary segment(s) of the heat-flux condition "{1}" ({2} W/m²) left unassigned: a project has no heat-flux condition; those edges stay adiabatic',
   'exchange.undefinedMaterials': '⚠ materials not defined in the file, taken with conductivity 1: {0}',
 } as const;
 

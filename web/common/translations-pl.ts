@@ -413,5 +413,10 @@ export const pl: Readonly<Record<TranslationKey, string>> = {
   'exchange.unusableEntities': ' — pominięto obiekty z nieprawidłowymi współrzędnymi: {0}',
   'exchange.unmatchedSegments':
     '⚠ Odcinki brzegowe bez pasującej krawędzi regionu: {0}; te krawędzie pozostają adiabatyczne',
+  'exchange.unknownConditionSegments':
+    '⚠ Odcinki brzegowe wskazujące warunek, którego plik nie określa ({1}): {0}; te krawędzie pozostają adiabatyczne',
+  'exchange.shortSegments': '⚠ Pominięto odcinki brzegowe o mniej niż dwóch punktach: {0}',
+  'exchange.heatFluxSegments':
+    '⚠ Odcinki brzegowe warunku strumienia ciepła „{1}” ({2} W/m²) pozostawione bez przypisania: {0}; projekt nie ma warunku strumienia ciepła, te krawędzie pozostają adiabatyczne',
   'exchange.undefinedMaterials': '⚠ Materiały nieokreślone w pliku, przyjęto przewodność 1: {0}',
 };

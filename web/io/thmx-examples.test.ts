@@ -22,7 +22,7 @@ describe.each(examples)('%s', (file, polygons, conditions) => {
   test(`holds ${polygons} polygons and ${conditions} conditions, every segment on an edge`, () => {
     expect(project.regions.length).toBe(polygons);
     expect(project.boundaryConditions.length).toBe(conditions);
-    expect(imported.unmatchedSegments).toBe(0);
+    expect(imported.droppedSegments).toEqual([]);
     expect(imported.undefinedMaterials).toEqual([]);
     expect(project.units).toBe('mm');
   });

@@ -161,7 +161,7 @@ describe('exportThmx', () => {
 
   test('reads back as the same model, built-in materials and odd names included', () => {
     const back = readThmx(text);
-    expect(back.unmatchedSegments).toBe(0);
+    expect(back.droppedSegments).toEqual([]);
     const original = modelOf(project);
     // The missing material comes back as "Unknown" with conductivity 1, as it went out.
     original.regions[6]!.material = { conductivity: 1, emissivity: 0.9, color: '#999999' };
@@ -286,7 +286,7 @@ describe('random projects survive export and import', () => {
     const text = exportThmx(project);
     expect(xmllint(text)).toBe('');
     const back = readThmx(text);
-    expect(back.unmatchedSegments).toBe(0);
+    expect(back.droppedSegments).toEqual([]);
     const expected = modelOf(project);
     expected.regions.forEach((region, i) => {
       const known = getAvailableMaterials(project).some((m) => m.id === project.regions[i]!.materialId);

@@ -81,7 +81,7 @@ describe('readThmx', () => {
         <BCPolygon BC="Cold side" PolygonID="1"><Point x="3" y="3"/><Point x="4" y="4"/></BCPolygon>
       </Boundaries>`,
     );
-    const { project, unmatchedSegments, undefinedMaterials } = readThmx(text);
+    const { project, droppedSegments, undefinedMaterials } = readThmx(text);
     expect(project.units).toBe('mm');
     expect(project.meshSettings.refinementLevel).toBe(3);
     expect(project.materials).toEqual([
@@ -129,7 +129,11 @@ describe('readThmx', () => {
       },
       { name: 'Cold side', type: 'convective', tag: '', emissivity: 0.9, edges: [] },
     ]);
-    expect(unmatchedSegments).toBe(2);
+    // Each left-out segment with its own reason: a condition the file lacks is no unmatched edge.
+    expect(droppedSegments).toEqual([
+      { reason: 'unknown-condition', condition: 'Nobody' },
+      { reason: 'no-matching-edge', condition: 'Cold side' },
+    ]);
   });
 
   test('inches scale coordinates unless a polygon says mm', () => {
@@ -151,7 +155,6 @@ describe('readThmx', () => {
       'adiabatic',
       'adiabatic',
     ],
-    ['Name="Heated" Type="0" FluxFlag="1" HeatFLux="30" Temperature="5"', 'fixed_temp', ''],
     ['Name="Plate" Type="2" ConstantTemperatureFlag="1" Temperature="40"', 'fixed_temp', ''],
     ['Name="Room" Type="2" ConvectionFlag="1" H="8" Temperature="20"', 'convective', 'interior'],
     ['Name="Outside air" Type="1" H="25" Temperature="0"', 'convective', 'exterior'],
@@ -159,7 +162,6 @@ describe('readThmx', () => {
     ['Name="Symmetry adiabatic" H="8" Temperature="20"', 'adiabatic', 'adiabatic'],
     ['Name="warm" H="8" Temperature="20"', 'convective', 'interior'],
     ['Name="still" H="8" Temperature="0"', 'convective', 'exterior'],
-    ['Name="flux" HeatFlux="5"', 'fixed_temp', ''],
     ['Name="none"', 'adiabatic', 'adiabatic'],
     ['Name="internal wall" Type="1" H="8" Temperature="5"', 'convective', 'interior'],
     ['Name="Radiant" Type="2" KorvelType="combined" H="8"', 'combined', ''],
@@ -171,6 +173,33 @@ describe('readThmx', () => {
     );
     expect(project.boundaryConditions.map((c) => [c.type, c.tag])).toEqual([[type, tag]]);
   });
+
+  test.each([
+    ['flagged as a flux', 'Type="0" FluxFlag="1" HeatFLux="30" Temperature="5"', 30],
+    ['given only a flux', 'HeatFlux="-12.5"', -12.5],
+  ])(
+    'a heat-flux condition %s is no condition of the project: its segments stay unassigned, named with the flux',
+    (_, attributes, flux) => {
+      // A 100 mm slab: the flux on the bottom, a film on the top.
+      const { project, droppedSegments } = readThmx(
+        thmx(
+          `${polygon(1, 'A', square(0, 0, 100))}
+        <BoundaryConditions>
+          <BoundaryCondition Name="Heater" ${attributes}/>
+          <BoundaryCondition Name="Outside" Type="1" H="25" Temperature="0"/>
+        </BoundaryConditions>
+        <Boundaries>
+          <BCPolygon BC="Heater" PolygonID="1"><Point x="0" y="0"/><Point x="100" y="0"/></BCPolygon>
+          <BCPolygon BC="Outside" PolygonID="1"><Point x="100" y="100"/><Point x="0" y="100"/></BCPolygon>
+        </Boundaries>`,
+        ),
+      );
+      expect(project.boundaryConditions.map((c) => [c.name, c.type, c.edges.length])).toEqual([
+        ['Outside', 'convective', 1],
+      ]);
+      expect(droppedSegments).toEqual([{ reason: 'heat-flux', condition: 'Heater', flux }]);
+    },
+  );
 
   test('material ids stay unique where two names share a slug', () => {
     const project = parseThmx(

@@ -48,10 +48,18 @@ export const KORVEL_TYPE_ATTRIBUTE = 'KorvelType';
 /** The `CreatedBy` of the files this program writes; their segments carry each condition's own tag. */
 export const OWN_CREATOR = 'Korvel';
 
+/** Why a boundary segment was left out; each names the condition the segment gives. */
+export type DroppedSegment =
+  | { reason: 'unknown-condition'; condition: string }
+  | { reason: 'too-few-points'; condition: string }
+  | { reason: 'no-matching-edge'; condition: string }
+  /** A heat flux in W/m²: the project has no such condition, so its edges stay unassigned. */
+  | { reason: 'heat-flux'; condition: string; flux: number };
+
 export interface ThmxImport {
   project: Project;
-  /** Boundary segments dropped: no condition of their name, fewer than two points, or no whole edge that matches. */
-  unmatchedSegments: number;
+  /** The boundary segments left out, in document order. */
+  droppedSegments: DroppedSegment[];
   /** Material names that polygons use and the file does not define (taken with conductivity 1). */
   undefinedMaterials: string[];
 }
@@ -167,14 +175,21 @@ function flagOn(element: XmlElement, name: string): boolean {
  * THERM marks what a condition does with its flags: a fixed temperature, a
  * film coefficient, or a heat flux (adiabatic when the flux is zero). Files
  * without flags fall back to `Type`, and files without either to the name and
- * the values.
+ * the values. A heat flux other than zero has no counterpart in a project; it
+ * is not taken as another kind of condition.
  */
-function conditionType(element: XmlElement, name: string, h: number, t: number, q: number): BoundaryConditionType {
+function conditionType(
+  element: XmlElement,
+  name: string,
+  h: number,
+  t: number,
+  q: number,
+): BoundaryConditionType | 'heat-flux' {
   const own = conditionTypeFromWord(attribute(element, KORVEL_TYPE_ATTRIBUTE)?.trim() ?? '');
   if (own) return own;
   if (flagOn(element, 'ConstantTemperatureFlag')) return 'fixed_temp';
   if (flagOn(element, 'ConvectionFlag')) return 'convective';
-  if (flagOn(element, 'FluxFlag') && q === 0) return 'adiabatic';
+  if (flagOn(element, 'FluxFlag')) return q === 0 ? 'adiabatic' : 'heat-flux';
   const typeText = attribute(element, 'Type');
   if (typeText !== undefined) {
     const type = Math.trunc(leadingNumber(typeText) ?? Number.NaN);
@@ -185,7 +200,7 @@ function conditionType(element: XmlElement, name: string, h: number, t: number, 
   if (name.toLowerCase().includes('adiabatic')) return 'adiabatic';
   if (h > 0 && t !== 0) return 'convective';
   if (q === 0) return h > 0 ? 'convective' : 'adiabatic';
-  return 'fixed_temp';
+  return 'heat-flux';
 }
 
 function tagByName(name: string, type: BoundaryConditionType, t: number): string {
@@ -387,14 +402,19 @@ export function readThmx(text: string): ThmxImport {
   const conditionsByName = new Map<string, BoundaryCondition>();
   const taggedBySegment = new Set<BoundaryCondition>();
   const matchedEdges = new Map<BoundaryCondition, Array<{ region: Region; edgeIndex: number }>>();
+  const fluxesByName = new Map<string, number>();
   for (const element of found.conditions) {
     const name = attribute(element, 'Name') ?? '';
-    if (name === '' || conditionsByName.has(name)) continue;
+    if (name === '' || conditionsByName.has(name) || fluxesByName.has(name)) continue;
     const h = numberOr(element, 'H', 0);
     const t = numberOr(element, 'Temperature', 0);
     // THERM itself spells the flux "HeatFLux".
     const q = leadingNumber(attribute(element, 'HeatFlux') ?? attribute(element, 'HeatFLux')) ?? 0;
     const type = conditionType(element, name, h, t, q);
+    if (type === 'heat-flux') {
+      fluxesByName.set(name, q);
+      continue;
+    }
     const condition: BoundaryCondition = {
       id: '',
       name,
@@ -411,14 +431,24 @@ export function readThmx(text: string): ThmxImport {
   }
 
   // Boundary segments: each names its condition and, usually, its polygon.
-  let unmatchedSegments = 0;
+  const droppedSegments: DroppedSegment[] = [];
   const ownFile = found.createdBy?.text.trim() === OWN_CREATOR;
   const finder = new EdgeFinder(regions.map((region, i) => ({ id: String(i), vertices: region.vertices })));
   for (const element of found.segments) {
-    const condition = conditionsByName.get(attribute(element, 'BC') ?? '');
+    const name = attribute(element, 'BC') ?? '';
+    const condition = conditionsByName.get(name);
+    const flux = fluxesByName.get(name);
+    if (flux !== undefined) {
+      droppedSegments.push({ reason: 'heat-flux', condition: name, flux });
+      continue;
+    }
+    if (!condition) {
+      droppedSegments.push({ reason: 'unknown-condition', condition: name });
+      continue;
+    }
     const points = pointsOf(element, ownScale(element, documentScale));
-    if (!condition || points.length < 2) {
-      unmatchedSegments++;
+    if (points.length < 2) {
+      droppedSegments.push({ reason: 'too-few-points', condition: name });
       continue;
     }
     const emissivity = leadingNumber(attribute(element, 'Emissivity'));
@@ -436,7 +466,7 @@ export function readThmx(text: string): ThmxImport {
       if (found) match = { region: regions[Number(found.regionId)] as Region, edgeIndex: found.edgeIndex };
     }
     if (!match) {
-      unmatchedSegments++;
+      droppedSegments.push({ reason: 'no-matching-edge', condition: name });
       continue;
     }
     matchedEdges.get(condition)?.push(match);
@@ -457,10 +487,23 @@ export function readThmx(text: string): ThmxImport {
   }
   project.regions = regions;
   project.boundaryConditions = conditions;
-  if (unmatchedSegments > 0) {
-    console.warn(`THMX: ${unmatchedSegments} boundary segment(s) matched no region edge and were dropped`);
+  for (const [reason, count] of countsByReason(droppedSegments)) {
+    console.warn(`THMX: ${count} boundary segment(s) dropped: ${DROP_REASON_TEXT[reason]}`);
   }
-  return { project, unmatchedSegments, undefinedMaterials };
+  return { project, droppedSegments, undefinedMaterials };
+}
+
+const DROP_REASON_TEXT: Record<DroppedSegment['reason'], string> = {
+  'unknown-condition': 'they name a condition the file does not define',
+  'too-few-points': 'fewer than two points',
+  'no-matching-edge': 'they match no region edge',
+  'heat-flux': 'their condition is a heat flux, which a project cannot hold',
+};
+
+function countsByReason(dropped: readonly DroppedSegment[]): Map<DroppedSegment['reason'], number> {
+  const counts = new Map<DroppedSegment['reason'], number>();
+  for (const { reason } of dropped) counts.set(reason, (counts.get(reason) ?? 0) + 1);
+  return counts;
 }
 
 /** The project a THERM XML text describes; throws `ThmxError` for a file that is none. */

@@ -3,12 +3,13 @@
 // writes the current one. The reader and writer modules are loaded on first use.
 import type { Editor } from '../../model/editor';
 import type { Project } from '../../model/project';
-import type { ThmxImport } from '../../io/thmx-import';
+import type { DroppedSegment, ThmxImport } from '../../io/thmx-import';
 import { isCancel, openTextFile } from '../../io/file-commands';
 import { bridgeErrorText } from '../../platform/desktop-bridge';
 import { askConfirm, showMessage } from '../dialogs/message-box';
 import { setStatusMessage } from '../../common/status-message';
-import { translate } from '../../common/translate';
+import { exhaustiveSwitchError } from '../../common/exhaustive-switch';
+import { translate, type TranslationKey } from '../../common/translate';
 import { adoptProject } from './adopt-project';
 import { exportFile } from './export-file';
 
@@ -26,12 +27,53 @@ export async function importThmxFile(): Promise<Project> {
   return (await pickThmxFile()).project;
 }
 
+const filled = (key: TranslationKey, ...values: string[]): string =>
+  values.reduce((text, value, i) => text.replace(`{${i}}`, value), translate(key));
+
+/** The notes on the boundary segments the import left out, one per reason (one per heat-flux condition). */
+function droppedSegmentNotes(dropped: readonly DroppedSegment[]): string[] {
+  const notes: string[] = [];
+  const fluxes = new Map<string, { flux: number; count: number }>();
+  const unknown = new Map<string, number>();
+  let short = 0;
+  let unmatched = 0;
+  for (const segment of dropped) {
+    switch (segment.reason) {
+      case 'heat-flux': {
+        const entry = fluxes.get(segment.condition) ?? { flux: segment.flux, count: 0 };
+        entry.count++;
+        fluxes.set(segment.condition, entry);
+        break;
+      }
+      case 'unknown-condition':
+        unknown.set(segment.condition, (unknown.get(segment.condition) ?? 0) + 1);
+        break;
+      case 'too-few-points':
+        short++;
+        break;
+      case 'no-matching-edge':
+        unmatched++;
+        break;
+      default:
+        exhaustiveSwitchError(segment);
+    }
+  }
+  for (const [name, { flux, count }] of fluxes) {
+    notes.push(filled('exchange.heatFluxSegments', String(count), name, String(flux)));
+  }
+  if (unknown.size > 0) {
+    const count = [...unknown.values()].reduce((sum, n) => sum + n, 0);
+    const names = [...unknown.keys()].map((name) => `"${name}"`).join(', ');
+    notes.push(filled('exchange.unknownConditionSegments', String(count), names));
+  }
+  if (short > 0) notes.push(filled('exchange.shortSegments', String(short)));
+  if (unmatched > 0) notes.push(filled('exchange.unmatchedSegments', String(unmatched)));
+  return notes;
+}
+
 /** What the import could not take as it stood, for the status line. */
 export function thmxImportNotes(imported: ThmxImport): string[] {
-  const notes: string[] = [];
-  if (imported.unmatchedSegments > 0) {
-    notes.push(translate('exchange.unmatchedSegments').replace('{0}', String(imported.unmatchedSegments)));
-  }
+  const notes = droppedSegmentNotes(imported.droppedSegments);
   if (imported.undefinedMaterials.length > 0) {
     notes.push(translate('exchange.undefinedMaterials').replace('{0}', imported.undefinedMaterials.join(', ')));
   }
