@@ -122,6 +122,7 @@ test:
 	@echo "make test: all suites passed"
 
 bench: native
+	@$(MAKE) $(E2E_PAGE_STAMP)
 	@bash scripts/bench.sh $(NATIVE)
 
 clean:

@@ -13,6 +13,9 @@ export default defineConfig({
   testDir: 'tests/e2e',
   testMatch: '*.test.mjs',
   testIgnore: LEGACY_SUITES,
+  // Tests tagged @bench (the long WebGPU agreement runs on the software
+  // adapter) run in `make bench`, not in `make test`.
+  ...(process.env.KORVEL_E2E_BENCH ? { grep: /@bench/ } : { grepInvert: /@bench/ }),
   outputDir: 'test-results',
   globalSetup: './tests/e2e/global-setup.mjs',
   fullyParallel: true,

@@ -32,6 +32,9 @@ VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-sheets.mjs
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-files.mjs
 # THMX (2,000 polygons) and DXF (20,000 entities) read and written in Chromium.
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-exchange.mjs
+# The WebGPU agreement runs on the software adapter (the end-to-end tests
+# tagged @bench; every \`make test\` keeps the Calculate tab's GPU road).
+KORVEL_E2E_BENCH=1 run npx playwright test
 # Desktop start-up: process start to page loaded, median of 10 runs; under
 # Xvfb when there is no display.
 if [[ -x $native/src/host_startup_bench ]]; then

@@ -10,5 +10,4 @@ export const LEGACY_SUITES = [
   'journeys.test.mjs',
   'sheets.test.mjs',
   'shell.test.mjs',
-  'webgpu.test.mjs',
 ];

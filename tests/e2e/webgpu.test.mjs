@@ -2,9 +2,8 @@
 // SwiftShader adapter of headless Chromium), the probes, and the native road
 // against a stand-in bridge.
 /* global fetch, navigator, window, GPUBufferUsage, GPUMapMode -- the callbacks of page.evaluate run in the page */
-import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage } from './harness.mjs';
+import { test as base } from './fixtures.mjs';
 
 // ---- systems, built in Node and handed to the page as plain arrays ----
 
@@ -152,7 +151,7 @@ function relativeError(x, ref) {
 function solveInPage(page, system, maxIter = 0, tol = 1e-10) {
   return page.evaluate(
     async ({ system, maxIter, tol }) => {
-      const { solveWebGPU } = await import('/engine/gpu/webgpu-solver.ts');
+      const { solveWebGPU } = await window.korvelModule('/engine/gpu/webgpu-solver.ts');
       const progress = [];
       try {
         const x = await solveWebGPU(
@@ -175,20 +174,24 @@ function solveInPage(page, system, maxIter = 0, tol = 1e-10) {
   );
 }
 
-let context;
-let page;
-let consoleErrors;
-
-before(async () => {
-  context = await launchBrowser({ webgpu: true });
-  ({ page, consoleErrors } = await openPage(context));
+/**
+ * `page` is the test page on a browser with the software WebGPU adapter;
+ * it leaves no console error behind (a missing favicon's 404 aside).
+ */
+const test = base.extend({
+  page: async ({ testPage, consoleErrors }, use) => {
+    await use(testPage);
+    assert.deepEqual(
+      consoleErrors.filter((text) => !text.includes('404')),
+      [],
+    );
+  },
 });
+test.use({ webgpu: true });
 
-after(async () => {
-  await context?.close();
-});
-
-test('the prelude is exact on the device: two_sum, two_prod and double-single products and quotients', async () => {
+test('the prelude is exact on the device: two_sum, two_prod and double-single products and quotients', async ({
+  page,
+}) => {
   const cases = [];
   let seed = 12345;
   const random = () => {
@@ -203,8 +206,8 @@ test('the prelude is exact on the device: two_sum, two_prod and double-single pr
   // Products whose error term needs all 24 bits of both operands.
   cases.push([1 + 2 ** -23, 1 + 2 ** -23], [16777215, 16777213], [0.1, 0.3], [1 / 3, 3], [-7.123456e5, 1.25e-3]);
   const out = await page.evaluate(async (cases) => {
-    const { DS_PRELUDE, withWorkgroupSize } = await import('/engine/gpu/wgsl-kernels.ts');
-    const { packDoubleSingle } = await import('/engine/gpu/double-single.ts');
+    const { DS_PRELUDE, withWorkgroupSize } = await window.korvelModule('/engine/gpu/wgsl-kernels.ts');
+    const { packDoubleSingle } = await window.korvelModule('/engine/gpu/double-single.ts');
     const adapter = await navigator.gpu.requestAdapter();
     const device = await adapter.requestDevice();
     const code = withWorkgroupSize(`${DS_PRELUDE}
@@ -292,15 +295,18 @@ test('the prelude is exact on the device: two_sum, two_prod and double-single pr
   console.log(`fma(a, b, -a·b) gave the exact product error in ${fmaExact} of ${cases.length} cases on this device`);
 });
 
-test('SPD systems solved on the device agree with a 64-bit solve', async (t) => {
+// The agreement runs take minutes on the software adapter: they run in `make
+// bench` (tagged @bench), the Calculate tab's GPU road agreement in every run.
+test.describe('SPD systems solved on the device agree with a 64-bit solve @bench', () => {
   const systems = [
-    ['1-D wall, 41 nodes', wall1D(41), 0],
-    ['1-D wall, 300 nodes (N not a multiple of 256)', wall1D(300), 0],
-    ['2-D conduction grid with film terms on two sides, 60 x 45 nodes', grid2D(60, 45), 0],
-    ['plate with face films, 257 x 256 nodes (more than 256 workgroups)', filmPlate(257, 256), 120],
+    ['1-D wall, 41 nodes', () => wall1D(41), 0],
+    ['1-D wall, 300 nodes (N not a multiple of 256)', () => wall1D(300), 0],
+    ['2-D conduction grid with film terms on two sides, 60 x 45 nodes', () => grid2D(60, 45), 0],
+    ['plate with face films, 257 x 256 nodes (more than 256 workgroups)', () => filmPlate(257, 256), 120],
   ];
-  for (const [name, system, maxIter] of systems) {
-    await t.test(name, async () => {
+  for (const [name, build, maxIter] of systems) {
+    test(name, async ({ page }) => {
+      const system = build();
       const reference = referenceSolve(system);
       const answer = await solveInPage(page, system, maxIter);
       assert.ok(answer.ok, answer.message);
@@ -316,15 +322,17 @@ test('SPD systems solved on the device agree with a 64-bit solve', async (t) => 
   }
 });
 
-test('a two-layer wall assembled by the engine: the GPU solve agrees with the direct solve', async () => {
+test('a two-layer wall assembled by the engine: the GPU solve agrees with the direct solve @bench', async ({
+  page,
+}) => {
   const out = await page.evaluate(async () => {
-    const { loadEngineModule, provideEngineWasmBinary } = await import('/engine/engine-module.ts');
+    const { loadEngineModule, provideEngineWasmBinary } = await window.korvelModule('/engine/engine-module.ts');
     // Handing the bytes over keeps this test independent of how the loader
     // resolves the module's address under the dev server.
     provideEngineWasmBinary(new Uint8Array(await (await fetch('/assets/korvel_engine.wasm')).arrayBuffer()));
-    const { assembleSystem } = await import('/engine/assembler.ts');
-    const { solveCholesky } = await import('/engine/solvers.ts');
-    const { solveWebGPU } = await import('/engine/gpu/webgpu-solver.ts');
+    const { assembleSystem } = await window.korvelModule('/engine/assembler.ts');
+    const { solveCholesky } = await window.korvelModule('/engine/solvers.ts');
+    const { solveWebGPU } = await window.korvelModule('/engine/gpu/webgpu-solver.ts');
     if (!(await loadEngineModule())) return { error: 'engine module not loaded' };
     // Masonry (0..150 mm) and insulation (150..300 mm), 200 mm high, meshed
     // as a structured grid of counter-clockwise triangles.
@@ -406,7 +414,7 @@ test('a two-layer wall assembled by the engine: the GPU solve agrees with the di
   assert.ok(out.warm < 20 && out.cold > -10 && out.warm > out.cold);
 });
 
-test('a system solved exactly within a batch stays solved for the rest of the batch', async () => {
+test('a system solved exactly within a batch stays solved for the rest of the batch', async ({ page }) => {
   // CG solves a multiple of the identity in one step, leaving r exactly 0;
   // the 499 iterations after it would otherwise compute alpha = 0/0.
   const system = { values: [2, 2, 2], colIdx: [0, 1, 2], rowPtr: [0, 1, 2, 3], rhs: [1, 3, 5], n: 3 };
@@ -416,7 +424,7 @@ test('a system solved exactly within a batch stays solved for the rest of the ba
   assert.deepEqual(answer.progress, [[500, 1006]]);
 });
 
-test('an indefinite matrix ends with the breakdown error', async () => {
+test('an indefinite matrix ends with the breakdown error', async ({ page }) => {
   // diag(1, −1) with b = (1, 1): p·Ap is exactly 0 in the first iteration.
   const system = { values: [1, -1], colIdx: [0, 1], rowPtr: [0, 1, 2], rhs: [1, 1], n: 2 };
   const answer = await solveInPage(page, system);
@@ -424,7 +432,7 @@ test('an indefinite matrix ends with the breakdown error', async () => {
   assert.equal(answer.message, 'WebGPU solver diverged (numerical breakdown)');
 });
 
-test('the iteration cap ends the solve with the last iterate, in batches of 500', async () => {
+test('the iteration cap ends the solve with the last iterate, in batches of 500', async ({ page }) => {
   const system = wall1D(1000);
   const answer = await solveInPage(page, system, 1200);
   assert.ok(answer.ok, answer.message);
@@ -437,7 +445,7 @@ test('the iteration cap ends the solve with the last iterate, in batches of 500'
   assert.ok(residualNorm(system, answer.x) < start);
 });
 
-test('zero and tiny right-hand sides answer zeros; empty rows keep 0', async () => {
+test('zero and tiny right-hand sides answer zeros; empty rows keep 0', async ({ page }) => {
   const zero = { ...wall1D(10), rhs: new Array(10).fill(0) };
   assert.deepEqual((await solveInPage(page, zero)).x, new Array(10).fill(0));
   const tiny = { ...wall1D(10), rhs: [1e-12, ...new Array(9).fill(0)] };
@@ -451,9 +459,9 @@ test('zero and tiny right-hand sides answer zeros; empty rows keep 0', async () 
   assert.ok(Math.abs(answer.x[0] - 1 / 11) < 1e-12 && Math.abs(answer.x[2] - 7 / 11) < 1e-12, String(answer.x));
 });
 
-test('a request that breaks the CSR rules is refused before any adapter is requested', async () => {
+test('a request that breaks the CSR rules is refused before any adapter is requested', async ({ page }) => {
   const out = await page.evaluate(async () => {
-    const { solveWebGPU } = await import('/engine/gpu/webgpu-solver.ts');
+    const { solveWebGPU } = await window.korvelModule('/engine/gpu/webgpu-solver.ts');
     let requests = 0;
     const original = navigator.gpu.requestAdapter.bind(navigator.gpu);
     navigator.gpu.requestAdapter = (options) => {
@@ -483,12 +491,12 @@ test('a request that breaks the CSR rules is refused before any adapter is reque
   assert.match(out.message, /^WebGPU solver: invalid request: column index 5 at entry 1/);
 });
 
-test('GPU failures reported by the device reject the solve instead of returning a vector', async (t) => {
+test.describe('GPU failures reported by the device reject the solve instead of returning a vector', () => {
   const system = wall1D(300);
-  const run = (sabotage) =>
+  const run = (page, sabotage) =>
     page.evaluate(
       async ({ system, sabotage }) => {
-        const { runWebGPUCG } = await import('/engine/gpu/webgpu-solver.ts');
+        const { runWebGPUCG } = await window.korvelModule('/engine/gpu/webgpu-solver.ts');
         const adapter = await navigator.gpu.requestAdapter();
         const device = await adapter.requestDevice();
         if (sabotage === 'shader') {
@@ -520,17 +528,17 @@ test('GPU failures reported by the device reject the solve instead of returning 
       },
       { system, sabotage },
     );
-  await t.test('a shader that does not compile', async () => {
-    assert.match(await run('shader'), /^WebGPU solver: GPU GPUValidationError/);
+  test('a shader that does not compile', async ({ page }) => {
+    assert.match(await run(page, 'shader'), /^WebGPU solver: GPU GPUValidationError/);
   });
-  await t.test('the device lost between two batches', async () => {
-    assert.match(await run('lost'), /^WebGPU solver: GPU device lost/);
+  test('the device lost between two batches', async ({ page }) => {
+    assert.match(await run(page, 'lost'), /^WebGPU solver: GPU device lost/);
   });
 });
 
-test('the probe names the adapter from its information record and keeps its answer', async () => {
+test('the probe names the adapter from its information record and keeps its answer', async ({ page }) => {
   const out = await page.evaluate(async () => {
-    const { probeWebGPU } = await import('/engine/gpu/gpu-probe.ts');
+    const { probeWebGPU } = await window.korvelModule('/engine/gpu/gpu-probe.ts');
     const first = await probeWebGPU();
     const adapter = await navigator.gpu.requestAdapter({ powerPreference: 'high-performance' });
     const info = adapter.info;
@@ -546,9 +554,9 @@ test('the probe names the adapter from its information record and keeps its answ
   assert.deepEqual(out.second, out.first);
 });
 
-test('the native road sends the system through the desktop bridge', async () => {
+test('the native road sends the system through the desktop bridge', async ({ page }) => {
   const out = await page.evaluate(async () => {
-    const { probeNativeGPU, solveNativeGPU } = await import('/engine/gpu/native-gpu.ts');
+    const { probeNativeGPU, solveNativeGPU } = await window.korvelModule('/engine/gpu/native-gpu.ts');
     const calls = [];
     const unused = () => Promise.reject('not used here');
     window.__KORVEL_DESKTOP__ = {
@@ -615,21 +623,14 @@ test('the native road sends the system through the desktop bridge', async () => 
   assert.deepEqual(out.rejection, { type: 'string', text: 'GPU solver diverged (numerical breakdown)' });
 });
 
-test('no console errors on the WebGPU page', () => {
-  assert.deepEqual(
-    consoleErrors.filter((text) => !text.includes('404')),
-    [],
-  );
-});
+test.describe('without a WebGPU adapter', () => {
+  test.use({ webgpu: false });
 
-test('without a WebGPU adapter the probe says so and a solve is refused', async () => {
-  const plain = await launchBrowser();
-  try {
-    const { page: plainPage } = await openPage(plain);
+  test('the probe says so and a solve is refused', async ({ page: plainPage }) => {
     const out = await plainPage.evaluate(async () => {
-      const { probeWebGPU } = await import('/engine/gpu/gpu-probe.ts');
-      const { probeNativeGPU } = await import('/engine/gpu/native-gpu.ts');
-      const { solveWebGPU } = await import('/engine/gpu/webgpu-solver.ts');
+      const { probeWebGPU } = await window.korvelModule('/engine/gpu/gpu-probe.ts');
+      const { probeNativeGPU } = await window.korvelModule('/engine/gpu/native-gpu.ts');
+      const { solveWebGPU } = await window.korvelModule('/engine/gpu/webgpu-solver.ts');
       const attempt = async (rhs) => {
         try {
           await solveWebGPU(
@@ -661,7 +662,5 @@ test('without a WebGPU adapter the probe says so and a solve is refused', async 
     assert.deepEqual(out.native, { available: false });
     assert.equal(out.withLoad, 'No WebGPU adapter available');
     assert.equal(out.zeroLoad, 'No WebGPU adapter available');
-  } finally {
-    await plain.close();
-  }
+  });
 });
