@@ -4,7 +4,7 @@
 // its language. Each driven as a user meets it.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { test, expect } from './fixtures.mjs';
-import { menu, modelToClient, openProjectFile, statusLine, tab } from './steps.mjs';
+import { calculate, loadExample, menu, modelToClient, openProjectFile, statusLine, tab } from './steps.mjs';
 
 /** Draws a rectangle of w × h mm from the model origin with the rectangle tool's typed sizes. */
 async function typedRectangle(page, w, h) {
@@ -71,4 +71,16 @@ test('the groups panel follows a switch to Polish at once', async ({ app, choose
   await app.click('.lang-btn[data-lang="pl"]');
   await expect(card.locator('.group-solve')).toHaveText('Oblicz grupę');
   await expect(app.locator('.groups-panel .panel-title')).toHaveText('Grupy');
+});
+
+test('a calculation on a mesh cut short by the vertex budget says so, not only Generate Mesh', async ({ app }) => {
+  await loadExample(app, '1. Insulated Wall Section');
+  await tab(app, 'mesh');
+  // The finest setting the slider offers asks for far more vertices than the mesher may add.
+  await app.focus('.max-thumb');
+  await app.keyboard.press('Home');
+  const text = await calculate(app, 'cholesky');
+  expect(text).toMatch(/^✓ U = .* {2}⚠ The mesh stopped at the vertex limit/);
+  await expect(app.locator('.results-mesh-budget')).toBeVisible();
+  await expect(app.locator('.results-mesh-budget')).toHaveText(/^⚠ The mesh stopped at the vertex limit/);
 });

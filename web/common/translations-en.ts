@@ -112,6 +112,8 @@ export const en = {
   'results.noResults': 'No results loaded',
   'results.tempMap': 'Temperature Map',
   'results.isotherms': 'Isotherms',
+  'results.meshBudgetReached':
+    'The mesh stopped at the vertex limit: it is coarser than its settings ask, so the figures are less accurate',
   'results.mesh': 'Mesh',
   'results.fluxVectors': 'Flux Vectors',
   'results.tempProbe': 'Temp Probe',

@@ -114,6 +114,8 @@ export const pl: Readonly<Record<TranslationKey, string>> = {
   'results.noResults': 'Brak wczytanych wyników',
   'results.tempMap': 'Mapa temperatur',
   'results.isotherms': 'Izotermy',
+  'results.meshBudgetReached':
+    'Siatka zatrzymała się na limicie wierzchołków: jest rzadsza, niż zadają jej ustawienia, więc wyniki są mniej dokładne',
   'results.mesh': 'Siatka',
   'results.fluxVectors': 'Wektory strumienia',
   'results.tempProbe': 'Sonda temperatury',

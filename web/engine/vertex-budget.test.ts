@@ -1,34 +1,89 @@
-// The mesh reply says when refinement stopped at the vertex budget, so the
-// mesh panel can tell the user that the mesh is coarser than asked.
+// The replies say when refinement stopped at the vertex budget, so the mesh
+// panel and a calculation can tell the user that the mesh is coarser than asked.
 import { expect, it } from 'vitest';
 import { rectangle } from './analysis-test-models';
 import { REFINEMENT_VERTEX_BUDGET } from './mesh-settings';
 import { standInEngine } from './stand-in-engine';
 import { createRequestHandler } from './worker-requests';
-import type { EngineMesh, WorkerEngine } from './analysis-engine';
+import type { EngineMesh, EngineResults, WorkerEngine } from './analysis-engine';
+import type { RequestBody } from './worker-client';
 import type { CalcRegion, WorkerReply } from './worker-protocol';
 
 const square: CalcRegion = rectangle('r1', 'm', 0, 0, 10, 10);
+// The same corner twice counts once.
+const regions = [square, { ...square, id: 'r2' }];
 
 function engineAdding(added: number): WorkerEngine {
   const mesh: EngineMesh = {
     nodes: [...square.vertices, ...Array.from({ length: added }, (_, i) => ({ x: 1 + i * 1e-5, y: 5 }))],
     triangles: [{ n0: 0, n1: 1, n2: 2, region_index: 0 }],
   };
-  return standInEngine(mesh);
+  const results = (temperatures: ArrayLike<number>): EngineResults => ({
+    temperatures,
+    heat_fluxes: [{ qx: 0, qy: 0 }],
+    u_factor: 1,
+    min_temp: 0,
+    max_temp: 1,
+    total_heat_flow: 1,
+    mesh,
+    frsi: null,
+    frsi_point: null,
+    min_interior_surface_temp: null,
+  });
+  return standInEngine(mesh, {
+    assembleSystem: () => ({
+      values: new Float64Array(1),
+      colIdx: new Int32Array(1),
+      rowPtr: new Int32Array(2),
+      F: new Float64Array(1),
+      N: 1,
+    }),
+    solveCholesky: () => new Float64Array(mesh.nodes.length),
+    computePostProcess: (_r, _b, _m, _mesh, temperatures) => results(temperatures),
+  });
 }
 
-it.each([
-  [REFINEMENT_VERTEX_BUDGET - 1, false],
-  [REFINEMENT_VERTEX_BUDGET, true],
-])('a mesh with %i added vertices reports the budget reached: %s', async (added, reached) => {
+const budgetOf = (reply: WorkerReply): boolean =>
+  'vertexBudgetReached' in reply ? reply.vertexBudgetReached === true : false;
+
+const records = { regions, bcs: [], materials: [], meshSettings: {} };
+const bodies: [string, (nodes: number) => RequestBody][] = [
+  ['a mesh preview', () => ({ type: 'mesh', regions, maxEdgeLength: 1 })],
+  [
+    'a calculation',
+    () => ({
+      type: 'solve',
+      ...records,
+      solverSettings: { solver: 'cholesky', maxIterations: 0, convergenceTolerance: 0 },
+    }),
+  ],
+  [
+    'a packed calculation',
+    () => ({
+      type: 'solve',
+      ...records,
+      solverSettings: { solver: 'cholesky', maxIterations: 0, convergenceTolerance: 0 },
+      packed: true,
+    }),
+  ],
+  [
+    'the post-processing of a GPU solve',
+    (nodes) => ({ type: 'postprocess', ...records, temperatures: new Array(nodes).fill(0) }),
+  ],
+];
+
+it.each(
+  bodies.flatMap(
+    ([what, body]) =>
+      [
+        [what, body, REFINEMENT_VERTEX_BUDGET - 1, false],
+        [what, body, REFINEMENT_VERTEX_BUDGET, true],
+      ] as const,
+  ),
+)('%s on a mesh of %i added vertices says the budget was reached: %s', async (_what, body, added, reached) => {
   const replies: WorkerReply[] = [];
-  await createRequestHandler(engineAdding(added), (reply) => replies.push(reply)).handle({
-    type: 'mesh',
-    // The same corner twice counts once.
-    regions: [square, { ...square, id: 'r2' }],
-    maxEdgeLength: 1,
-  });
+  await createRequestHandler(engineAdding(added), (reply) => replies.push(reply)).handle(body(4 + added));
   const result = replies.at(-1)!;
-  expect(result.type === 'mesh-result' && result.vertexBudgetReached).toBe(reached);
+  expect(result.type).not.toBe('error');
+  expect(budgetOf(result)).toBe(reached);
 });

@@ -179,6 +179,8 @@ export interface SolveResultReply extends Addressed {
   frsi: number | null;
   frsi_point: Point | null;
   min_interior_surface_temp: number | null;
+  /** The mesh solved on stopped at the mesher's vertex budget: it is coarser than asked. */
+  vertexBudgetReached?: boolean;
 }
 
 /**
@@ -202,6 +204,7 @@ export interface PackedSolveResultReply extends Addressed {
   frsi: number | null;
   frsi_point: Point | null;
   min_interior_surface_temp: number | null;
+  vertexBudgetReached?: boolean;
 }
 
 export interface AssembledReply extends Addressed {

@@ -145,7 +145,7 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
     };
     const quality = engine.computeMeshQuality(mesh.nodes, mesh.triangles);
     const angles = engine.computeTriMinAngles(mesh.nodes, mesh.triangles);
-    const vertexBudgetReached = addedVertices(request.regions, mesh.nodes.length) >= REFINEMENT_VERTEX_BUDGET;
+    const vertexBudgetReached = budgetReached(request.regions, mesh);
     if (request.packed) {
       const nodeXY = packNodes(mesh.nodes);
       const triangleCorners = new Int32Array(3 * mesh.triangles.length);
@@ -182,9 +182,30 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
     });
   }
 
-  /** The analysis road of a request, with the cached mesh when it fits and the solver step given. */
-  function roadOf(request: SolveRequest | MeshAndAssembleRequest, solve: (system: S) => ArrayLike<number>) {
-    return inPlaceRoad(engine, request, (progress) => meshFor(request, progress), solve);
+  /**
+   * The analysis road of a request, with the cached mesh when it fits and the
+   * solver step given; `used` hears of the mesh the road takes.
+   */
+  function roadOf(
+    request: SolveRequest | MeshAndAssembleRequest,
+    solve: (system: S) => ArrayLike<number>,
+    used: (mesh: M) => void = () => {},
+  ) {
+    return inPlaceRoad(
+      engine,
+      request,
+      async (progress) => {
+        const mesh = await meshFor(request, progress);
+        used(mesh);
+        return mesh;
+      },
+      solve,
+    );
+  }
+
+  /** Whether the refinement of the mesh stopped at its budget, so that a calculation can say so. */
+  function budgetReached(regions: readonly CalcRegion[], mesh: M): boolean {
+    return addedVertices(regions, mesh.nodes.length) >= REFINEMENT_VERTEX_BUDGET;
   }
 
   function resultReply(results: EngineResults): SolveResultReply {
@@ -243,10 +264,12 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
     results: EngineResults,
     packed: boolean | undefined,
     reply: (r: WorkerReply, transfer?: Transferable[]) => void,
+    vertexBudgetReached: boolean,
   ): void {
-    if (!packed) return reply(resultReply(results));
+    const note = vertexBudgetReached ? { vertexBudgetReached } : {};
+    if (!packed) return reply({ ...resultReply(results), ...note });
     const { reply: message, transfer } = packedReply(results);
-    reply(message, transfer);
+    reply({ ...message, ...note }, transfer);
   }
 
   async function handleSolve(
@@ -275,8 +298,10 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
         else reply({ type: 'solve-progress', message, iter, maxIter: limit });
       });
     };
-    const { results } = await analyse(roadOf(request, solve), progress);
-    postResults(results, request.packed, reply);
+    let coarse = false;
+    const road = roadOf(request, solve, (mesh) => (coarse = budgetReached(request.regions, mesh)));
+    const { results } = await analyse(road, progress);
+    postResults(results, request.packed, reply, coarse);
   }
 
   async function handleMeshAndAssemble(
@@ -309,6 +334,7 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
       engine.computePostProcess(request.regions, request.bcs, request.materials, mesh, temperatures),
       request.packed,
       reply,
+      budgetReached(request.regions, mesh),
     );
   }
 

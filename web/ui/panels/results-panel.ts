@@ -142,6 +142,11 @@ export class ResultsPanel {
     rows.push(
       this.row('results.nodes', String(results.mesh.nodes.length)),
       this.row('results.elements', String(results.mesh.triangles.length)),
+    );
+    if (model.vertexBudgetReached) {
+      rows.push(makeDiv('results-mesh-budget', `⚠ ${translate('results.meshBudgetReached')}`));
+    }
+    rows.push(
       makeElement('hr', { class: 'results-rule' }),
       this.switchRow('results.tempMap', 'showTempMap'),
       this.switchRow('results.isotherms', 'showIsotherms'),

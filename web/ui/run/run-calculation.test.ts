@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // The run pipeline on the real engine (assembly, solvers, post-processing)
 // through the worker's request handling and client, with a grid mesh of the
 // slab of validation case A.1 and stand-ins for the GPU solvers.
@@ -15,6 +16,8 @@ import { Editor } from '../../model/editor';
 import { createDefaultProject, type Project } from '../../model/project';
 import { convectiveOnR1 } from '../../model/test-shapes';
 import { CalculationRun, successStatus, type GpuSolve } from './run-calculation';
+import { ResultsPanel } from '../panels/results-panel';
+import { translate } from '../../common/translate';
 import { engineRecords, calculationRegions } from '../../engine/engine-records';
 
 const slabMesh = (): EngineMesh => slabModel().mesh;
@@ -143,6 +146,33 @@ describe('a calculation', () => {
     expect(statuses).toContain('⏳ Solving (CG native GPU solver)...');
     expect(statuses).toContain('⚠ Native GPU solver failed (solve_gpu: device lost), falling back to CPU...');
     expect(statuses.some((s) => s.includes('WebGPU'))).toBe(false);
+  });
+
+  it('says on the status line and in the results panel when the mesh stopped at the vertex budget', async () => {
+    const project = slabProject('cholesky');
+    const { editor, statuses, done } = run(project);
+    await done;
+    const solved = editor.results!;
+    const reply = { type: 'solve-result' as const, ...solved, temperatures: Array.from(solved.temperatures) };
+    const again = new CalculationRun({
+      editor,
+      switchTab: () => {},
+      getWorker: client,
+      setStatus: (text) => statuses.push(text),
+      confirm: () => Promise.resolve(true),
+      setRunning: () => {},
+      useNativeGpu: () => false,
+    });
+    again.displayResults({ ...reply, vertexBudgetReached: true }, project);
+    expect(statuses.at(-1)).toBe(`${successStatus(editor.results!, 2)}  ⚠ ${translate('results.meshBudgetReached')}`);
+    const container = document.createElement('div');
+    new ResultsPanel(container, editor);
+    expect(container.querySelector('.results-mesh-budget')?.textContent).toBe(
+      `⚠ ${translate('results.meshBudgetReached')}`,
+    );
+    again.displayResults(reply, project);
+    expect(statuses.at(-1)).toBe(successStatus(editor.results!, 2));
+    expect(container.querySelector('.results-mesh-budget')).toBeNull();
   });
 
   it('refuses settings no CG can use on the GPU road too, before any solve', async () => {

@@ -26,6 +26,7 @@ import { remeasureOverlaps } from './overlap-tracking';
 import { psiValue } from './psi-value';
 import { recordSolvedModel } from './solved-model';
 import { solverErrorMessage } from './solver-error-message';
+import { translate } from '../../common/translate';
 
 export type { GpuSolve };
 
@@ -243,10 +244,17 @@ export class CalculationRun {
     const { editor } = this.host;
     const results = resultsFromReply(reply);
     results.psi_value = psiValue(results.total_heat_flow, project.boundaryConditions, project.psiComponents);
-    recordSolvedModel(results, { regions: project.regions, boundaryConditions: project.boundaryConditions });
+    const coarse = reply.vertexBudgetReached === true;
+    recordSolvedModel(results, {
+      regions: project.regions,
+      boundaryConditions: project.boundaryConditions,
+      vertexBudgetReached: coarse,
+    });
     editor.results = results;
     const decimals = editor.project.resultsDisplay.decimalPlaces;
-    this.host.setStatus(successStatus(results, decimals));
+    // A mesh cut short by the budget still gives results, but not the ones its settings asked for.
+    const note = coarse ? `  ⚠ ${translate('results.meshBudgetReached')}` : '';
+    this.host.setStatus(successStatus(results, decimals) + note);
     fillResultsSummary(results, decimals);
     this.host.switchTab('results');
   }

@@ -8,6 +8,8 @@ import type { BoundaryCondition, Region } from '../../model/project';
 export interface SolvedModel {
   regions: readonly Region[];
   boundaryConditions: readonly BoundaryCondition[];
+  /** The mesh of the run stopped at the mesher's vertex budget: coarser than its settings asked. */
+  vertexBudgetReached?: boolean;
 }
 
 const solvedModels = new WeakMap<Results, SolvedModel>();
