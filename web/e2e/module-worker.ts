@@ -2,7 +2,7 @@
 // source) with `korvelModule` and the test's argument, off the interface
 // thread as the analysis worker runs the engine, and answers with its value
 // or its failure.
-import { korvelModule } from './e2e-modules';
+import { korvelModule } from './modules';
 
 interface WorkerJob {
   source: string;
