@@ -373,6 +373,8 @@ export const en = {
   'files.overlapPairs': '⚠ {0} overlapping region pair(s)',
   'files.importedGroup': 'Imported {0} regions, {1} BCs as group',
   'files.importedGroupDxf': 'Imported {0} regions as group from DXF',
+  'files.groupOutOfReach':
+    'The model cannot be placed beside the project: moved there, its coordinates would no longer be finite numbers.',
   'files.exported': 'Exported {0}',
   'files.exportedTo': 'Exported to {0}',
   'menus.noOverlaps': '✓ No overlapping regions found',
@@ -413,6 +415,17 @@ export const en = {
   'exchange.heatFluxSegments':
     '⚠ {0} boundary segment(s) of the heat-flux condition "{1}" ({2} W/m²) left unassigned: a project has no heat-flux condition; those edges stay adiabatic',
   'exchange.undefinedMaterials': '⚠ materials not defined in the file, taken with conductivity 1: {0}',
+  // Why a DXF drawing was refused
+  'dxf.empty': 'The file is empty.',
+  'dxf.tooLarge': 'The file is too large for a DXF detail drawing (more than {0} MB).',
+  'dxf.badGroupCode':
+    'The file is not a readable DXF drawing: line {0} should hold a group code (a whole number) but holds “{1}”.',
+  'dxf.truncated':
+    'The file is not a readable DXF drawing: it ends at line {0} before its end-of-file record (0, EOF), so it has been cut short.',
+  'dxf.tooManyPoints':
+    'The drawing is too large to import: it would take more than {0} points (arcs and circles divided, 32 to a full turn).',
+  'dxf.timedOut': 'The drawing could not be read: reading it took longer than {0} s. The file may be damaged.',
+  'dxf.readerStopped': 'The drawing could not be read: the DXF reader stopped ({0}).',
 } as const;
 
 export type TranslationKey = keyof typeof en;

@@ -379,6 +379,8 @@ export const pl: Readonly<Record<TranslationKey, string>> = {
   'files.overlapPairs': '⚠ Nakładające się pary regionów: {0}',
   'files.importedGroup': 'Zaimportowano jako grupę: regiony {0}, warunki brzegowe {1}',
   'files.importedGroupDxf': 'Zaimportowano jako grupę z DXF: regiony {0}',
+  'files.groupOutOfReach':
+    'Modelu nie da się umieścić obok projektu: po przesunięciu jego współrzędne przestałyby być liczbami skończonymi.',
   'files.exported': 'Wyeksportowano {0}',
   'files.exportedTo': 'Wyeksportowano do {0}',
   'menus.noOverlaps': '✓ Nie znaleziono nakładających się regionów',
@@ -421,4 +423,15 @@ export const pl: Readonly<Record<TranslationKey, string>> = {
   'exchange.heatFluxSegments':
     '⚠ Odcinki brzegowe warunku strumienia ciepła „{1}” ({2} W/m²) pozostawione bez przypisania: {0}; projekt nie ma warunku strumienia ciepła, te krawędzie pozostają adiabatyczne',
   'exchange.undefinedMaterials': '⚠ Materiały nieokreślone w pliku, przyjęto przewodność 1: {0}',
+  // Dlaczego rysunek DXF odrzucono
+  'dxf.empty': 'Plik jest pusty.',
+  'dxf.tooLarge': 'Plik jest za duży jak na rysunek detalu DXF (ponad {0} MB).',
+  'dxf.badGroupCode':
+    'Pliku nie da się odczytać jako rysunku DXF: wiersz {0} powinien zawierać kod grupy (liczbę całkowitą), a zawiera „{1}”.',
+  'dxf.truncated':
+    'Pliku nie da się odczytać jako rysunku DXF: kończy się w wierszu {0} przed rekordem końca pliku (0, EOF), więc jest ucięty.',
+  'dxf.tooManyPoints':
+    'Rysunek jest za duży do importu: zająłby ponad {0} punktów (łuki i okręgi dzielone na 32 części na pełny obrót).',
+  'dxf.timedOut': 'Nie udało się odczytać rysunku: odczyt trwał dłużej niż {0} s. Plik może być uszkodzony.',
+  'dxf.readerStopped': 'Nie udało się odczytać rysunku: czytnik DXF przerwał pracę ({0}).',
 };

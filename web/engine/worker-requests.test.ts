@@ -346,19 +346,44 @@ describe('the request handler', () => {
     expect(shared.buffer.byteLength).toBe(64);
   });
 
-  it('gives no reply to a request of another type, and waits for the engine before the first request', async () => {
+  it('waits for the engine before the first request, and answers every message in arrival order', async () => {
     let finishLoading = () => {};
     const { engine } = fakeEngine();
     engine.ensureReady = () => new Promise<void>((done) => (finishLoading = done));
     const { replies, post } = recorder();
     const handler = createRequestHandler(engine, post);
-    const ignored = handler.handle({ type: 'cancel' });
+    const other = handler.handle({ type: 'cancel', requestId: 7 });
     const first = handler.handle({ type: 'mesh', regions: square, requestId: 1 });
     await Promise.resolve();
     expect(replies).toEqual([]);
     finishLoading();
-    await Promise.all([ignored, first]);
-    expect(messages(replies)).toEqual(['Generating mesh...', 'mesh-result']);
+    await Promise.all([other, first]);
+    expect(replies.map((r) => [r.type, r.requestId])).toEqual([
+      ['error', 7],
+      ['mesh-progress', 1],
+      ['mesh-result', 1],
+    ]);
+  });
+
+  const expected = '(expected "mesh", "solve", "mesh-and-assemble" or "postprocess")';
+  it.each<[string, unknown, string]>([
+    ['an unknown type', { type: 'cancel' }, `cannot use a request of type "cancel" ${expected}`],
+    ['a type of another case', { type: 'Mesh' }, `cannot use a request of type "Mesh" ${expected}`],
+    ['a number as its type', { type: 5 }, `cannot use a request of type 5 ${expected}`],
+    ['no type', { regions: [] }, `cannot use this request: it has no type ${expected}`],
+    ['a null type', { type: null }, `cannot use this request: it has no type ${expected}`],
+    ['null', null, `cannot use this message: it is not a request record (expected a type of "mesh"`],
+    ['a string', 'mesh', 'cannot use this message: it is not a request record'],
+    ['a number', 42, 'cannot use this message: it is not a request record'],
+    ['a list', [{ type: 'mesh' }], 'cannot use this message: it is not a request record'],
+  ])('answers a message with %s once, with an error', async (_label, message, text) => {
+    const { replies, post } = recorder();
+    const { engine, calls } = fakeEngine();
+    await createRequestHandler(engine, post).handle(message);
+    expect(replies).toHaveLength(1);
+    expect(replies[0]).toMatchObject({ type: 'error', errorType: 'unknown' });
+    expect((replies[0] as { message: string }).message).toContain(`The analysis worker ${text}`);
+    expect(calls.generateMesh).toEqual([]);
   });
 });
 

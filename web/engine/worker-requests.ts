@@ -360,11 +360,19 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
     }
   }
 
+  function refuse(message: unknown): void {
+    const requestId = isObject(message) && typeof message['requestId'] === 'number' ? message['requestId'] : undefined;
+    const reply: WorkerReply = { type: 'error', message: unknownRequestText(message), errorType: 'unknown' };
+    post(requestId === undefined ? reply : { ...reply, requestId });
+  }
+
   return {
     handle(message: unknown): Promise<void> {
-      if (!isRequest(message)) return queue; // any other message gets no reply
+      // Every message is answered once, in arrival order: one that is no
+      // request of the four kinds with an error, so no caller waits for ever.
+      const work = isRequest(message) ? () => run(message) : () => refuse(message);
       // A reply that cannot be posted must not stop the requests after it.
-      queue = queue.then(() => run(message)).catch((error: unknown) => console.error('Analysis worker:', error));
+      queue = queue.then(work).catch((error: unknown) => console.error('Analysis worker:', error));
       return queue;
     },
   };
@@ -397,6 +405,21 @@ function isRequest(message: unknown): message is WorkerRequest {
 }
 
 const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null;
+
+const KNOWN_TYPES = '"mesh", "solve", "mesh-and-assemble" or "postprocess"';
+
+/** Why a message is no request the worker can handle, as a sentence. */
+export function unknownRequestText(message: unknown): string {
+  if (!isObject(message) || Array.isArray(message)) {
+    return `The analysis worker cannot use this message: it is not a request record (expected a type of ${KNOWN_TYPES})`;
+  }
+  const type = message['type'];
+  if (type === undefined || type === null) {
+    return `The analysis worker cannot use this request: it has no type (expected ${KNOWN_TYPES})`;
+  }
+  const shown = typeof type === 'string' ? JSON.stringify(type.slice(0, 40)) : String(type).slice(0, 40);
+  return `The analysis worker cannot use a request of type ${shown} (expected ${KNOWN_TYPES})`;
+}
 
 /** The first list of the request that is not a list of records, or of a record's list. */
 function listProblem(value: unknown, name: string, innerList?: string): string | null {

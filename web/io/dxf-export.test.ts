@@ -219,4 +219,23 @@ describe('exportDxf', () => {
     // Boundary edges and isotherms are loose segments.
     expect(lines.length).toBe(4 + 20);
   });
+
+  test.each([
+    ['far from the origin, where corners coincide', 3e17],
+    ['at the largest numbers', 1.7976931348623157e308],
+    ['at the smallest', 5e-324],
+    ['at thirds', 1 / 3],
+  ])('outlines %s come back as written', (_label, at) => {
+    const project = createDefaultProject();
+    project.regions = [rect(0, 0, 10, 10), rect(10, 0, 10, 10), rect(20, 0, 5, 10)].map((corners, k) => ({
+      id: `r${k + 1}`,
+      name: `R${k}`,
+      materialId: 'concrete',
+      vertices: corners.map((v) => ({ x: v.x + at, y: v.y + at })),
+      layerId: 'layer-1',
+    }));
+    const { regions, lines } = parseDxf(exportDxf(project, null));
+    expect(lines).toEqual([]);
+    expect(regions.map((r) => r.vertices)).toEqual(project.regions.map((r) => r.vertices));
+  });
 });

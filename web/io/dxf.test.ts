@@ -1,6 +1,9 @@
 import { describe, expect, test } from 'vitest';
 import { nextRegionId } from '../model/ids';
-import { bulgePoints, DxfError, parseDxf, unitScaleOf } from './dxf';
+import { parseDxf } from './dxf';
+import { unitScaleOf } from './dxf-drawing';
+import { DxfError } from './dxf-error';
+import { bulgePoints } from './dxf-geometry';
 
 /** A drawing of the given entity group lists, with an optional $INSUNITS. */
 function dxf(entities: string[][], insunits?: number): string {
@@ -178,15 +181,75 @@ describe('parseDxf', () => {
   });
 });
 
+describe('POLYLINE records', () => {
+  const polyline = (closed: boolean, points: Array<[number, number]>, end: string[]): string[] => [
+    '0',
+    'POLYLINE',
+    '8',
+    '0',
+    '66',
+    '1',
+    '70',
+    closed ? '1' : '0',
+    ...points.flatMap(([x, y]) => ['0', 'VERTEX', '8', '0', '10', String(x), '20', String(y)]),
+    ...end,
+  ];
+
+  test.each([
+    ['SEQEND', ['0', 'SEQEND', '8', '0']],
+    ['another entity where SEQEND belongs', line(0, 0, 1, 1)],
+    ['a damaged vertex record', ['0', 'VEjTEX', '10', '5', '20', '5']],
+    ['the end of the section', []],
+  ])('take the vertices before %s', (_label, end) => {
+    const { regions } = parseDxf(dxf([circle(0, 0, 1), polyline(true, square, end)]));
+    expect(regions.map((r) => [r.name, r.vertices.length])).toEqual([
+      ['DXF Region 1', 32],
+      ['DXF Region 2', 4],
+    ]);
+    expect(regions[1]?.vertices[2]).toEqual({ x: 10, y: 10 });
+  });
+
+  test('an open one gives its segments; a vertex outside any polyline is passed over', () => {
+    const stray = ['0', 'VERTEX', '10', '1', '20', '1'];
+    const { regions, lines } = parseDxf(dxf([stray, polyline(false, square, ['0', 'SEQEND'])]));
+    expect(regions).toEqual([]);
+    expect(lines).toEqual([
+      { x1: 0, y1: 0, x2: 10, y2: 0 },
+      { x1: 10, y1: 0, x2: 10, y2: 10 },
+      { x1: 10, y1: 10, x2: 0, y2: 10 },
+    ]);
+  });
+});
+
+test('a closed outline whose corners coincide stays a region with the corners written', () => {
+  // At 3e17 neighbouring doubles lie 64 apart: a 10 mm square has two distinct corners.
+  const far: Array<[number, number]> = square.map(([x, y]) => [3e17 + x, y]);
+  const { regions, lines } = parseDxf(dxf([lwpolyline(far, true)]));
+  expect(lines).toEqual([]);
+  expect(regions[0]?.vertices).toEqual(far.map(([x, y]) => ({ x, y })));
+});
+
 describe('files that are no DXF drawing are refused with the fault named', () => {
   const good = dxf([lwpolyline(square, true)]);
   test.each([
-    ['empty', '', /empty/],
-    ['blank', '\n\n', /empty/],
-    ['truncated', good.slice(0, good.length / 2), /not a readable DXF drawing: Unexpected end of input/],
-    ['another kind', '<?xml version="1.0"?>\n<THERM-XML>\n</THERM-XML>\n', /not a readable DXF drawing/],
-    ['JSON on one line', '{"regions": []}', /not a readable DXF drawing/],
-    ['huge', { length: 200 * 1024 * 1024, trim: () => 'x' } as unknown as string, /too large/],
+    ['empty', '', /^The file is empty\.$/],
+    ['blank', '\n\n', /^The file is empty\.$/],
+    [
+      'truncated',
+      good.slice(0, good.length / 2),
+      /not a readable DXF drawing: it ends at line 14 before its end-of-file/,
+    ],
+    [
+      'another kind',
+      '<?xml version="1.0"?>\n<THERM-XML>\n</THERM-XML>\n',
+      /not a readable DXF drawing: line 1 should hold a group code \(a whole number\) but holds “<\?xml version="1.0"\?>”/,
+    ],
+    ['JSON on one line', '{"regions": []}', /line 1 should hold a group code/],
+    [
+      'huge',
+      { length: 200 * 1024 * 1024 } as unknown as string,
+      /too large for a DXF detail drawing \(more than 128 MB\)/,
+    ],
   ])('%s', (_label, text, message) => {
     expect(() => parseDxf(text)).toThrow(DxfError);
     expect(() => parseDxf(text)).toThrow(message);

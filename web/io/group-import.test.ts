@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { nextBcId, nextRegionId, syncRegionIdCounter } from '../model/ids';
 import { createDefaultProject, type Project, type Region } from '../model/project';
-import { groupName, groupTargetX, planModelImport } from './group-import';
+import { builtInMaterials } from '../model/material-library';
+import { groupName, groupTargetX, planDrawingImport, planModelImport } from './group-import';
 
 const rect = (id: string, x1: number, x2: number, materialId = 'concrete'): Region => ({
   id,
@@ -107,5 +108,33 @@ describe('planModelImport', () => {
 
   it('an empty file brings no group', () => {
     expect(planModelImport(project([]), project([]), 'empty.json').group).toBeNull();
+  });
+});
+
+describe('planDrawingImport', () => {
+  it('brings copies of the built-in materials its regions take that the project lacks', () => {
+    const plan = planDrawingImport(
+      project([]),
+      [rect('d1', 0, 10), rect('d2', 10, 20), rect('d3', 20, 30, 'none')],
+      'd.dxf',
+    );
+    expect(plan.materials).toEqual([builtInMaterials.find((m) => m.id === 'concrete')]);
+    const own = project([]);
+    own.materials = [{ ...plan.materials[0]!, conductivity: 1.9 }];
+    expect(planDrawingImport(own, [rect('d1', 0, 10)], 'd.dxf').materials).toEqual([]);
+  });
+});
+
+describe('a model that cannot be moved beside the project', () => {
+  it.each([
+    ['a drawing', (here: Project) => planDrawingImport(here, [rect('d1', -1.7e308, -1e308)], 'far.dxf')],
+    ['a model', (here: Project) => planModelImport(here, project([rect('m1', -1.7e308, 0)]), 'far.json')],
+  ])('%s is refused, and no id is drawn', (_label, plan) => {
+    const here = project([rect('r1', 0, 1.7e308)]);
+    const next = nextRegionId();
+    expect(() => plan(here)).toThrow(
+      'The model cannot be placed beside the project: moved there, its coordinates would no longer be finite numbers.',
+    );
+    expect(nextRegionId()).toBe(`r${Number(next.slice(1)) + 1}`);
   });
 });

@@ -1,8 +1,10 @@
 // Import as Group: the records of another model appended to the project,
 // shifted to lie right of what is there, on the active layer, under new ids.
 // Pure: the flow reads the file, this module works out what to append.
+import { translate } from '../common/translate';
 import { nextBcId, nextRegionId, timeStampedId } from '../model/ids';
 import type { BoundaryCondition, Group, Material, Point, Project, Region } from '../model/project';
+import { materialToCopy } from '../model/region-ops';
 
 /** Space left between the model and what comes in, in mm. */
 export const GROUP_GAP_MM = 50;
@@ -44,18 +46,35 @@ export interface GroupImport {
   group: Group | null;
 }
 
-/** Regions of a drawing (DXF): shifted, re-id'd, on the active layer; no conditions come with them. */
+/**
+ * Regions of a drawing (DXF): shifted, re-id'd, on the active layer, with
+ * copies of the built-in materials they take that the project lacks; no
+ * conditions come with them.
+ */
 export function planDrawingImport(
   project: Project,
   regions: readonly Region[],
   fileName: string,
   now: number = Date.now(),
 ): GroupImport {
-  return finish([], shiftRegions(project, regions, new Map()), [], fileName, now);
+  const materials: Material[] = [];
+  for (const id of new Set(regions.map((r) => r.materialId))) {
+    const material = materialToCopy(project, id);
+    if (material) materials.push(material);
+  }
+  return finish(materials, shiftRegions(project, regions, new Map()), [], fileName, now);
 }
 
+/**
+ * The regions moved right of the project. Refused when a moved vertex would
+ * not be a finite number: such a project could be neither drawn nor saved.
+ */
 function shiftRegions(project: Project, regions: readonly Region[], newIds: Map<string, string>): Region[] {
   const shift = groupTargetX(project) - smallestX(regions);
+  const reachable = regions.every((region) =>
+    region.vertices.every((v) => Number.isFinite(v.x + shift) && Number.isFinite(v.y)),
+  );
+  if (!reachable) throw new Error(translate('files.groupOutOfReach'));
   return regions.map((region) => {
     const id = nextRegionId();
     newIds.set(region.id, id);

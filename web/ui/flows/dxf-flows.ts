@@ -1,10 +1,13 @@
 // The DXF and DWG roads of the File menu: Import DXF and Import DWG add a
 // drawing's outlines to the current project as one undo step, Export DXF
 // writes the model and its isotherms. DWG drawings are converted to DXF by
-// the desktop program's converter; a browser has no such road. The reader
-// and writer modules are loaded on first use.
+// the desktop program's converter; a browser has no such road. Both roads
+// read the drawing in a worker with a time limit; the writer module is
+// loaded on first use.
 import type { Editor } from '../../model/editor';
-import type { DxfImport } from '../../io/dxf';
+import { drawingImport, DXF_MATERIAL_ID, type DxfImport } from '../../io/dxf';
+import { readDxfAside } from '../../io/dxf-reading';
+import { materialToCopy } from '../../model/region-ops';
 import { isCancel, NO_FILE_SELECTED, openTextFile } from '../../io/file-commands';
 import { bridgeErrorText, getDesktopBridge } from '../../platform/desktop-bridge';
 import { showMessage } from '../dialogs/message-box';
@@ -18,8 +21,7 @@ export const CONVERT_DWG_COMMAND = 'convert_dwg_to_dxf';
 /** Lets the user pick a DXF file and reads it whole. */
 export async function importDxfFile(layerId: string): Promise<DxfImport> {
   const { text } = await openTextFile('Import DXF File', '.dxf', [{ name: 'AutoCAD DXF', extensions: ['dxf'] }]);
-  const { parseDxf } = await import('../../io/dxf');
-  return parseDxf(text, layerId);
+  return drawingImport(await readDxfAside(text), layerId);
 }
 
 /** Lets the user pick a DWG file, has the desktop program convert it and reads the DXF it gives. */
@@ -35,8 +37,7 @@ export async function importDwgFile(layerId: string): Promise<DxfImport> {
   // The host answers a plain string on failure: passed on as it is.
   const dxfText: unknown = await bridge.invoke(CONVERT_DWG_COMMAND, { dwgPath: path });
   if (typeof dxfText !== 'string') throw new Error(translate('exchange.dwgNoText'));
-  const { parseDxf } = await import('../../io/dxf');
-  return parseDxf(dxfText, layerId);
+  return drawingImport(await readDxfAside(dxfText), layerId);
 }
 
 /** The status line after an import: what came in, and what was left out. */
@@ -53,10 +54,16 @@ export function dxfImportMessage(imported: DxfImport, source: 'DXF' | 'DWG'): st
   return message;
 }
 
-/** Appends the drawing's regions to the active layer in one undoable step, then notifies. */
-function addDrawing(editor: Editor, imported: DxfImport, source: 'DXF' | 'DWG'): void {
+/**
+ * Appends the drawing's regions to the active layer in one undoable step,
+ * with a copy of their built-in material when the project lacks it (as
+ * reading a saved project would add it), then notifies.
+ */
+export function addImportedDrawing(editor: Editor, imported: DxfImport, source: 'DXF' | 'DWG'): void {
+  const material = imported.regions.length > 0 ? materialToCopy(editor.project, DXF_MATERIAL_ID) : null;
   editor.updateProject((draft) => {
     for (const region of imported.regions) draft.regions.push({ ...region, layerId: draft.activeLayerId });
+    if (material) draft.materials.push(material);
   });
   editor.selectRegion(null);
   editor.notifyChange();
@@ -74,7 +81,7 @@ export async function runImportDxf(editor: Editor): Promise<void> {
     showMessage(translate('exchange.dxfImportFailed') + bridgeErrorText(error));
     return;
   }
-  addDrawing(editor, imported, 'DXF');
+  addImportedDrawing(editor, imported, 'DXF');
 }
 
 /** File ▸ Import DWG: the converter's and the reader's failures are shown as they come. */
@@ -89,7 +96,7 @@ export async function runImportDwg(editor: Editor): Promise<void> {
     showMessage(text);
     return;
   }
-  addDrawing(editor, imported, 'DWG');
+  addImportedDrawing(editor, imported, 'DWG');
 }
 
 /** File ▸ Export DXF: the model and, when there are results, their isotherms. */

@@ -11,5 +11,11 @@ export interface FormatReaders {
 
 export const formatReaders: FormatReaders = {
   readThmx: async (text) => (await import('../../io/thmx-import')).parseThmx(text),
-  readDxfRegions: async (text, layerId) => (await import('../../io/dxf')).parseDxf(text, layerId).regions,
+  readDxfRegions: async (text, layerId) => {
+    const [{ drawingImport }, { readDxfAside }] = await Promise.all([
+      import('../../io/dxf'),
+      import('../../io/dxf-reading'),
+    ]);
+    return drawingImport(await readDxfAside(text), layerId).regions;
+  },
 };
