@@ -87,7 +87,7 @@ export function readDxfAside(text: string, options: DxfReadingOptions = {}): Pro
     };
     const stopped = (detail: string) => settle(new DxfError('dxf.readerStopped', [detail]));
     const timer = setTimeout(
-      () => settle(new DxfError('dxf.timedOut', [String(Math.round(timeLimitMs / 1000))])),
+      () => settle(new DxfError('dxf.timedOut', [String(Math.round(timeLimitMs / 100) / 10)])),
       timeLimitMs,
     );
     try {

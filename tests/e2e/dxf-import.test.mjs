@@ -1,0 +1,131 @@
+// Import DXF with hostile drawings, as a user meets them: through the File
+// menu's file chooser, read in the page's DXF worker. Each drawing is either
+// refused with what is wrong with it, or imported with what could not be used
+// counted; the project the user had stays as it was, and what comes in saves
+// and reopens to the same text.
+/* global window, document, Worker, Blob, URL, setInterval, clearInterval -- page.evaluate bodies run in the browser */
+import { readFileSync, writeFileSync } from 'node:fs';
+import { test, expect } from './fixtures.mjs';
+import { menu, openProjectFile, statusLine } from './steps.mjs';
+
+const entities = (...records) => `0\nSECTION\n2\nENTITIES\n${records.join('')}0\nENDSEC\n0\nEOF\n`;
+const square = (at = 0) =>
+  `0\nLWPOLYLINE\n90\n4\n70\n1\n10\n${at}\n20\n0\n10\n10\n20\n0\n10\n10\n20\n10\n10\n0\n20\n10\n`;
+
+// The 77-byte drawing that once froze the page for good: a POLYLINE followed by a damaged VERTEX.
+const FREEZING = '0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n0\nVEjTEX\n10\n0\n20\n0\n0\nSEQEND\n0\nENDSEC\n0\nEOF\n';
+
+const HOSTILE = [
+  ['freezing.dxf', FREEZING, { status: 'Imported 0 regions from DXF' }],
+  [
+    'count-30-million.dxf',
+    entities('0\nLWPOLYLINE\n90\n30000000\n70\n1\n10\n0\n20\n0\n'),
+    { status: 'Imported 0 regions from DXF' },
+  ],
+  [
+    'count-1e9.dxf',
+    entities('0\nLWPOLYLINE\n90\n1000000000\n70\n1\n10\n0\n20\n0\n10\n1\n20\n0\n'),
+    { status: 'Imported 0 regions from DXF — 1 loose lines skipped (only closed outlines become regions)' },
+  ],
+  [
+    'garbled.dxf',
+    entities(square()).replace('\n20\n0\n', '\n2O\n0\n'),
+    {
+      message:
+        'DXF import failed: The file is not a readable DXF drawing: line 13 should hold a group code (a whole number) but holds “2O”.',
+    },
+  ],
+  [
+    'cut-short.dxf',
+    entities(square()).slice(0, 90),
+    { message: /^DXF import failed: The file is not a readable DXF drawing: it ends at line \d+ before/ },
+  ],
+];
+
+const projectText = (page) => page.evaluate(() => JSON.stringify(window.__korvelEditor.project));
+
+test('hostile drawings are answered, and the project the user had stays as it was', async ({
+  app,
+  chooseFile,
+  dialogs,
+  consoleErrors,
+}) => {
+  const example = readFileSync(new URL('../../examples/wall-section.korv.json', import.meta.url), 'utf8');
+  await openProjectFile(app, chooseFile, example, 'wall.korv.json');
+  const before = await projectText(app);
+  for (const [name, text, answer] of HOSTILE) {
+    const path = test.info().outputPath(name);
+    writeFileSync(path, text);
+    const asked = dialogs.asked.length;
+    await app.evaluate(() => (document.getElementById('status-message').textContent = ''));
+    await chooseFile(() => menu(app, 'File', '#btn-import-dxf'), path);
+    if (answer.status) {
+      await expect(statusLine(app), name).toHaveText(answer.status);
+    } else {
+      await expect.poll(() => dialogs.asked.length, name).toBe(asked + 1);
+      expect(dialogs.asked.at(-1), name).toMatch(answer.message);
+    }
+    expect(await projectText(app), `${name} changed the project`).toBe(before);
+  }
+  // Refusals are told to the user, not left as faults of the page.
+  expect(consoleErrors.filter((e) => !e.startsWith('DXF import failed:'))).toEqual([]);
+});
+
+test('a drawing with points that are not finite once scaled imports the rest, and saves and reopens', async ({
+  app,
+  chooseFile,
+  download,
+}) => {
+  const units = (code) => `0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n${code}\n0\nENDSEC\n`;
+  // In metres a corner at 1e306 overflows, and so does a circle of radius 1e308.
+  const drawing =
+    units(6) +
+    entities(
+      square('1e306'),
+      square(),
+      '0\nCIRCLE\n10\n1e308\n20\n0\n40\n1e308\n',
+      '0\nCIRCLE\n10\n20\n20\n0\n40\n1\n',
+    );
+  const path = test.info().outputPath('metres.dxf');
+  writeFileSync(path, drawing);
+  await menu(app, 'File', '#btn-new');
+  await chooseFile(() => menu(app, 'File', '#btn-import-dxf'), path);
+  await expect(statusLine(app)).toHaveText(
+    'Imported 2 regions from DXF — 2 entities with unusable coordinates skipped',
+  );
+  const vertices = await app.evaluate(() => window.__korvelEditor.project.regions.flatMap((r) => r.vertices));
+  expect(vertices.length).toBe(4 + 32);
+  expect(vertices.every((v) => Number.isFinite(v.x) && Number.isFinite(v.y))).toBe(true);
+
+  const first = await download(() => menu(app, 'File', '#btn-save'));
+  const saved = readFileSync(first.path, 'utf8');
+  const polygons = JSON.parse(saved).regions.flatMap((r) => r.polygon.flat());
+  expect(polygons.length).toBe(2 * (4 + 32));
+  expect(polygons.every((n) => typeof n === 'number')).toBe(true);
+  await openProjectFile(app, chooseFile, saved, 'reopened.korv.json');
+  const second = await download(() => menu(app, 'File', '#btn-save'));
+  expect(readFileSync(second.path, 'utf8')).toBe(saved);
+});
+
+test('a reading worker that never answers is ended at its time limit, and the page answers meanwhile', async ({
+  testPage,
+}) => {
+  const outcome = await testPage.evaluate(async () => {
+    const { readDxfAside } = await window.korvelModule('/io/dxf-reading.ts');
+    const source = URL.createObjectURL(new Blob(['for (;;) {}'], { type: 'text/javascript' }));
+    let ticks = 0;
+    const timer = setInterval(() => ticks++, 50);
+    try {
+      await readDxfAside('0\nEOF\n', { timeLimitMs: 1500, start: () => new Worker(source) });
+      return { refused: null, ticks };
+    } catch (error) {
+      return { refused: error.message, ticks };
+    } finally {
+      clearInterval(timer);
+    }
+  });
+  expect(outcome.refused).toBe(
+    'The drawing could not be read: reading it took longer than 1.5 s. The file may be damaged.',
+  );
+  expect(outcome.ticks).toBeGreaterThan(0);
+});
