@@ -32,6 +32,8 @@ VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-sheets.mjs
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-files.mjs
 # THMX (2,000 polygons) and DXF (20,000 entities) read and written in Chromium.
 VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-exchange.mjs
+# 3,000 mutated DXF drawings through the page's DXF import: no hangs, no uncaught errors, every accepted one reopens alike.
+VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-dxf-mutations.mjs 3000 23
 # The WebGPU agreement runs on the software adapter (the end-to-end tests
 # tagged @bench; every \`make test\` keeps the Calculate tab's GPU road).
 KORVEL_E2E_BENCH=1 run npx playwright test
