@@ -268,6 +268,11 @@ describe('files that are no THERM model are refused with the fault named', () =>
       thmx('<Polygons><Polygon><Point x="a" y="b"/><Point x="c"/></Polygon></Polygons>'),
       /no polygon/,
     ],
+    [
+      'a point of 1e308 inches, beyond the numbers in millimetres',
+      thmx(`<Polygons><Polygon ID="7" Material="A" units="inches">${square(1e308, 0, 1)}</Polygon></Polygons>`),
+      /^Polygon 7 has a point that is too far out to be held in millimetres\.$/,
+    ],
     ['nested too deep', `<THERM-XML>${'<a>'.repeat(300)}${'</a>'.repeat(300)}</THERM-XML>`, /nested deeper/],
     ['huge', { length: 70 * 1024 * 1024, trim: () => 'x' } as unknown as string, /too large/],
   ])('%s', (_label, text, message) => {

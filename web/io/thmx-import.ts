@@ -385,6 +385,12 @@ export function readThmx(text: string): ThmxImport {
     }
     const vertices = pointsOf(element, ownScale(element, documentScale));
     if (vertices.length < 3) return;
+    // Such a point would make the project one that cannot be saved and opened again.
+    if (!vertices.every((v) => Number.isFinite(v.x) && Number.isFinite(v.y))) {
+      throw new ThmxError(
+        `Polygon ${attribute(element, 'ID') ?? p + 1} has a point that is too far out to be held in millimetres.`,
+      );
+    }
     const region: Region = {
       id: '',
       name: materialName || `Region ${p + 1}`,
