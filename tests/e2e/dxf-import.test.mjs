@@ -107,6 +107,39 @@ test('a drawing with points that are not finite once scaled imports the rest, an
   expect(readFileSync(second.path, 'utf8')).toBe(saved);
 });
 
+test("Import DWG reads the converter's DXF on the same road: a damaged one is answered as Import DXF answers it", async ({
+  context,
+  page,
+  dialogs,
+}) => {
+  // The desktop host stands in: its converter gives back the DXF texts queued here.
+  const converted = [FREEZING, entities(square()).replace('\n20\n0\n', '\n2O\n0\n')];
+  await context.exposeBinding('__convertedDxf', () => converted.shift());
+  await context.addInitScript(() => {
+    window.__KORVEL_DESKTOP__ = {
+      invoke: async (name) => (name === 'convert_dwg_to_dxf' ? window.__convertedDxf() : null),
+      open: async () => '/drawings/plan.dwg',
+      save: async () => null,
+      readTextFile: async () => '',
+      writeTextFile: async () => {},
+      writeFile: async () => {},
+      message: async (text) => window.alert(text),
+      confirm: async (text) => window.confirm(text),
+    };
+  });
+  await page.goto('/');
+  await page.waitForFunction(() => window.__korvelEditor?.toolManager);
+  const before = await projectText(page);
+  await menu(page, 'File', '#btn-import-dwg');
+  await expect(statusLine(page)).toHaveText('Imported 0 regions from DWG');
+  await menu(page, 'File', '#btn-import-dwg');
+  await expect.poll(() => dialogs.asked.length).toBe(1);
+  expect(dialogs.asked[0]).toBe(
+    'The file is not a readable DXF drawing: line 13 should hold a group code (a whole number) but holds “2O”.',
+  );
+  expect(await projectText(page)).toBe(before);
+});
+
 test('a reading worker that never answers is ended at its time limit, and the page answers meanwhile', async ({
   testPage,
 }) => {
