@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <string>
-#include <unordered_map>
 
 #include "boundary_term.hpp"
 #include "conduction_terms.hpp"
@@ -74,66 +73,91 @@ void forEachEdge(const RecordIndex& records, const ConditionList& conditions, co
   }
 }
 
-// The heat (W/m) each condition lets into the model, negative where heat
-// leaves, keyed by the condition's record. A film gives h (T∞ - Tm) L per
-// segment. A fixed temperature has no film coefficient: its heat is the
-// reaction of the nodes it holds, (K T - F) at each of them with K and F as
-// assembled before the temperatures were imposed. Where two fixed edges share
-// a node, the later condition holds it, as in the assembly. In steady state
-// the flows of all conditions add up to zero.
-std::unordered_map<const CalcBoundaryCondition*, double> conditionHeatFlows(
-    const RecordIndex& records, std::span<const CalcBoundaryCondition> conditions, const Mesh& mesh,
-    std::span<const double> T) {
-  std::unordered_map<const CalcBoundaryCondition*, double> flows;
-  std::vector<const CalcBoundaryCondition*> holder(mesh.nodes.size(), nullptr);
-  for (const CalcBoundaryCondition& bc : conditions) {
-    flows[&bc] = 0;
-    if (boundaryTerm(bc.type) != BoundaryTerm::FixedTemperature) continue;
-    records.forEachEdge(bc, [&](const RegionEdge& edge) {
-      for (std::uint32_t node : findNodesOnEdge(mesh.nodes, edge.from(), edge.to())) holder[node] = &bc;
+// What crosses a condition's edges: the heat (W/m) it lets into the model,
+// negative where heat leaves, and the length (m) of its edges' segments.
+struct ConditionFlow {
+  double heat = 0;
+  double length = 0;
+};
+
+// The flows of the conditions, by position; only those marked `wanted` are
+// sure to be complete. A film gives h (T∞ - Tm) L per segment. A fixed
+// temperature has no film coefficient: its heat is the reaction of the nodes
+// it holds, (K T - F) at each of them with K and F as assembled before the
+// temperatures were imposed, less the film's share where a film edge ends on
+// such a node (where two fixed edges share a node the later condition holds
+// it, as in the assembly). In steady state the heats of all conditions add up
+// to zero. Each edge is scanned for its nodes once, and only where needed.
+std::vector<ConditionFlow> conditionFlows(const RecordIndex& records,
+                                          std::span<const CalcBoundaryCondition> conditions,
+                                          const std::vector<std::uint8_t>& wanted, const Mesh& mesh,
+                                          std::span<const double> T) {
+  std::vector<ConditionFlow> flows(conditions.size());
+  const auto segments = [&](std::size_t c, const std::vector<std::uint32_t>& nodes, auto&& visit) {
+    for (std::size_t s = 0; s + 1 < nodes.size(); ++s) {
+      const double L = distanceMetres(mesh.nodes[nodes[s]], mesh.nodes[nodes[s + 1]]);
+      flows[c].length += L;
+      visit(nodes[s], nodes[s + 1], L);
+    }
+  };
+
+  std::vector<std::int32_t> holder(mesh.nodes.size(), -1);
+  bool anyHeld = false;
+  for (std::size_t c = 0; c < conditions.size(); ++c) {
+    if (boundaryTerm(conditions[c].type) != BoundaryTerm::FixedTemperature) continue;
+    records.forEachEdge(conditions[c], [&](const RegionEdge& edge) {
+      const auto nodes = findNodesOnEdge(mesh.nodes, edge.from(), edge.to());
+      for (std::uint32_t node : nodes) holder[node] = static_cast<std::int32_t>(c);
+      anyHeld = anyHeld || !nodes.empty();
+      segments(c, nodes, [](std::uint32_t, std::uint32_t, double) {});
     });
   }
-  const bool anyHeld =
-      std::any_of(holder.begin(), holder.end(), [](const auto* bc) { return bc != nullptr; });
 
   std::vector<double> reaction(anyHeld ? mesh.nodes.size() : 0, 0.0);
   if (anyHeld) {
     for (const Triangle& tri : mesh.triangles) {
       const std::uint32_t node[3] = {tri.n0, tri.n1, tri.n2};
-      if (!holder[node[0]] && !holder[node[1]] && !holder[node[2]]) continue;
+      if (holder[node[0]] < 0 && holder[node[1]] < 0 && holder[node[2]] < 0) continue;
       const ElementGeometry g = elementGeometry(mesh, tri);
       if (g.area < kMinElementArea) continue;
       const double k = records.conductivity(tri.region_index).value_or(1.0);
       for (int i = 0; i < 3; ++i) {
-        if (!holder[node[i]]) continue;
+        if (holder[node[i]] < 0) continue;
         for (int j = 0; j < 3; ++j) reaction[node[i]] += conductionEntry(g, k, i, j) * T[node[j]];
       }
     }
   }
 
-  for (const CalcBoundaryCondition& bc : conditions) {
+  for (std::size_t c = 0; c < conditions.size(); ++c) {
+    const CalcBoundaryCondition& bc = conditions[c];
     switch (boundaryTerm(bc.type)) {
       case BoundaryTerm::Film:
+        // A film that is not counted still matters where it ends on a held node.
+        if (!wanted[c] && !anyHeld) break;
         records.forEachEdge(bc, [&](const RegionEdge& edge) {
-          const auto nodes = findNodesOnEdge(mesh.nodes, edge.from(), edge.to());
-          for (std::size_t s = 0; s + 1 < nodes.size(); ++s) {
-            const auto i = nodes[s], j = nodes[s + 1];
-            const double L = distanceMetres(mesh.nodes[i], mesh.nodes[j]);
-            flows[&bc] += bc.filmCoefficient * (bc.temperature - (T[i] + T[j]) / 2) * L;
-            // A held node at the end of a film segment: the film's share of
-            // its row belongs to the film, not to the fixed temperature.
-            const FilmTerms film = filmTerms(bc.filmCoefficient, bc.temperature, L);
-            if (holder[i]) reaction[i] += film.own * T[i] + film.other * T[j] - film.load;
-            if (holder[j]) reaction[j] += film.other * T[i] + film.own * T[j] - film.load;
-          }
+          segments(c, findNodesOnEdge(mesh.nodes, edge.from(), edge.to()),
+                   [&](std::uint32_t i, std::uint32_t j, double L) {
+                     flows[c].heat += bc.filmCoefficient * (bc.temperature - (T[i] + T[j]) / 2) * L;
+                     if (!anyHeld) return;
+                     const FilmTerms film = filmTerms(bc.filmCoefficient, bc.temperature, L);
+                     if (holder[i] >= 0) reaction[i] += film.own * T[i] + film.other * T[j] - film.load;
+                     if (holder[j] >= 0) reaction[j] += film.other * T[i] + film.own * T[j] - film.load;
+                   });
         });
         break;
-      case BoundaryTerm::FixedTemperature:
-      case BoundaryTerm::None: break;
+      case BoundaryTerm::None:
+        // No heat; the length still counts where the condition is counted.
+        if (!wanted[c]) break;
+        records.forEachEdge(bc, [&](const RegionEdge& edge) {
+          segments(c, findNodesOnEdge(mesh.nodes, edge.from(), edge.to()),
+                   [](std::uint32_t, std::uint32_t, double) {});
+        });
+        break;
+      case BoundaryTerm::FixedTemperature: break;  // measured with its nodes above
     }
   }
   for (std::size_t node = 0; node < holder.size(); ++node) {
-    if (holder[node]) flows[holder[node]] += reaction[node];
+    if (holder[node] >= 0) flows[static_cast<std::size_t>(holder[node])].heat += reaction[node];
   }
   return flows;
 }
@@ -159,13 +183,16 @@ PostProcessResult computePostProcess(std::span<const CalcRegion> regions,
   double dT = bothSides ? sides.interior.front()->temperature - sides.exterior.front()->temperature : 1.0;
   if (std::fabs(dT) < 0.01) dT = 1.0;
 
-  const auto flows = conditionHeatFlows(records, conditions, mesh, T);
+  std::vector<std::uint8_t> interior(conditions.size(), 0);
+  for (const CalcBoundaryCondition* bc : sides.interior)
+    interior[static_cast<std::size_t>(bc - conditions.data())] = 1;
+  const std::vector<ConditionFlow> flows = conditionFlows(records, conditions, interior, mesh, T);
   double Q = 0, Lsum = 0;
-  for (const CalcBoundaryCondition* bc : sides.interior) Q += flows.at(bc);
-  forEachEdge(records, sides.interior, mesh, [&](const CalcBoundaryCondition&, const auto& nodes) {
-    for (std::size_t s = 0; s + 1 < nodes.size(); ++s)
-      Lsum += distanceMetres(mesh.nodes[nodes[s]], mesh.nodes[nodes[s + 1]]);
-  });
+  for (std::size_t c = 0; c < conditions.size(); ++c) {
+    if (!interior[c]) continue;
+    Q += flows[c].heat;
+    Lsum += flows[c].length;
+  }
   result.u_factor = Lsum > 0 ? std::fabs(Q) / (Lsum * std::fabs(dT)) : 0.0;
   result.total_heat_flow = Q;
 
