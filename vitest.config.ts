@@ -4,7 +4,10 @@ export default defineConfig({
   test: {
     include: ['web/**/*.test.ts'],
     environment: 'node',
-    testTimeout: 30000,
+    // Limits end hangs only: on a loaded machine the first test of a file also
+    // waits for the engine module to compile.
+    testTimeout: 180000,
+    hookTimeout: 180000,
     setupFiles: ['./vitest.setup.ts'],
     benchmark: { include: ['web/**/*.bench.ts'] },
   },
