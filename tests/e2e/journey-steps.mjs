@@ -5,15 +5,20 @@
 /* global document, window, getComputedStyle -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
-import { fitView, modelToClient, readPixels, tab, withApp as withStartedApp } from './harness.mjs';
+import { en } from '../../web/common/translations-en.ts';
+import { pl } from '../../web/common/translations-pl.ts';
+import { builtInMaterials } from '../../web/model/material-library.ts';
+import { bcPresets } from '../../web/model/bc-presets.ts';
+import { test as base } from './fixtures.mjs';
+import { fitView, modelToClient, readPixels, tab } from './steps.mjs';
 
-export { calculate, chooseFile, download, fitView, status, tab } from './harness.mjs';
+export { calculate, fitView, status, tab } from './steps.mjs';
 
 export const SHOTS = 'build/e2e-shots/journeys';
 mkdirSync(SHOTS, { recursive: true });
 
-/** A fresh browser and page with the GPU layer up, every confirmation accepted and recorded. */
-export const withApp = (options, body) => withStartedApp({ ...options, gpuLayer: true }, body);
+/** The journeys' test: the program started with the GPU layer up, every confirmation accepted and recorded. */
+export const test = base.extend({ gpuLayer: true });
 
 /** Opens the menu that holds the entry (by id or selector), then clicks it. */
 export async function menu(page, entry, submenu) {
@@ -25,12 +30,7 @@ export async function menu(page, entry, submenu) {
 }
 
 /** The page's own string tables, for the texts a journey expects to read. */
-export const stringTables = (page) =>
-  page.evaluate(async () => {
-    const { en } = await import('/common/translations-en.ts');
-    const { pl } = await import('/common/translations-pl.ts');
-    return { en, pl };
-  });
+export const stringTables = () => ({ en, pl });
 
 /** Window point of a model point (mm), through the page's camera. */
 export const toClient = modelToClient;
@@ -142,16 +142,9 @@ export async function drawWall(page, onStep = async () => {}) {
 }
 
 /** The exact U of the wall: 1 / (Rsi + Σ d/λ + Rse) with the library's materials and the CEN presets. */
-export async function exactWallU(page) {
-  return page.evaluate(
-    async ({ wall }) => {
-      const { builtInMaterials } = await import('/model/material-library.ts');
-      const { bcPresets } = await import('/model/bc-presets.ts');
-      const lambda = (id) => builtInMaterials.find((m) => m.id === id).conductivity;
-      const h = (name) => bcPresets.find((p) => p.name === name).filmCoefficient;
-      const layers = [wall.masonry, wall.insulation].reduce((r, m) => r + m.width / 1000 / lambda(m.material), 0);
-      return 1 / (1 / h('CEN Interior') + layers + 1 / h('CEN Exterior'));
-    },
-    { wall: WALL },
-  );
+export function exactWallU() {
+  const lambda = (id) => builtInMaterials.find((m) => m.id === id).conductivity;
+  const h = (name) => bcPresets.find((p) => p.name === name).filmCoefficient;
+  const layers = [WALL.masonry, WALL.insulation].reduce((r, m) => r + m.width / 1000 / lambda(m.material), 0);
+  return 1 / (1 / h('CEN Interior') + layers + 1 / h('CEN Exterior'));
 }

@@ -2,10 +2,10 @@
 // menu and calculated with the direct solver, then with CG where its stored
 // iteration limit suffices; where it does not, the user reads the
 // non-convergence sentence and nothing else changes.
-import { test } from 'node:test';
 /* global window */
 import assert from 'node:assert/strict';
-import { calculate, fitView, menu, parseRunStatus, shotColours, stringTables, tab, withApp } from './journey-steps.mjs';
+import { expect } from './fixtures.mjs';
+import { calculate, fitView, menu, parseRunStatus, shotColours, stringTables, tab, test } from './journey-steps.mjs';
 
 // [menu entry, CG converges within the stored limit, U W/(m²K), Q W/m]. U and Q
 // for our own four projects: the wall's U is its one-dimensional value,
@@ -29,17 +29,19 @@ const snapshot = (page) =>
     return JSON.parse(JSON.stringify({ project: editor.project, results: editor.results }, plain));
   });
 
-test('journey: the nine examples open and calculate, directly and by CG', { timeout: 900000 }, async (t) => {
-  await withApp({}, async ({ page, consoleErrors }) => {
-    const { en } = await stringTables(page);
+test('journey: the nine examples open and calculate, directly and by CG', async ({ app: page, consoleErrors }) => {
+  // Eighteen calculations, some of them minutes long on a loaded machine.
+  test.slow();
+  {
+    const { en } = stringTables();
     for (const [entry, cgConverges, u, q] of EXAMPLES) {
       await menu(page, `.example-file-btn:text-is("${entry}")`, 'Example Files');
-      await page.waitForFunction(() => document.getElementById('status-message').textContent.startsWith('Loaded "'));
+      await expect(page.locator('#status-message')).toHaveText(/^Loaded "/);
       const started = Date.now();
-      const direct = parseRunStatus(await calculate(page, 'cholesky', 300000));
+      const direct = parseRunStatus(await calculate(page, 'cholesky'));
       const directMs = Date.now() - started;
       const solved = await snapshot(page);
-      t.diagnostic(`${entry}: U ${solved.results.u_factor} Q ${solved.results.total_heat_flow} (${directMs} ms)`);
+      console.log(`${entry}: U ${solved.results.u_factor} Q ${solved.results.total_heat_flow} (${directMs} ms)`);
       const figures = solved.results;
       assert.equal(direct.u.toFixed(2), figures.u_factor.toFixed(2));
       assert.equal(direct.q.toFixed(2), figures.total_heat_flow.toFixed(2));
@@ -48,8 +50,8 @@ test('journey: the nine examples open and calculate, directly and by CG', { time
         assert.ok(Math.abs(figures.total_heat_flow - q) < 5e-5, `${entry}: Q ${figures.total_heat_flow} against ${q}`);
       }
       const cgStarted = Date.now();
-      const text = await calculate(page, 'cg', 300000);
-      t.diagnostic(`${entry}: CG ${text} (${Date.now() - cgStarted} ms)`);
+      const text = await calculate(page, 'cg');
+      console.log(`${entry}: CG ${text} (${Date.now() - cgStarted} ms)`);
       const after = await snapshot(page);
       if (cgConverges) {
         const cg = parseRunStatus(text);
@@ -101,5 +103,5 @@ test('journey: the nine examples open and calculate, directly and by CG', { time
       assert.ok(warm[0] > warm[2] + 60, `${entry}: a warm spot shows rgb(${warm})`);
     }
     assert.deepEqual(consoleErrors, []);
-  });
+  }
 });

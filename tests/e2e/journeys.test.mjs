@@ -3,17 +3,16 @@
 // conditions from presets on clicked edges, the mesh preview, Calculate, the
 // checks, a sheet, Save, New, Open, and every export read back by its own
 // reader. Once in English and once in Polish from start to finish.
-import { test } from 'node:test';
-/* global window, document -- page.evaluate bodies run in the browser */
+/* global window -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
+import { getAvailableMaterials } from '../../web/model/material-library.ts';
+import { expect } from './fixtures.mjs';
 import {
   WALL,
   blurToCanvas,
   calculate,
-  chooseFile,
-  download,
   drawWall,
   exactWallU,
   menu,
@@ -24,8 +23,8 @@ import {
   stringTables,
   tab,
 } from './journey-steps.mjs';
-import { withApp } from './journey-steps.mjs';
-import { sheetToClient } from './harness.mjs';
+import { test } from './journey-steps.mjs';
+import { sheetToClient } from './steps.mjs';
 
 const TABS = ['geometry', 'materials', 'boundary', 'mesh', 'calculate', 'results', 'sheets'];
 
@@ -64,9 +63,9 @@ async function noRawKeys(page, where) {
   assert.deepEqual(keys, [], `raw keys shown ${where}`);
 }
 
-async function journey(lang) {
-  await withApp({ locale: lang === 'pl' ? 'pl-PL' : 'en-US' }, async ({ page, asked, consoleErrors }) => {
-    const tables = await stringTables(page);
+async function journey(lang, { app: page, dialogs: { asked }, consoleErrors, download, chooseFile }) {
+  {
+    const tables = stringTables();
     const t = tables[lang];
     keyPrefixes = new Set(Object.keys(tables.en).map((key) => key.split('.')[0]));
     if (lang === 'pl') await page.click('.lang-btn[data-lang="pl"]');
@@ -115,9 +114,7 @@ async function journey(lang) {
     // The mesh preview.
     await tab(page, 'mesh');
     await page.click('.mesh-generate-btn');
-    await page.waitForFunction(() => /^[✓⚠]/.test(document.querySelector('.mesh-status')?.textContent ?? ''), null, {
-      timeout: 60000,
-    });
+    await expect(page.locator('.mesh-status')).toHaveText(/^[✓⚠]/);
     assert.match(await page.textContent('.mesh-status'), /^✓/);
     const preview = await page.evaluate(() => window.__korvelEditor.previewMesh);
     assert.ok(preview.nodes.length > 20, `${preview.nodes.length} nodes`);
@@ -130,7 +127,7 @@ async function journey(lang) {
     await page.selectOption('.results-decimals', '4');
     const text = await calculate(page, 'cholesky');
     const shown = parseRunStatus(text);
-    const exact = await exactWallU(page);
+    const exact = exactWallU();
     assert.ok(Math.abs(shown.u - exact) / exact < 1e-3, `status U ${shown.u} against ${exact}`);
     assert.equal(await page.getAttribute('#tab-bar .tab.active', 'data-tab'), 'results');
     await page.click('.results-compliance-header');
@@ -181,7 +178,7 @@ async function journey(lang) {
 
     // Save, New, Open: the model and its results come back exactly.
     const before = await saved(page);
-    const file = await download(page, () => menu(page, 'btn-save'));
+    const file = await download(() => menu(page, 'btn-save'));
     assert.equal(file.name, 'model.korv.json');
     await menu(page, 'btn-new');
     assert.equal(asked.at(-1), t['files.discardProject']);
@@ -191,8 +188,8 @@ async function journey(lang) {
     );
     // The results tab's summary goes with the results, not on showing the last run's figures.
     assert.equal(await page.textContent('#val-u-factor'), '—');
-    await chooseFile(page, () => menu(page, 'btn-load'), file.path);
-    await page.waitForFunction(() => window.__korvelEditor.results !== null, null, { timeout: 30000 });
+    await chooseFile(() => menu(page, 'btn-load'), file.path);
+    await expect.poll(() => page.evaluate(() => window.__korvelEditor.results !== null)).toBe(true);
     const after = await saved(page);
     assert.deepEqual(after.project, before.project);
     assert.deepEqual(after.results, before.results);
@@ -204,7 +201,7 @@ async function journey(lang) {
 
     // Export PDF: the sheet's texts, read back by pdftotext.
     await tab(page, 'sheets');
-    const pdf = await download(page, () => menu(page, 'btn-export-pdf'));
+    const pdf = await download(() => menu(page, 'btn-export-pdf'));
     execFileSync('qpdf', ['--check', pdf.path]);
     const pdfText = execFileSync('pdftotext', ['-enc', 'UTF-8', pdf.path, '-'], { encoding: 'utf8' });
     for (const expected of [
@@ -220,7 +217,7 @@ async function journey(lang) {
 
     // Export DXF: ezdxf reads and audits it; the outlines are the two regions.
     assert.equal(await status(page), 'Exported PDF');
-    const dxf = await download(page, () => menu(page, 'btn-export-dxf'));
+    const dxf = await download(() => menu(page, 'btn-export-dxf'));
     assert.equal(await status(page), t['files.exported'].replace('{0}', dxf.name));
     const audit = JSON.parse(
       execFileSync(
@@ -248,7 +245,7 @@ async function journey(lang) {
 
     // Export CSV: one line per node, the temperatures as the results hold them.
     await tab(page, 'results');
-    const csv = await download(page, () => page.click('.results-export-csv'));
+    const csv = await download(() => page.click('.results-export-csv'));
     const lines = readFileSync(csv.path, 'utf8').split('\n');
     const nodes = before.results.mesh.nodes.length;
     assert.equal(lines[0], 'node_index,x_mm,y_mm,temperature_C');
@@ -258,22 +255,19 @@ async function journey(lang) {
     );
 
     // Export THMX, then our own Import THMX: the same outlines, materials and conditions.
-    const thmx = await download(page, () => menu(page, 'btn-export-thmx'));
+    const thmx = await download(() => menu(page, 'btn-export-thmx'));
     execFileSync('xmllint', ['--noout', thmx.path]);
     assert.equal(await status(page), t['files.exported'].replace('{0}', thmx.name));
-    await chooseFile(page, () => menu(page, 'btn-import-thmx'), thmx.path);
-    await page.waitForFunction(() => window.__korvelEditor.results === null, null, { timeout: 30000 });
-    const imported = await page.evaluate(async () => {
-      const { getAvailableMaterials } = await import('/model/material-library.ts');
-      const p = window.__korvelEditor.project;
-      const all = getAvailableMaterials(p);
-      return {
-        regions: p.regions.map((r) => [r.vertices, all.find((m) => m.id === r.materialId)?.conductivity]),
-        conditions: p.boundaryConditions
-          .filter((bc) => bc.edges.length > 0)
-          .map((bc) => [bc.temperature, bc.filmCoefficient, bc.edges.length]),
-      };
-    });
+    await chooseFile(() => menu(page, 'btn-import-thmx'), thmx.path);
+    await expect.poll(() => page.evaluate(() => window.__korvelEditor.results === null)).toBe(true);
+    const p = await page.evaluate(() => window.__korvelEditor.project);
+    const all = getAvailableMaterials(p);
+    const imported = {
+      regions: p.regions.map((r) => [r.vertices, all.find((m) => m.id === r.materialId)?.conductivity]),
+      conditions: p.boundaryConditions
+        .filter((bc) => bc.edges.length > 0)
+        .map((bc) => [bc.temperature, bc.filmCoefficient, bc.edges.length]),
+    };
     assert.deepEqual(imported.regions, [
       [box(0, 300), 0.77],
       [box(300, 100), 0.035],
@@ -304,9 +298,24 @@ async function journey(lang) {
     await noRawKeys(page, 'in the U-value calculator');
     await page.click('.uvc-close');
     assert.deepEqual(consoleErrors, []);
-  });
+  }
 }
 
-test('journey: a new wall from nothing to every export read back', { timeout: 300000 }, () => journey('en'));
+test('journey: a new wall from nothing to every export read back', ({
+  app,
+  dialogs,
+  consoleErrors,
+  download,
+  chooseFile,
+}) => journey('en', { app, dialogs, consoleErrors, download, chooseFile }));
 
-test('journey: the same wall in Polish from start to finish', { timeout: 300000 }, () => journey('pl'));
+test.describe('in Polish', () => {
+  test.use({ locale: 'pl-PL' });
+  test('journey: the same wall in Polish from start to finish', ({
+    app,
+    dialogs,
+    consoleErrors,
+    download,
+    chooseFile,
+  }) => journey('pl', { app, dialogs, consoleErrors, download, chooseFile }));
+});
