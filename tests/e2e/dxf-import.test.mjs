@@ -105,6 +105,15 @@ test('a drawing with points that are not finite once scaled imports the rest, an
   await openProjectFile(app, chooseFile, saved, 'reopened.korv.json');
   const second = await download(() => menu(app, 'File', '#btn-save'));
   expect(readFileSync(second.path, 'utf8')).toBe(saved);
+
+  // Import as Group takes the same drawing the same way, and says what it left out.
+  await chooseFile(() => menu(app, 'File', '#btn-import-group'), path);
+  await expect(statusLine(app)).toHaveText(
+    'Imported 2 regions as group from DXF — 2 entities with unusable coordinates skipped',
+  );
+  const all = await app.evaluate(() => window.__korvelEditor.project.regions.flatMap((r) => r.vertices));
+  expect(all.length).toBe(2 * (4 + 32));
+  expect(all.every((v) => Number.isFinite(v.x) && Number.isFinite(v.y))).toBe(true);
 });
 
 test("Import DWG reads the converter's DXF on the same road: a damaged one is answered as Import DXF answers it", async ({

@@ -134,9 +134,11 @@ export class FileFlows {
       let plan: GroupImport;
       let message: string;
       if (lower.endsWith('.dxf')) {
-        const regions = await this.readers.readDxfRegions(text, project.activeLayerId);
+        const { regions, unusableEntities } = await this.readers.readDxfRegions(text, project.activeLayerId);
         plan = planDrawingImport(project, regions, file);
         message = translate('files.importedGroupDxf').replace('{0}', String(plan.regions.length));
+        if (unusableEntities > 0)
+          message += translate('exchange.unusableEntities').replace('{0}', String(unusableEntities));
       } else {
         const read =
           lower.endsWith('.thmx') || lower.endsWith('.xml')

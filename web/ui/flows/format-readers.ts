@@ -5,8 +5,8 @@ import type { Project, Region } from '../../model/project';
 export interface FormatReaders {
   /** A THERM XML model as a project (the reader draws ids of its own). */
   readThmx(text: string): Promise<Project>;
-  /** The closed outlines of a DXF drawing as regions on the given layer. */
-  readDxfRegions(text: string, layerId: string): Promise<Region[]>;
+  /** The closed outlines of a DXF drawing as regions on the given layer, and how many entities it could not use. */
+  readDxfRegions(text: string, layerId: string): Promise<{ regions: Region[]; unusableEntities: number }>;
 }
 
 export const formatReaders: FormatReaders = {
@@ -16,6 +16,7 @@ export const formatReaders: FormatReaders = {
       import('../../io/dxf'),
       import('../../io/dxf-reading'),
     ]);
-    return drawingImport(await readDxfAside(text), layerId).regions;
+    const { regions, unusableEntities } = drawingImport(await readDxfAside(text), layerId);
+    return { regions, unusableEntities };
   },
 };
