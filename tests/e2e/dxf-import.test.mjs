@@ -12,7 +12,7 @@ const entities = (...records) => `0\nSECTION\n2\nENTITIES\n${records.join('')}0\
 const square = (at = 0) =>
   `0\nLWPOLYLINE\n90\n4\n70\n1\n10\n${at}\n20\n0\n10\n10\n20\n0\n10\n10\n20\n10\n10\n0\n20\n10\n`;
 
-// The 77-byte drawing that once froze the page for good: a POLYLINE followed by a damaged VERTEX.
+// The kind of drawing that once froze the page for good: a POLYLINE followed by a damaged VERTEX.
 const FREEZING = '0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n0\nVEjTEX\n10\n0\n20\n0\n0\nSEQEND\n0\nENDSEC\n0\nEOF\n';
 
 const HOSTILE = [
