@@ -76,8 +76,8 @@ struct WaitIdleOnExit {
 
 }  // namespace
 
-std::vector<double> runDsConjugateGradient(const GpuDevice& device, const DsSystem& system,
-                                           SolveTrace& trace) {
+std::vector<double> runDsConjugateGradient(const GpuDevice& device, const DsSystem& system, SolveTrace& trace,
+                                           const std::stop_token& stop) {
   const auto started = Clock::now();
   const SolveRequest& request = system.request;
   const std::uint64_t n = request.n;
@@ -138,6 +138,7 @@ std::vector<double> runDsConjugateGradient(const GpuDevice& device, const DsSyst
   BatchMonitor monitor(system.initialResidual);
   std::uint64_t done = 0;
   while (done < system.iterationCap) {
+    if (stop.stop_requested()) throw GpuFailure(kSolveStoppedError);
     const std::uint64_t batch = std::min(kBatchIterations, system.iterationCap - done);
     stream.begin();
     for (std::uint64_t k = 0; k < batch; ++k) {

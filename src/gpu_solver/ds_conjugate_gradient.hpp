@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 #include "gpu_context.hpp"
@@ -32,8 +33,9 @@ struct DsSystem {
 };
 
 // The solution as the GPU left it after convergence or the iteration cap.
-// Throws GpuFailure with the failing step's text.
-std::vector<double> runDsConjugateGradient(const GpuDevice& device, const DsSystem& system,
-                                           SolveTrace& trace);
+// Throws GpuFailure with the failing step's text, or with the stopped text
+// when a stop is requested before a batch.
+std::vector<double> runDsConjugateGradient(const GpuDevice& device, const DsSystem& system, SolveTrace& trace,
+                                           const std::stop_token& stop);
 
 }  // namespace korvel::gpu

@@ -40,6 +40,7 @@ GpuSolveResult solveChecked(const SolveRequest& request, const SolveOptions& opt
   std::array<float, 8> scalars{};
   std::copy(packedSlots.begin(), packedSlots.end(), scalars.begin());
 
+  if (options.stop.stop_requested()) return failure(kSolveStoppedError);
   const auto opening = std::chrono::steady_clock::now();
   auto instance = GpuInstance::create(options.tally);
   if (!instance) return failure(kNoAdapterError);
@@ -52,7 +53,7 @@ GpuSolveResult solveChecked(const SolveRequest& request, const SolveOptions& opt
     GpuDevice device(*instance, *adapter);
     trace.openTime = std::chrono::steady_clock::now() - opening;
     const DsSystem system{request, valuesDs, rhsDs, scalars, cap, rhsNorm};
-    x = runDsConjugateGradient(device, system, trace);
+    x = runDsConjugateGradient(device, system, trace, options.stop);
   }
 
   // Whatever the batch tests let through, NaN or infinity is never a result.
@@ -98,8 +99,10 @@ GpuSolveResult tracedSolve(const SolveRequest& request, const SolveOptions& opti
 
 GpuSolveResult gpuSolve(std::span<const double> values, std::span<const std::uint32_t> colIdx,
                         std::span<const std::uint32_t> rowPtr, std::span<const double> rhs, std::uint64_t n,
-                        std::uint64_t maxIter, double tolerance) {
-  return tracedSolve(SolveRequest{values, colIdx, rowPtr, rhs, n, maxIter, tolerance}, {});
+                        std::uint64_t maxIter, double tolerance, const std::stop_token& stop) {
+  SolveOptions options;
+  options.stop = stop;
+  return tracedSolve(SolveRequest{values, colIdx, rowPtr, rhs, n, maxIter, tolerance}, options);
 }
 
 GpuProbeResult checkGpu() {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,14 @@ using GpuProbeResult = Result<std::string>;
 // maxIter 0 means 2·n + 1000; a tolerance that is not above 0 (or NaN) means
 // 1e-10, an absolute bound on the residual norm. The request is checked before
 // any GPU work (lengths, ordering, column range, device limits); a bad request
-// is refused with a text saying what is wrong.
+// is refused with a text saying what is wrong. A stop request ends the solve
+// with an error at the next batch: a batch already on the device runs out.
 GpuSolveResult gpuSolve(std::span<const double> values, std::span<const std::uint32_t> colIdx,
                         std::span<const std::uint32_t> rowPtr, std::span<const double> rhs, std::uint64_t n,
-                        std::uint64_t maxIter, double tolerance);
+                        std::uint64_t maxIter, double tolerance, const std::stop_token& stop = {});
+
+// The error of a solve ended by a stop request.
+inline constexpr const char* kSolveStoppedError = "GPU solve stopped: the program is closing";
 
 // Looks for a Vulkan device (discrete, then integrated, then virtual, then
 // CPU) without creating a device; answers "No GPU adapter available" when

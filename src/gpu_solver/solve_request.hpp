@@ -8,14 +8,13 @@
 #include <span>
 #include <string>
 
+#include "korvel/gpu_limits.hpp"
 #include "vulkan_functions.hpp"
 
 namespace korvel::gpu {
 
-// The bounds of the WebGPU model's default limits, which both GPU roads keep:
-// a storage binding of at most 128 MiB and at most 65,535 workgroups.
-inline constexpr std::uint64_t kMaxStoredEntries = 16'777'216;
-inline constexpr std::uint64_t kMaxUnknowns = 16'776'960;
+inline constexpr std::uint64_t kMaxStoredEntries = kGpuMaxStoredEntries;
+inline constexpr std::uint64_t kMaxUnknowns = kGpuMaxUnknowns;
 // Far more iterations than any conduction system here converges in; beyond it
 // a request is a mistake, not a wish for a longer solve.
 inline constexpr std::uint64_t kMaxIterationCap = 100'000'000;

@@ -2,6 +2,8 @@
 // tally of GPU resources and a trace of what the run did.
 #pragma once
 
+#include <stop_token>
+
 #include "ds_conjugate_gradient.hpp"
 #include "gpu_solver.hpp"
 #include "resource_tally.hpp"
@@ -14,6 +16,7 @@ inline constexpr const char* kNoAdapterError = "No GPU adapter available";
 struct SolveOptions {
   ResourceTally* tally = nullptr;
   SolveTrace* trace = nullptr;
+  std::stop_token stop;  // asked before the device is opened and before each batch
 };
 
 GpuSolveResult tracedSolve(const SolveRequest& request, const SolveOptions& options);

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "app_config.hpp"
+#include "argument_decoders.hpp"
 #include "base64.hpp"
+#include "safe_open.hpp"
 
 namespace korvel::host {
 
@@ -127,16 +129,16 @@ void answer(PluginContext& context, const PluginCall& call) {
 // The operations this shell provides, keyed like the grants; a granted key
 // missing here is refused as not provided.
 constexpr auto kPluginOperations = std::to_array<PluginOperation>({
-    {"dialog", "open", dialogOpen},
-    {"dialog", "save", dialogSave},
-    {"dialog", "message", dialogMessage},
-    {"dialog", "confirm", dialogConfirm<false>},
-    {"dialog", "ask", dialogConfirm<true>},
-    {"fs", "read_text_file", fsRead},
-    {"fs", "read_file", fsRead},
-    {"fs", "write_text_file", fsWrite},
-    {"fs", "write_file", fsWrite},
-    {"fs", "exists", fsExists},
+    {"dialog", "open", dialogOpen, {"title", "filters"}},
+    {"dialog", "save", dialogSave, {"title", "defaultPath", "filters"}},
+    {"dialog", "message", dialogMessage, {"title", "message"}},
+    {"dialog", "confirm", dialogConfirm<false>, {"title", "message"}},
+    {"dialog", "ask", dialogConfirm<true>, {"title", "message"}},
+    {"fs", "read_text_file", fsRead, {"path"}},
+    {"fs", "read_file", fsRead, {"path"}},
+    {"fs", "write_text_file", fsWrite, {"path", "data"}},
+    {"fs", "write_file", fsWrite, {"path", "data"}},
+    {"fs", "exists", fsExists, {"path"}},
     {"app", "version", answer<[](PluginContext&) { return std::string(appConfig().version); }>},
     {"app", "name", answer<[](PluginContext&) { return std::string(appConfig().product_name); }>},
     {"app", "identifier", answer<[](PluginContext&) { return std::string(appConfig().identifier); }>},
@@ -150,10 +152,45 @@ constexpr auto kPluginOperations = std::to_array<PluginOperation>({
     {"window", "scale_factor", answer<[](PluginContext& c) { return c.queries.scale_factor(); }>},
 });
 
+// A key is 64 hexadecimal digits; a longer text is no key of ours.
+constexpr std::size_t kMaxKeyBytes = 1024;
+// The bridge sends three members: the key, the command name, the arguments.
+constexpr std::size_t kMaxMessageMembers = 16;
+
+// The reply of a call whose handling threw: memory above all.
+template <class Handle>
+std::string guarded(Handle handle) {
+  try {
+    return handle();
+  } catch (const std::bad_alloc&) {
+    return replyError("message failed: not enough memory to handle it");
+  } catch (const std::exception& error) {
+    return replyError(std::string("message failed: ") + error.what());
+  }
+}
+
+// A top-level member of a message, its key decoded; the last of a name counts.
+const JsonSlice* memberNamed(const std::vector<JsonMember>& members, std::string_view name) {
+  for (auto it = members.rbegin(); it != members.rend(); ++it) {
+    if (decodedKey(it->key_text, kMaxArgumentKeyBytes) == name) return &it->value;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::span<const PluginOperation> pluginOperations() {
   return kPluginOperations;
+}
+
+std::size_t argumentBytesLimit(std::string_view name) {
+  if (name == "path" || name == "defaultPath") return kMaxPathArgumentBytes;
+  if (name == "title") return std::size_t{16} << 10;
+  if (name == "filters") return std::size_t{64} << 10;
+  if (name == "message") return std::size_t{1} << 20;
+  // Base64 text of the largest file the host reads back, with its quotes.
+  if (name == "data") return (kMaxReadBytes + 2) / 3 * 4 + 2;
+  return 0;
 }
 
 std::string replyValue(const json& value) {
@@ -169,27 +206,32 @@ bool BridgeRouter::isLocalPage(std::string_view uri) {
 }
 
 BridgeRouter::BridgeRouter(std::string run_key, const GrantTable& grants, FileService& files,
-                           DialogService& dialogs, const CommandDispatcher& commands, ShellQueries queries)
+                           DialogService& dialogs, const CommandDispatcher& commands, ShellQueries queries,
+                           CommandRunner* runner)
     : run_key_(std::move(run_key)),
       grants_(grants),
       files_(files),
       dialogs_(dialogs),
       commands_(commands),
-      queries_(std::move(queries)) {}
+      queries_(std::move(queries)),
+      runner_(runner) {}
 
 bool nestedDeeperThan(std::string_view text, std::size_t limit) {
   std::size_t depth = 0;
-  bool in_string = false, escaped = false;
-  for (const char c : text) {
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    const char c = *p++;
+    if (c == '"') {
+      // A text, skipped whole: its brackets do not count.
+      while (p != end) {
+        const char d = *p++;
+        if (d == '\\') {
+          if (p != end) ++p;
+        } else if (d == '"') {
+          break;
+        }
+      }
     } else if (c == '[' || c == '{') {
       if (++depth > limit) return true;
     } else if ((c == ']' || c == '}') && depth > 0) {
@@ -199,7 +241,7 @@ bool nestedDeeperThan(std::string_view text, std::size_t limit) {
   return false;
 }
 
-void BridgeRouter::handle(std::string_view message, const MessageOrigin& origin, ReplySink reply) {
+void BridgeRouter::handle(std::string message, const MessageOrigin& origin, ReplySink reply) {
   // Whatever goes wrong below (memory above all), the page gets one answer
   // and the window keeps running.
   auto answered = std::make_shared<bool>(false);
@@ -208,16 +250,14 @@ void BridgeRouter::handle(std::string_view message, const MessageOrigin& origin,
     *answered = true;
     reply(std::move(text));
   };
-  try {
-    route(message, origin, once);
-  } catch (const std::bad_alloc&) {
-    once(replyError("message failed: not enough memory to handle it"));
-  } catch (const std::exception& error) {
-    once(replyError(std::string("message failed: ") + error.what()));
-  }
+  const std::string failed = guarded([&] {
+    route(std::move(message), origin, once);
+    return std::string();
+  });
+  if (!failed.empty()) once(failed);
 }
 
-void BridgeRouter::route(std::string_view message, const MessageOrigin& origin, const ReplySink& reply) {
+void BridgeRouter::route(std::string message, const MessageOrigin& origin, const ReplySink& reply) {
   if (!origin.main_view || !isLocalPage(origin.page_uri)) {
     reply(replyError("message refused: it does not come from the application's own page"));
     return;
@@ -233,25 +273,44 @@ void BridgeRouter::route(std::string_view message, const MessageOrigin& origin, 
     reply(replyError("message refused: nested deeper than " + std::to_string(kMaxBridgeNesting) + " levels"));
     return;
   }
-  const json parsed = json::parse(message, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
+  // Measured, not parsed: every part is parsed later only if its operation
+  // uses it and it is no longer than that operation can use.
+  const auto text = std::make_shared<const std::string>(std::move(message));
+  std::vector<JsonMember> members;
+  const auto scanned = scanJson(*text, kMaxBridgeNesting, &members, kMaxMessageMembers);
+  const auto* whole = std::get_if<JsonSlice>(&scanned);
+  if (whole == nullptr || whole->kind != JsonKind::Object) {
     reply(replyError("message refused: not a JSON object"));
     return;
   }
-  const auto key = parsed.find("key");
-  if (key == parsed.end() || !key->is_string() || !sameKey(key->get_ref<const std::string&>(), run_key_)) {
+  if (whole->elements > kMaxMessageMembers) {
+    reply(replyError("message refused: more than " + std::to_string(kMaxMessageMembers) + " members"));
+    return;
+  }
+  const JsonSlice* key = memberNamed(members, "key");
+  const bool keyed = key != nullptr && key->kind == JsonKind::String && key->text.size() <= kMaxKeyBytes;
+  const nlohmann::json key_value = keyed ? parsedSlice(*key) : nlohmann::json();
+  if (!key_value.is_string() || !sameKey(key_value.get_ref<const std::string&>(), run_key_)) {
     reply(replyError("message refused: not sent by the application's bridge"));
     return;
   }
-  const auto cmd = parsed.find("cmd");
-  if (cmd == parsed.end() || !cmd->is_string()) {
+  const JsonSlice* cmd = memberNamed(members, "cmd");
+  if (cmd == nullptr || cmd->kind != JsonKind::String) {
     reply(replyError("message refused: no command name"));
     return;
   }
-  const std::string name = cmd->get<std::string>();
-  const auto args_it = parsed.find("args");
-  static const json kNoArgs = json::object();
-  const json& args = args_it == parsed.end() || args_it->is_null() ? kNoArgs : *args_it;
+  if (cmd->text.size() > kMaxCommandNameBytes) {
+    reply(replyError("message refused: the command name is longer than " +
+                     std::to_string(kMaxCommandNameBytes) + " bytes"));
+    return;
+  }
+  const std::string name = parsedSlice(*cmd).get<std::string>();
+  const JsonSlice* args_slice = memberNamed(members, "args");
+  if (args_slice != nullptr && args_slice->kind == JsonKind::Object && args_slice->elements > kMaxArguments) {
+    reply(replyError("message refused: more than " + std::to_string(kMaxArguments) + " arguments"));
+    return;
+  }
+  const ArgumentRecord args = args_slice ? ArgumentRecord(text, *args_slice) : ArgumentRecord();
 
   if (name.starts_with("plugin:")) {
     const GrantDecision decision = grants_.decide(name, origin.window_label, true);
@@ -262,28 +321,57 @@ void BridgeRouter::route(std::string_view message, const MessageOrigin& origin, 
     pluginCall(name, args, reply);
     return;
   }
-  auto answer = commands_.invokeHandler(name, args);
-  if (!answer) {
+  commandCall(name, args, reply);
+}
+
+void BridgeRouter::commandCall(const std::string& name, const ArgumentRecord& args, const ReplySink& reply) {
+  auto job = commands_.invokeHandler(name, args);
+  if (!job) {
     reply(replyError("Command " + name + " not found"));
     return;
   }
-  reply(answer->ok ? replyValue(answer->value) : replyError(answer->error));
+  // The answer is encoded where the command ran: a solution can be large.
+  CommandRunner::Work work = [job = std::move(*job)](const std::stop_token& stop) {
+    return guarded([&] {
+      const CommandReply answer = job(stop);
+      return answer.ok ? replyValue(answer.value) : replyError(answer.error);
+    });
+  };
+  if (runner_ != nullptr) {
+    runner_->submit(std::move(work), reply);
+  } else {
+    reply(work({}));
+  }
 }
 
-void BridgeRouter::pluginCall(const std::string& key, const json& args, ReplySink reply) {
-  static const std::unordered_map<std::string, PluginHandler> kHandlers = [] {
-    std::unordered_map<std::string, PluginHandler> table;
+void BridgeRouter::pluginCall(const std::string& key, const ArgumentRecord& args, const ReplySink& reply) {
+  static const std::unordered_map<std::string, const PluginOperation*> kOperations = [] {
+    std::unordered_map<std::string, const PluginOperation*> table;
     for (const PluginOperation& op : kPluginOperations)
-      table.emplace(grantKey(op.service, op.operation), op.handler);
+      table.emplace(grantKey(op.service, op.operation), &op);
     return table;
   }();
-  const auto found = kHandlers.find(key);
-  if (found == kHandlers.end()) {
+  const auto found = kOperations.find(key);
+  if (found == kOperations.end()) {
     reply(replyError(key + " is granted but not provided by this desktop shell"));
     return;
   }
+  // Only the arguments the operation reads are parsed, each once measured.
+  json used = json::object();
+  for (const std::string_view argument : found->second->arguments) {
+    if (argument.empty()) continue;
+    const JsonSlice* value = args.find(argument);
+    if (value == nullptr) continue;
+    const std::size_t limit = argumentBytesLimit(argument);
+    if (value->text.size() > limit) {
+      reply(replyError(invalidArgsText(argument, key, argumentTooLargeText(value->text.size(), limit))));
+      return;
+    }
+    json parsed = parsedSlice(*value);
+    if (!parsed.is_discarded()) used[std::string(argument)] = std::move(parsed);
+  }
   PluginContext context{files_, dialogs_, queries_};
-  found->second(context, PluginCall{key, args, reply});
+  found->second->handler(context, PluginCall{key, used, reply});
 }
 
 }  // namespace korvel::host

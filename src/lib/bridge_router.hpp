@@ -4,6 +4,7 @@
 // own commands. Every message is answered exactly once.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command_dispatch.hpp"
+#include "command_runner.hpp"
 #include "dialog_service.hpp"
 #include "file_service.hpp"
 #include "grants.hpp"
@@ -21,7 +23,12 @@ namespace korvel::host {
 
 // A message above this size is refused unread. A GPU solve of the largest
 // system the device takes would be far bigger; anything near this is a fault.
+// Below it, each argument is measured against what its operation can use
+// before it is parsed (see argumentBytesLimit and the command decoders).
 inline constexpr std::size_t kMaxBridgeMessageBytes = std::size_t{512} << 20;
+
+// The longest command name the page sends is some twenty bytes.
+inline constexpr std::size_t kMaxCommandNameBytes = 256;
 
 // Deeper nesting of arrays and objects is refused before the message is
 // parsed: the page's own calls nest a few levels, and parsing, copying and
@@ -69,29 +76,39 @@ struct PluginCall {
 
 using PluginHandler = void (*)(PluginContext& context, const PluginCall& call);
 
-// One operation of a service, named as its grant is (see grants.hpp).
+// One operation of a service, named as its grant is (see grants.hpp), and the
+// arguments it reads; no other argument is parsed.
 struct PluginOperation {
   std::string_view service;
   std::string_view operation;
   PluginHandler handler;
+  std::array<std::string_view, 3> arguments{};
 };
+
+// The longest JSON text a shell operation's argument of this name can use:
+// a path is short, a file's data has the file limit, a message box's text
+// is long but bounded. Zero for a name no operation reads.
+std::size_t argumentBytesLimit(std::string_view name);
 
 // Every operation this shell provides; each has a grant of the same key.
 std::span<const PluginOperation> pluginOperations();
 
 class BridgeRouter {
  public:
+  // The program's own commands run on `runner`'s thread and are answered
+  // from there; without a runner they run here, before handle() returns.
   BridgeRouter(std::string run_key, const GrantTable& grants, FileService& files, DialogService& dialogs,
-               const CommandDispatcher& commands, ShellQueries queries);
+               const CommandDispatcher& commands, ShellQueries queries, CommandRunner* runner = nullptr);
 
-  void handle(std::string_view message, const MessageOrigin& origin, ReplySink reply);
+  void handle(std::string message, const MessageOrigin& origin, ReplySink reply);
 
   // Whether an address is the application's own page (our scheme and host).
   static bool isLocalPage(std::string_view uri);
 
  private:
-  void route(std::string_view message, const MessageOrigin& origin, const ReplySink& reply);
-  void pluginCall(const std::string& key, const nlohmann::json& args, ReplySink reply);
+  void route(std::string message, const MessageOrigin& origin, const ReplySink& reply);
+  void pluginCall(const std::string& key, const ArgumentRecord& args, const ReplySink& reply);
+  void commandCall(const std::string& name, const ArgumentRecord& args, const ReplySink& reply);
 
   std::string run_key_;
   const GrantTable& grants_;
@@ -99,6 +116,7 @@ class BridgeRouter {
   DialogService& dialogs_;
   const CommandDispatcher& commands_;
   ShellQueries queries_;
+  CommandRunner* runner_;
 };
 
 std::string replyValue(const nlohmann::json& value);

@@ -56,6 +56,18 @@ DesktopShell::DesktopShell(std::unique_ptr<AppContext> context, ShellParts parts
     : context_(std::move(context)), parts_(std::move(parts)), hooks_(std::move(hooks)) {
   files_ = std::move(parts_.files);
   dispatcher_ = parts_.make_dispatcher(*files_);
+  commands_ = std::make_unique<CommandRunner>([alive = alive_](std::function<void()> task) {
+    auto* pending = new std::function<void()>([alive, task = std::move(task)] {
+      if (*alive) task();
+    });
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        pending, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  });
 
   const auto& config = context_->config;
   const std::string data_dir = dataFolder(config, g_get_user_data_dir());
@@ -84,6 +96,8 @@ DesktopShell::DesktopShell(std::unique_ptr<AppContext> context, ShellParts parts
 }
 
 DesktopShell::~DesktopShell() {
+  *alive_ = false;
+  commands_.reset();
   if (quit_timer_ != 0) g_source_remove(quit_timer_);
   if (window_ != nullptr && !window_gone_) gtk_widget_destroy(window_);
   if (content_manager_ != nullptr) g_object_unref(content_manager_);
@@ -145,7 +159,7 @@ void DesktopShell::createWindow() {
                           std::to_string(webkit_get_minor_version()) + "." +
                           std::to_string(webkit_get_micro_version());
   router_ = std::make_unique<BridgeRouter>(parts_.run_key, context_->grants, *files_, *dialogs_, *dispatcher_,
-                                           std::move(queries));
+                                           std::move(queries), commands_.get());
   // The page's downloads (CSV, PDF, PNG) are saved where the user says, as
   // in a browser, through the same scoped file service as every save.
   downloads_ = std::make_unique<DownloadSaver>(*files_, *dialogs_);
@@ -159,6 +173,8 @@ int DesktopShell::run() {
   if (parts_.setup) parts_.setup(*this);
   webkit_web_view_load_uri(view_, appUri(context_->config.windows.front().page).c_str());
   gtk_main();
+  *alive_ = false;
+  command_left_running_ = !commands_->waitUntilStopped(CommandRunner::kStopWait);
   return 0;
 }
 
@@ -245,9 +261,9 @@ gboolean DesktopShell::onScriptMessage(WebKitUserContentManager*, JSCValue* valu
     return TRUE;
   }
   gchar* text = jsc_value_to_string(value);
-  const std::string message = text ? text : "";
+  std::string message = text ? text : "";
   g_free(text);
-  self->router_->handle(message, origin, std::move(sink));
+  self->router_->handle(std::move(message), origin, std::move(sink));
   return TRUE;
 }
 
@@ -267,6 +283,11 @@ void DesktopShell::onWindowDestroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<DesktopShell*>(data);
   self->window_gone_ = true;
   self->view_ = nullptr;
+  // The page is gone: a running command is ended now (a conversion at once,
+  // a GPU solve at the end of its batch), while local storage settles, and
+  // no answer is delivered any more.
+  *self->alive_ = false;
+  self->commands_->stop();
   self->quitWhenStorageSettled();
 }
 

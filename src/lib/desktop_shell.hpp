@@ -15,6 +15,7 @@
 #include "app_context.hpp"
 #include "bridge_router.hpp"
 #include "command_dispatch.hpp"
+#include "command_runner.hpp"
 #include "dialog_service.hpp"
 #include "download_saver.hpp"
 #include "file_service.hpp"
@@ -49,8 +50,12 @@ class DesktopShell {
   DesktopShell& operator=(const DesktopShell&) = delete;
 
   // Creates the window of the configuration, runs the setup hook, loads the
-  // page and runs the event loop until the window has closed.
+  // page and runs the event loop until the window has closed; then stops the
+  // command thread.
   int run();
+  // Whether a command was still running when run() returned, after the wait
+  // for it to stop: the process must then end without its static destructors.
+  bool commandLeftRunning() const { return command_left_running_; }
 
   // The window with this label, or null.
   GtkWindow* window(std::string_view label) const;
@@ -89,6 +94,10 @@ class DesktopShell {
   ShellHooks hooks_;
   std::unique_ptr<FileService> files_;
   std::unique_ptr<CommandDispatcher> dispatcher_;
+  // Tasks the command thread hands to this thread check it first: once the
+  // shell is gone they do nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::unique_ptr<CommandRunner> commands_;
   std::unique_ptr<DialogService> dialogs_;
   std::unique_ptr<BridgeRouter> router_;
   std::unique_ptr<DownloadSaver> downloads_;  // after dialogs_: it uses them until it goes
@@ -102,6 +111,7 @@ class DesktopShell {
   bool window_gone_ = false;
   bool quitting_ = false;
   guint quit_timer_ = 0;
+  bool command_left_running_ = false;
 };
 
 }  // namespace korvel::host

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "file_service.hpp"
@@ -100,25 +101,37 @@ bool copyInto(int from, int folder, const std::string& name, std::string& error)
 
 }  // namespace
 
-ConversionResult convertDwgToDxf(std::string_view dwg_path, const ConversionEnvironment& environment) {
-  const std::string path(dwg_path);
-  // Only exactly the file the user picked is converted: absolute, existing,
-  // a regular file, picked.
-  if (path.empty() || path.front() != '/') return failure("Not an absolute path: " + path);
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return failure("File not found: " + path);
-  if (!S_ISREG(info.st_mode)) return failure("Not a regular file: " + path);
-  if (!environment.picked || !environment.picked(path)) {
-    return failure("Not a file picked in this session: " + path);
-  }
-  const auto canonical = canonicalTarget(path);
-  if (!canonical) return failure("File not found: " + path);
-  // Opened once, without following links: what is converted is what was checked.
-  OpenedFile dwg = openRegularForReading(*canonical, path);
-  if (!dwg.fd) return failure("Failed to read " + path + ": " + dwg.error);
+namespace {
 
+// A drawing that passed the checks, opened once.
+struct CheckedDrawing {
+  std::string shown;  // the path as the page gave it
+  std::filesystem::path canonical;
+  OpenedFile file;
+  std::string search_path;
+  std::chrono::seconds time_limit;
+};
+
+std::string secondsText(std::chrono::seconds time) {
+  return std::to_string(time.count()) + (time.count() == 1 ? " second" : " seconds");
+}
+
+// The converter's error output as a failure quotes it: whole when it is
+// short, else its last bytes (from a character's start) after a line saying
+// how much was left out.
+std::string errorOutputText(const ProcessOutcome& outcome) {
+  std::string_view tail = outcome.standard_error;
+  if (outcome.error_bytes <= tail.size()) return utf8Lossy(tail);
+  std::size_t skip = 0;
+  while (skip < 3 && skip < tail.size() && (static_cast<unsigned char>(tail[skip]) & 0xC0) == 0x80) ++skip;
+  tail.remove_prefix(skip);
+  return "(the first " + std::to_string(outcome.error_bytes - tail.size()) +
+         " bytes of its error output are left out)\n" + utf8Lossy(tail);
+}
+
+ConversionResult convertChecked(CheckedDrawing& drawing, const std::stop_token& stop) {
   bool unusable = false;
-  const auto converter = findOnPath(kConverter, environment.search_path, unusable);
+  const auto converter = findOnPath(kConverter, drawing.search_path, unusable);
   if (!converter) {
     if (unusable) return failure(std::string("Failed to run dwg2dxf: ") + std::strerror(EACCES));
     return failure(converterNotFoundText());
@@ -130,20 +143,32 @@ ConversionResult convertDwgToDxf(std::string_view dwg_path, const ConversionEnvi
   const PrivateFolder work;
   if (work.path().empty()) return failure(std::string("Failed to run dwg2dxf: ") + std::strerror(errno));
   const UniqueFd folder = openFolderNofollow(work.path());
-  const std::string name = canonical->filename().string();
+  const std::string name = drawing.canonical.filename().string();
   std::string error;
   if (!folder) return failure(std::string("Failed to run dwg2dxf: ") + std::strerror(errno));
-  if (!copyInto(dwg.fd.get(), folder.get(), name, error)) return failure("Failed to run dwg2dxf: " + error);
-  dwg.fd = UniqueFd{};
+  if (!copyInto(drawing.file.fd.get(), folder.get(), name, error)) {
+    return failure("Failed to run dwg2dxf: " + error);
+  }
+  drawing.file.fd = UniqueFd{};
 
   const std::string copy = (work.path() / name).string();
-  const ProcessOutcome outcome = runProcess(*converter, {copy});
+  RunLimits limits;
+  limits.time_limit = drawing.time_limit;
+  limits.kept_output_bytes = 0;
+  limits.kept_error_bytes = kConverterErrorTailBytes;
+  limits.stop = stop;
+  const ProcessOutcome outcome = runProcess(*converter, {copy}, limits);
   if (!outcome.started) {
     if (outcome.start_errno == ENOENT) return failure(converterNotFoundText());
     return failure(std::string("Failed to run dwg2dxf: ") + std::strerror(outcome.start_errno));
   }
+  if (outcome.stopped) return failure("dwg2dxf was stopped: the program is closing");
+  if (outcome.timed_out) {
+    return failure("dwg2dxf did not finish within " + secondsText(drawing.time_limit) +
+                   " and was stopped (the drawing may be too large or damaged)");
+  }
   if (!outcome.exited || outcome.exit_code != 0) {
-    return failure("dwg2dxf failed: " + utf8Lossy(outcome.standard_error));
+    return failure("dwg2dxf failed: " + errorOutputText(outcome));
   }
 
   const std::filesystem::path dxf_path{dxfPathFor(copy)};
@@ -151,7 +176,7 @@ ConversionResult convertDwgToDxf(std::string_view dwg_path, const ConversionEnvi
   if (::fstatat(folder.get(), dxf_path.filename().c_str(), &produced, AT_SYMLINK_NOFOLLOW) != 0) {
     return failure("dwg2dxf did not produce a DXF file");
   }
-  OpenedFile dxf = openRegularForReading(dxf_path, dxfPathFor(path));
+  OpenedFile dxf = openRegularForReading(dxf_path, dxfPathFor(drawing.shown));
   if (!dxf.fd) return failure("Failed to read converted DXF: " + dxf.error);
   std::string text;
   if (!readWhole(dxf, text, error)) {
@@ -159,6 +184,38 @@ ConversionResult convertDwgToDxf(std::string_view dwg_path, const ConversionEnvi
   }
   if (!isValidUtf8(text)) return failure("Failed to read converted DXF: stream did not contain valid UTF-8");
   return ConversionResult::success(std::move(text));
+}
+
+ConversionStep failingStep(std::string text) {
+  return [text = std::move(text)](const std::stop_token&) { return failure(text); };
+}
+
+}  // namespace
+
+ConversionStep prepareDwgConversion(std::string_view dwg_path, const ConversionEnvironment& environment) {
+  const std::string path(dwg_path);
+  // Only exactly the file the user picked is converted: absolute, existing,
+  // a regular file, picked.
+  if (path.empty() || path.front() != '/') return failingStep("Not an absolute path: " + path);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return failingStep("File not found: " + path);
+  if (!S_ISREG(info.st_mode)) return failingStep("Not a regular file: " + path);
+  if (!environment.picked || !environment.picked(path)) {
+    return failingStep("Not a file picked in this session: " + path);
+  }
+  const auto canonical = canonicalTarget(path);
+  if (!canonical) return failingStep("File not found: " + path);
+  // Opened once, without following links: what is converted is what was checked.
+  auto drawing = std::make_shared<CheckedDrawing>(
+      CheckedDrawing{path, *canonical, openRegularForReading(*canonical, path), environment.search_path,
+                     environment.time_limit});
+  if (!drawing->file.fd) return failingStep("Failed to read " + path + ": " + drawing->file.error);
+  return [drawing](const std::stop_token& stop) { return convertChecked(*drawing, stop); };
+}
+
+ConversionResult convertDwgToDxf(std::string_view dwg_path, const ConversionEnvironment& environment,
+                                 const std::stop_token& stop) {
+  return prepareDwgConversion(dwg_path, environment)(stop);
 }
 
 }  // namespace korvel::host

@@ -3,18 +3,24 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 
 extern char** environ;
 
 namespace korvel::host {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct Pipe {
   int read_end = -1;
@@ -33,36 +39,55 @@ struct Pipe {
   }
 };
 
-void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
-  std::array<pollfd, 2> fds{{{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}}};
-  std::array<std::string*, 2> sinks{&out, &err};
-  std::array<char, 65536> buffer{};
-  int open_count = 2;
-  while (open_count > 0) {
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      const ssize_t n = ::read(fds[i].fd, buffer.data(), buffer.size());
-      if (n > 0) {
-        sinks[i]->append(buffer.data(), static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_count;
-      }
-    }
-  }
-  for (auto& fd : fds) {
-    if (fd.fd >= 0) ::close(fd.fd);
-  }
+void closeIfOpen(int fd) {
+  if (fd >= 0) ::close(fd);
 }
+
+// Keeps the part of one output that the limits allow: its head or its tail.
+class OutputSink {
+ public:
+  OutputSink(std::string& kept, std::uint64_t& total, std::size_t limit, bool keep_tail)
+      : kept_(kept), total_(total), limit_(limit), keep_tail_(keep_tail) {}
+
+  void add(const char* data, std::size_t n) {
+    total_ += n;
+    if (limit_ == std::numeric_limits<std::size_t>::max()) {
+      kept_.append(data, n);
+    } else if (!keep_tail_) {
+      if (kept_.size() < limit_) kept_.append(data, std::min(n, limit_ - kept_.size()));
+    } else if (n >= limit_) {
+      kept_.assign(data + (n - limit_), limit_);
+    } else {
+      kept_.append(data, n);
+      // Trimmed in steps, so that each byte is moved a bounded number of times.
+      if (kept_.size() > 2 * limit_) kept_.erase(0, kept_.size() - limit_);
+    }
+  }
+
+  void finish() {
+    if (keep_tail_ && kept_.size() > limit_) kept_.erase(0, kept_.size() - limit_);
+  }
+
+ private:
+  std::string& kept_;
+  std::uint64_t& total_;
+  std::size_t limit_;
+  bool keep_tail_;
+};
+
+int msUntil(Clock::time_point when) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+  return static_cast<int>(std::clamp<std::int64_t>(left, 0, std::numeric_limits<int>::max()));
+}
+
+// Where the system cannot tell of a child's end or of a stop request through
+// a descriptor, the loop looks again this often.
+constexpr int kLookAgainMs = 50;
 
 }  // namespace
 
-ProcessOutcome runProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+ProcessOutcome runProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                          const RunLimits& limits) {
   ProcessOutcome outcome;
   Pipe out_pipe, err_pipe;
   if (!out_pipe.open()) {
@@ -84,7 +109,8 @@ ProcessOutcome runProcess(const std::filesystem::path& program, const std::vecto
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
   // The child starts with default signal dispositions and an empty mask,
-  // whatever the toolkit did to ours.
+  // whatever the toolkit did to ours, and leads a process group of its own:
+  // whatever it starts can be ended with it.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t all, none;
@@ -92,7 +118,9 @@ ProcessOutcome runProcess(const std::filesystem::path& program, const std::vecto
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &all);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
   std::vector<std::string> argv_text;
   argv_text.push_back(program.string());
@@ -115,8 +143,95 @@ ProcessOutcome runProcess(const std::filesystem::path& program, const std::vecto
     return outcome;
   }
   outcome.started = true;
-  drain(out_pipe.read_end, err_pipe.read_end, outcome.standard_output, outcome.standard_error);
 
+  // The child's end and a stop request each wake the wait below.
+  const int child_fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  const int stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  auto wake_on_stop = [stop_fd] {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(stop_fd, &one, sizeof one);
+  };
+  // Gone before the descriptor it writes to is closed.
+  std::optional<std::stop_callback<decltype(wake_on_stop)>> on_stop;
+  on_stop.emplace(limits.stop, wake_on_stop);
+
+  OutputSink output(outcome.standard_output, outcome.output_bytes, limits.kept_output_bytes, false);
+  OutputSink error(outcome.standard_error, outcome.error_bytes, limits.kept_error_bytes, true);
+  std::array<OutputSink*, 2> sinks{&output, &error};
+  std::array<pollfd, 4> fds{{{out_pipe.read_end, POLLIN, 0},
+                             {err_pipe.read_end, POLLIN, 0},
+                             {child_fd, POLLIN, 0},
+                             {stop_fd, POLLIN, 0}}};
+  out_pipe.read_end = err_pipe.read_end = -1;
+  int open_outputs = 2;
+  std::array<char, 65536> buffer{};
+
+  const bool limited = limits.time_limit.has_value();
+  const Clock::time_point deadline = Clock::now() + limits.time_limit.value_or(std::chrono::milliseconds{0});
+  bool ended = false;   // the program has ended (and is not yet reaped)
+  bool killed = false;  // its group was sent SIGKILL because of the limit or a stop
+  Clock::time_point leftovers_until{};
+  for (;;) {
+    if (!ended) {
+      siginfo_t info{};
+      // WNOWAIT keeps the child unreaped, so its id (its group's id) cannot be reused yet.
+      if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == pid) {
+        ended = true;
+        ::kill(-pid, SIGKILL);  // what it left running goes with it
+        leftovers_until = Clock::now() + kLeftoverOutputWait;
+        fds[2].fd = -1;
+        fds[3].fd = -1;
+      }
+    }
+    if (ended && (open_outputs == 0 || Clock::now() >= leftovers_until)) break;
+    if (!ended && !killed) {
+      if (limits.stop.stop_requested()) {
+        outcome.stopped = killed = true;
+      } else if (limited && Clock::now() >= deadline) {
+        outcome.timed_out = killed = true;
+      }
+      if (killed) {
+        ::kill(-pid, SIGKILL);
+        fds[3].fd = -1;
+      }
+    }
+
+    int timeout = -1;
+    if (ended) {
+      timeout = msUntil(leftovers_until);
+    } else if (!killed && limited) {
+      timeout = msUntil(deadline);
+    }
+    const bool blind = (!ended && child_fd < 0) || (!killed && stop_fd < 0 && limits.stop.stop_possible());
+    if (blind && (timeout < 0 || timeout > kLookAgainMs)) timeout = kLookAgainMs;
+    if (::poll(fds.data(), fds.size(), timeout) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (std::size_t i = 0; i < sinks.size(); ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer.data(), buffer.size());
+      if (n > 0) {
+        sinks[i]->add(buffer.data(), static_cast<std::size_t>(n));
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_outputs;
+      }
+    }
+  }
+  output.finish();
+  error.finish();
+  on_stop.reset();
+  closeIfOpen(fds[0].fd);
+  closeIfOpen(fds[1].fd);
+  closeIfOpen(child_fd);
+  closeIfOpen(stop_fd);
+
+  // The loop ends only once the child has ended (or poll itself failed: then
+  // it is ended here), so this wait returns at once.
+  if (!ended) ::kill(-pid, SIGKILL);
   int wait_status = 0;
   while (::waitpid(pid, &wait_status, 0) < 0) {
     if (errno != EINTR) {

@@ -1,5 +1,6 @@
 #include "startup.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -26,12 +27,14 @@ int fatal(const std::string& message) {
 
 std::unique_ptr<CommandDispatcher> makeDispatcher(FileService& files) {
   CommandBackends backends = nativeGpuBackends();
+  // Called on the window's thread, where the picks are kept; the step it
+  // answers runs on the command thread.
   backends.convert_dwg_to_dxf = [&files](std::string_view dwg_path) {
     ConversionEnvironment environment;
     environment.picked = [&files](std::string_view path) { return files.readable(path).has_value(); };
     const char* search_path = std::getenv("PATH");
     environment.search_path = search_path ? search_path : "";
-    return convertDwgToDxf(dwg_path, environment);
+    return prepareDwgConversion(dwg_path, environment);
   };
   return std::make_unique<CommandDispatcher>(std::move(backends));
 }
@@ -89,7 +92,16 @@ int runWith(StartupOptions options) {
   try {
     DesktopShell shell(std::move(context), std::move(parts), std::move(options.hooks));
     // 7. The window, the setup hook and the event loop until the window closes.
-    return shell.run();
+    const int code = shell.run();
+    if (shell.commandLeftRunning()) {
+      // A GPU batch still on the device: the page is gone and everything is
+      // saved, but the process cannot tear down under the running solver.
+      std::cerr << "Korvel: a command was still running when the window closed; ending without waiting for it"
+                << std::endl;
+      std::fflush(nullptr);
+      std::_Exit(kUnfinishedCommandExit);
+    }
+    return code;
   } catch (const std::exception& error) {
     return fatal(std::string("error while running the application: ") + error.what());
   }

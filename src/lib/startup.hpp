@@ -13,6 +13,9 @@
 namespace korvel::host {
 
 inline constexpr int kFatalStartupExit = 101;
+// The window closed while a command could not be stopped in time: the
+// process ended without waiting for it.
+inline constexpr int kUnfinishedCommandExit = 70;
 
 struct StartupOptions {
   std::span<const AssetRecord> assets;  // empty: the embedded table

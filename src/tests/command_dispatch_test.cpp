@@ -25,7 +25,7 @@ CommandDispatcher makeDispatcher(Recorded& seen, std::vector<double> answer = {1
   backends.check_gpu = [] { return GpuProbe{true, "llvmpipe (Vulkan)", {}}; };
   backends.solve_gpu = [&seen, answer](std::span<const double> v, std::span<const std::uint32_t> c,
                                        std::span<const std::uint32_t> r, std::span<const double> b,
-                                       std::uint64_t n, std::uint64_t m, double t) {
+                                       std::uint64_t n, std::uint64_t m, double t, const std::stop_token&) {
     ++seen.solves;
     seen.values.assign(v.begin(), v.end());
     seen.col_idx.assign(c.begin(), c.end());
@@ -34,11 +34,19 @@ CommandDispatcher makeDispatcher(Recorded& seen, std::vector<double> answer = {1
     seen.n = n, seen.max_iter = m, seen.tolerance = t;
     return GpuSolution{true, answer, {}};
   };
-  backends.convert_dwg_to_dxf = [&seen](std::string_view path) {
+  backends.convert_dwg_to_dxf = [&seen](std::string_view path) -> ConversionStep {
     seen.dwg_path = std::string(path);
-    return ConversionResult{true, "0\nEOF\n", {}};
+    return [](const std::stop_token&) { return ConversionResult{true, "0\nEOF\n", {}}; };
   };
   return CommandDispatcher(std::move(backends));
+}
+
+// Takes the command as the window's thread does and runs its job here.
+std::optional<CommandReply> invoke(const CommandDispatcher& dispatcher, std::string_view name,
+                                   const json& args) {
+  const auto job = dispatcher.invokeHandler(name, ArgumentRecord::fromJson(args));
+  if (!job) return std::nullopt;
+  return (*job)(std::stop_token{});
 }
 
 json goodSolveArgs() {
@@ -56,10 +64,10 @@ TEST(CommandDispatch, OnlyTheThreeExactNamesAreHandled) {
   const auto dispatcher = makeDispatcher(seen);
   for (const char* name :
        {"check_gpu ", "Check_gpu", "solveGpu", "solve-gpu", "convert_dwg_to_dfx", "", "CHECK_GPU"}) {
-    EXPECT_FALSE(dispatcher.invokeHandler(name, json::object()).has_value()) << name;
+    EXPECT_FALSE(invoke(dispatcher, name, json::object()).has_value()) << name;
   }
   EXPECT_EQ(seen.solves, 0);
-  const auto probe = dispatcher.invokeHandler("check_gpu", json::object());
+  const auto probe = invoke(dispatcher, "check_gpu", json::object());
   ASSERT_TRUE(probe.has_value());
   EXPECT_TRUE(probe->ok);
   EXPECT_EQ(probe->value, "llvmpipe (Vulkan)");
@@ -69,7 +77,7 @@ TEST(CommandDispatch, CheckGpuPassesTheProbeFailureText) {
   CommandBackends backends;
   backends.check_gpu = [] { return GpuProbe{false, {}, "No GPU adapter available"}; };
   const CommandDispatcher dispatcher(std::move(backends));
-  const auto reply = dispatcher.invokeHandler("check_gpu", json::object());
+  const auto reply = invoke(dispatcher, "check_gpu", json::object());
   ASSERT_TRUE(reply);
   EXPECT_FALSE(reply->ok);
   EXPECT_EQ(reply->error, "No GPU adapter available");
@@ -82,7 +90,7 @@ TEST(CommandDispatch, SolveGpuDecodesEveryKeyInOrder) {
   args["maxIter"] = 5000;
   args["tolerance"] = 0;  // an integer is a number too
   args["n"] = 2;
-  const auto reply = dispatcher.invokeHandler("solve_gpu", args);
+  const auto reply = invoke(dispatcher, "solve_gpu", args);
   ASSERT_TRUE(reply);
   ASSERT_TRUE(reply->ok) << reply->error;
   EXPECT_EQ(reply->value, json::parse("[1.0, 2.0]"));
@@ -102,7 +110,7 @@ TEST(CommandDispatch, LargestU32AndU64AreAccepted) {
   auto args = goodSolveArgs();
   args["colIdx"] = {0u, 4294967295u, 0u, 1u};
   args["maxIter"] = std::numeric_limits<std::uint64_t>::max();
-  const auto reply = dispatcher.invokeHandler("solve_gpu", args);
+  const auto reply = invoke(dispatcher, "solve_gpu", args);
   ASSERT_TRUE(reply && reply->ok) << reply->error;
   EXPECT_EQ(seen.col_idx[1], 4294967295u);
   EXPECT_EQ(seen.max_iter, std::numeric_limits<std::uint64_t>::max());
@@ -127,7 +135,7 @@ TEST_P(SolveGpuBadArguments, AreRejectedNamingKeyAndCommandAndTheSolverNeverRuns
   } else {
     args[c.key] = json::parse(c.value);
   }
-  const auto reply = dispatcher.invokeHandler("solve_gpu", args);
+  const auto reply = invoke(dispatcher, "solve_gpu", args);
   ASSERT_TRUE(reply);
   EXPECT_FALSE(reply->ok);
   EXPECT_EQ(reply->error, std::string("invalid args `") + c.key + "` for command `solve_gpu`: " + c.message);
@@ -168,12 +176,12 @@ TEST(CommandDispatch, TheFirstBadKeyIsTheOneNamed) {
   auto args = goodSolveArgs();
   args.erase("rhs");
   args["n"] = -1;
-  const auto reply = dispatcher.invokeHandler("solve_gpu", args);
+  const auto reply = invoke(dispatcher, "solve_gpu", args);
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->error,
             "invalid args `rhs` for command `solve_gpu`: command solve_gpu missing required key rhs");
   // A record that is no object misses its first key.
-  const auto not_object = dispatcher.invokeHandler("solve_gpu", json::array({1, 2}));
+  const auto not_object = invoke(dispatcher, "solve_gpu", json::array({1, 2}));
   ASSERT_TRUE(not_object);
   EXPECT_EQ(not_object->error,
             "invalid args `values` for command `solve_gpu`: command solve_gpu missing required key values");
@@ -183,18 +191,18 @@ TEST(CommandDispatch, NonFiniteSolutionValuesBecomeNull) {
   Recorded seen;
   const auto dispatcher = makeDispatcher(seen, {1.5, std::nan(""), std::numeric_limits<double>::infinity(),
                                                 -std::numeric_limits<double>::infinity()});
-  const auto reply = dispatcher.invokeHandler("solve_gpu", goodSolveArgs());
+  const auto reply = invoke(dispatcher, "solve_gpu", goodSolveArgs());
   ASSERT_TRUE(reply && reply->ok);
   EXPECT_EQ(reply->value.dump(), "[1.5,null,null,null]");
 }
 
 TEST(CommandDispatch, SolverFailureTextPassesUnchanged) {
   CommandBackends backends;
-  backends.solve_gpu = [](auto, auto, auto, auto, auto, auto, auto) {
+  backends.solve_gpu = [](auto, auto, auto, auto, auto, auto, auto, const std::stop_token&) {
     return GpuSolution{false, {}, "GPU solver diverged (numerical breakdown)"};
   };
   const CommandDispatcher dispatcher(std::move(backends));
-  const auto reply = dispatcher.invokeHandler("solve_gpu", goodSolveArgs());
+  const auto reply = invoke(dispatcher, "solve_gpu", goodSolveArgs());
   ASSERT_TRUE(reply);
   EXPECT_FALSE(reply->ok);
   EXPECT_EQ(reply->error, "GPU solver diverged (numerical breakdown)");
@@ -203,19 +211,19 @@ TEST(CommandDispatch, SolverFailureTextPassesUnchanged) {
 TEST(CommandDispatch, ConvertDwgDecodesItsPath) {
   Recorded seen;
   const auto dispatcher = makeDispatcher(seen);
-  const auto missing = dispatcher.invokeHandler("convert_dwg_to_dxf", json::object());
+  const auto missing = invoke(dispatcher, "convert_dwg_to_dxf", json::object());
   ASSERT_TRUE(missing);
   EXPECT_EQ(
       missing->error,
       "invalid args `dwgPath` for command `convert_dwg_to_dxf`: command convert_dwg_to_dxf missing required "
       "key dwgPath");
-  const auto number = dispatcher.invokeHandler("convert_dwg_to_dxf", json{{"dwgPath", 7}});
+  const auto number = invoke(dispatcher, "convert_dwg_to_dxf", json{{"dwgPath", 7}});
   ASSERT_TRUE(number);
   EXPECT_EQ(number->error,
             "invalid args `dwgPath` for command `convert_dwg_to_dxf`: invalid type: integer `7`, "
             "expected a string");
   EXPECT_TRUE(seen.dwg_path.empty());
-  const auto reply = dispatcher.invokeHandler("convert_dwg_to_dxf", json{{"dwgPath", "/plans/floor.dwg"}});
+  const auto reply = invoke(dispatcher, "convert_dwg_to_dxf", json{{"dwgPath", "/plans/floor.dwg"}});
   ASSERT_TRUE(reply && reply->ok);
   EXPECT_EQ(reply->value, "0\nEOF\n");
   EXPECT_EQ(seen.dwg_path, "/plans/floor.dwg");

@@ -4,45 +4,17 @@
 
 #include <filesystem>
 
-#include "dwg_conversion.hpp"
-#include "test_files.hpp"
+#include "dwg_fixture.hpp"
 
 namespace korvel::host {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::DwgConversion;
 using testing::readFile;
-using testing::TempDir;
 using testing::writeFile;
-using testing::writeScript;
 
 constexpr std::size_t k10Mb = 10u << 20;
-
-// A drawing folder with one picked DWG and a PATH folder for stand-in converters.
-class DwgConversion : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directory(dir / "bin");
-    fs::create_directory(dir / "plans");
-    dwg = dir / "plans" / "floor.dwg";
-    writeFile(dwg, "AC1032 not really a drawing");
-    picked.insert(dwg.string());
-  }
-
-  ConversionEnvironment environment() const {
-    return {[this](std::string_view path) { return picked.contains(std::string(path)); },
-            (dir / "bin").string()};
-  }
-
-  void converter(const std::string& body) { writeScript(dir / "bin" / "dwg2dxf", body); }
-  ConversionResult convert(const fs::path& path) { return convertDwgToDxf(path.string(), environment()); }
-  bool converterRan() const { return fs::exists(dir / "ran"); }
-  std::string marker() const { return "touch '" + (dir / "ran").string() + "'\n"; }
-
-  TempDir dir;
-  fs::path dwg;
-  std::set<std::string> picked;
-};
 
 TEST_F(DwgConversion, ConvertsThroughTheConverterAndRemovesTheDxfItMade) {
   // The converter sees one argument, the path; its standard input is at end.
@@ -127,13 +99,14 @@ TEST_F(DwgConversion, AConverterKilledByASignalHasFailed) {
 
 TEST_F(DwgConversion, TenMegabytesOnBothPipesDoNotStall) {
   // Standard output first: a reader that waited on one pipe would deadlock.
+  // Of the error output only its tail is quoted, after how much was left out.
   converter(
       "head -c 10485760 /dev/zero | tr '\\000' o\nhead -c 10485760 /dev/zero | tr '\\000' e >&2\nexit 1");
   const auto failed = convert(dwg);
   EXPECT_FALSE(failed.ok);
-  EXPECT_EQ(failed.error.size(), std::string("dwg2dxf failed: ").size() + k10Mb);
-  EXPECT_EQ(failed.error.substr(0, 17), "dwg2dxf failed: e");
-  EXPECT_EQ(failed.error.find('o'), std::string::npos);
+  EXPECT_EQ(failed.error, "dwg2dxf failed: (the first " + std::to_string(k10Mb - kConverterErrorTailBytes) +
+                              " bytes of its error output are left out)\n" +
+                              std::string(kConverterErrorTailBytes, 'e'));
 
   converter(
       "head -c 10485760 /dev/zero | tr '\\000' e >&2\nhead -c 10485760 /dev/zero | tr '\\000' o\n"

@@ -222,10 +222,13 @@ class ThrowingBridge : public ::testing::Test {
   };
 
   ThrowingBridge()
-      : dispatcher(
-            CommandBackends{[]() -> GpuProbe { throw std::bad_alloc(); },
-                            {},
-                            [](std::string_view) -> ConversionResult { throw std::runtime_error("boom"); }}),
+      : dispatcher(CommandBackends{[]() -> GpuProbe { throw std::bad_alloc(); },
+                                   {},
+                                   [](std::string_view) -> ConversionStep {
+                                     return [](const std::stop_token&) -> ConversionResult {
+                                       throw std::runtime_error("boom");
+                                     };
+                                   }}),
         router("run-key", grants, files, dialogs, dispatcher, ShellQueries{}) {}
 
   std::vector<std::string> send(const std::string& text) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <stop_token>
+#include <thread>
 
 #include "batch_monitor.hpp"
 #include "gpu_harness.hpp"
@@ -127,6 +129,43 @@ TEST(GpuSolveFailures, SystemBelowTheFloatRangeFailsInsteadOfReturningZeros) {
   const auto solved = solveTraced(diagonal({1e-30, 1e-30}, {1e-30, 2e-30}), 20, 1e-45);
   EXPECT_FALSE(solved.result.ok);
   EXPECT_NE(solved.result.error.find("GPU solution check failed"), std::string::npos) << solved.result.error;
+}
+
+// The program closing during a solve: a stop request ends it at the next
+// batch, with everything it created released; one made before it starts
+// touches no GPU at all.
+TEST(GpuSolveStop, AStopRequestEndsTheSolveAtTheNextBatch) {
+  const CsrSystem system = diagonal({1, 2, 3, 4}, {1, 1, 1, 1});
+  const std::uint64_t cap = 50'000'000;  // 100,000 batches: far longer than the test
+  ResourceTally tally;
+  std::stop_source stop;
+  SolveTrace trace;
+  GpuSolveResult result;
+  std::thread solver([&] {
+    SolveOptions options;
+    options.tally = &tally;
+    options.trace = &trace;
+    options.stop = stop.get_token();
+    result = tracedSolve(
+        SolveRequest{system.values, system.colIdx, system.rowPtr, system.rhs, system.n(), cap, kUnreachable},
+        options);
+  });
+  // Once the solve's objects exist, it is iterating (or about to).
+  while (tally.createdObjects() < 30) std::this_thread::yield();
+  stop.request_stop();
+  solver.join();
+  EXPECT_EQ(result.error, kSolveStoppedError);
+  EXPECT_LT(trace.batches.size(), cap / 500);
+  EXPECT_EQ(tally.liveObjects(), 0);
+
+  ResourceTally untouched;
+  SolveOptions stopped;
+  stopped.tally = &untouched;
+  stopped.stop = stop.get_token();
+  const auto early = tracedSolve(
+      SolveRequest{system.values, system.colIdx, system.rowPtr, system.rhs, system.n(), 0, 0}, stopped);
+  EXPECT_EQ(early.error, kSolveStoppedError);
+  EXPECT_EQ(untouched.createdObjects(), 0);
 }
 
 }  // namespace
