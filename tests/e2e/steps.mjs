@@ -60,7 +60,12 @@ export async function openProjectFile(page, chooseFile, project, name = 'detail.
   // A successful Open says nothing on the status line: the editor's project is
   // what changes.
   await page.evaluate(() => (window.__projectBeforeOpen = window.__korvelEditor.project));
-  await chooseFile(() => menu(page, 'File', '#btn-load'), path);
+  // Found by its entry, so it opens the menu in every language.
+  await chooseFile(async () => {
+    await page.hover('#menu-bar > .menu-dropdown:has(#btn-load)');
+    await page.click('#btn-load');
+    await page.mouse.move(600, 500);
+  }, path);
   await expect.poll(() => page.evaluate(() => window.__korvelEditor.project !== window.__projectBeforeOpen)).toBe(true);
 }
 

@@ -296,7 +296,8 @@ test('the prelude is exact on the device: two_sum, two_prod and double-single pr
 });
 
 // The agreement runs take minutes on the software adapter: they run in `make
-// bench` (tagged @bench), the Calculate tab's GPU road agreement in every run.
+// bench` (tagged @bench); every run keeps one small agreement on each road (the
+// Calculate tab's, in analysis-ui, and the self-validation's, below).
 test.describe('SPD systems solved on the device agree with a 64-bit solve @bench', () => {
   const systems = [
     ['1-D wall, 41 nodes', () => wall1D(41), 0],
@@ -412,6 +413,45 @@ test('a two-layer wall assembled by the engine: the GPU solve agrees with the di
   assert.equal(out.n, 31 * 13);
   assert.ok(out.relativeError < 1e-8, `relative error ${out.relativeError}`);
   assert.ok(out.warm < 20 && out.cold > -10 && out.warm > out.cold);
+});
+
+// Every run keeps one agreement on the self-validation's GPU road (the dialog's
+// run of both cases on this adapter is the @bench journey): its first case
+// shrunk to a tenth, meshed, solved and post-processed as the validation does.
+test("the self-validation's GPU road agrees with its direct solve on a small slab", async ({ page }) => {
+  const out = await page.evaluate(async () => {
+    const { analyseCase, buildCase1, caseSolve } = await window.korvelModule('/validation/validation.ts');
+    const { pageValidationGpu } = await window.korvelModule('/validation/validation-gpu.ts');
+    const { probeWebGPU } = await window.korvelModule('/engine/gpu/gpu-probe.ts');
+    const { probeNativeGPU, solveNativeGPU } = await window.korvelModule('/engine/gpu/native-gpu.ts');
+    const { solveWebGPU } = await window.korvelModule('/engine/gpu/webgpu-solver.ts');
+    const slab = buildCase1();
+    for (const region of slab.regions) region.vertices = region.vertices.map(({ x, y }) => ({ x: x / 10, y: y / 10 }));
+    // The page's own roads, the device's solves counted.
+    let deviceSolves = 0;
+    const gpu = pageValidationGpu({
+      probeWebGPU,
+      probeNativeGPU,
+      solveNativeGPU,
+      solveWebGPU: (...solve) => (deviceSolves++, solveWebGPU(...solve)),
+    });
+    const onGpu = await analyseCase(slab, caseSolve('WebGPU', gpu));
+    const direct = await analyseCase(slab, caseSolve('Cholesky'));
+    const [t, reference] = [onGpu, direct].map((run) => Array.from(run.results.temperatures));
+    return {
+      road: await gpu.road(),
+      deviceSolves,
+      nodes: t.length,
+      sameMesh: onGpu.results.mesh.nodes.length === direct.results.mesh.nodes.length,
+      worst: Math.max(...reference.map((value, i) => Math.abs(value - t[i]))),
+      flows: [onGpu.results.total_heat_flow, direct.results.total_heat_flow],
+    };
+  });
+  assert.equal(out.road, 'webgpu');
+  assert.equal(out.deviceSolves, 1);
+  assert.ok(out.sameMesh && out.nodes > 20, `${out.nodes} nodes`);
+  assert.ok(out.worst < 1e-6, `the GPU and the direct solve differ by ${out.worst} K on ${out.nodes} nodes`);
+  assert.ok(Math.abs(out.flows[0] - out.flows[1]) < 1e-6 * Math.abs(out.flows[1]), String(out.flows));
 });
 
 test('a system solved exactly within a batch stays solved for the rest of the batch', async ({ page }) => {
