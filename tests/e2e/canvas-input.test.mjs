@@ -1,32 +1,20 @@
 // Drawing and editing on the main canvas with real input in a headless
 // Chromium: the mouse, the keyboard, the wheel and touch through the DevTools
 // protocol. The page's editor is only read, to check what the input did.
-import { after, before, test } from 'node:test';
-/* global window, localStorage -- page.evaluate bodies run in the browser */
+/* global window -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
-import { editorReady, gpuLayerReady, launchBrowser, modelToClient, nextFrames, openPage } from './harness.mjs';
+import { test as base, expect } from './fixtures.mjs';
+import { modelToClient, nextFrames } from './steps.mjs';
 
-let context;
-
-before(async () => {
-  context = await launchBrowser();
-  // Each test starts from an empty page: no autosave of an earlier test offered for recovery.
-  await context.addInitScript(() => localStorage.clear());
+// The GPU layer starts asynchronously and the panels settle after start-up:
+// the canvas is measured only once nothing moves it any more.
+const test = base.extend({
+  gpuLayer: true,
+  app: async ({ app }, use) => {
+    await nextFrames(app);
+    await use(app);
+  },
 });
-
-after(async () => {
-  await context?.close();
-});
-
-async function openApp() {
-  const opened = await openPage(context, '/');
-  await editorReady(opened.page);
-  // The GPU layer starts asynchronously and the panels settle after start-up:
-  // measure the canvas only once nothing moves it any more.
-  await gpuLayerReady(opened.page);
-  await nextFrames(opened.page);
-  return opened;
-}
 
 const regions = (page) =>
   page.evaluate(() => window.__korvelEditor.project.regions.map((r) => ({ id: r.id, vertices: r.vertices })));
@@ -62,8 +50,7 @@ const corners = (x0, y0, x1, y1) => [
   { x: x0, y: y1 },
 ];
 
-test('a polygon is drawn by clicks and closed on its first vertex', async () => {
-  const { page, consoleErrors } = await openApp();
+test('a polygon is drawn by clicks and closed on its first vertex', async ({ app: page, consoleErrors }) => {
   await page.keyboard.press('p');
   // One pixel off the grid points: the 5 mm grid snap puts each vertex on them.
   for (const [x, y] of [
@@ -80,15 +67,13 @@ test('a polygon is drawn by clicks and closed on its first vertex', async () => 
     [corners(0, 0, 100, 60)],
   );
   assert.deepEqual(consoleErrors, []);
-  await page.close();
 });
 
-test('a rectangle is drawn by dragging, and one by typed sizes', async () => {
-  const { page } = await openApp();
+test('a rectangle is drawn by dragging, and one by typed sizes', async ({ app: page }) => {
   await page.keyboard.press('r');
   await dragFromTo(page, [80, 40], [0, 0]);
   await clickAt(page, 200, 0);
-  await page.waitForSelector('#dim-w:focus');
+  await expect(page.locator('#dim-w')).toBeFocused();
   await page.keyboard.type('100');
   await page.keyboard.press('Tab');
   await page.keyboard.type('50');
@@ -98,11 +83,9 @@ test('a rectangle is drawn by dragging, and one by typed sizes', async () => {
     [corners(0, 0, 80, 40), corners(200, 0, 300, 50)],
   );
   assert.equal(await page.locator('.dimension-input-overlay').count(), 0);
-  await page.close();
 });
 
-test('the pointer snaps to a vertex, a midpoint, a perpendicular foot and the grid', async () => {
-  const { page } = await openApp();
+test('the pointer snaps to a vertex, a midpoint, a perpendicular foot and the grid', async ({ app: page }) => {
   await page.keyboard.press('r');
   await dragFromTo(page, [0, 0], [200, 100]);
   await page.keyboard.press('p');
@@ -126,11 +109,11 @@ test('the pointer snaps to a vertex, a midpoint, a perpendicular foot and the gr
     { x: 200, y: 100 },
     { x: 100, y: 100 },
   ]);
-  await page.close();
 });
 
-test('select, vertex and region moves, rubber bands; undo and redo by keys restore each step', async () => {
-  const { page } = await openApp();
+test('select, vertex and region moves, rubber bands; undo and redo by keys restore each step', async ({
+  app: page,
+}) => {
   await page.keyboard.press('r');
   await dragFromTo(page, [0, 0], [100, 50]);
   await page.keyboard.press('v');
@@ -171,15 +154,13 @@ test('select, vertex and region moves, rubber bands; undo and redo by keys resto
     await page.keyboard.press('Control+Shift+Z');
     assert.deepEqual(await regions(page), expected);
   }
-  await page.close();
 });
 
-test('the wheel zooms about the pointer; the middle button and Space pan', async () => {
-  const { page } = await openApp();
+test('the wheel zooms about the pointer; the middle button and Space pan', async ({ app: page }) => {
   await moveTo(page, 120, 80);
   const under = await modelToClient(page, 120, 80);
   await page.mouse.wheel(0, -100);
-  await page.waitForFunction(() => window.__korvelEditor.viewport.zoom > 1);
+  await expect.poll(() => page.evaluate(() => window.__korvelEditor.viewport.zoom)).toBeGreaterThan(1);
   const zoomed = await camera(page);
   assert.ok(Math.abs(zoomed.zoom - 1.1) < 1e-9);
   const stays = await modelToClient(page, 120, 80);
@@ -202,11 +183,12 @@ test('the wheel zooms about the pointer; the middle button and Space pan', async
   assert.ok(Math.abs(back.offsetY - zoomed.offsetY) < 1e-6);
   assert.deepEqual(await regions(page), []);
   assert.equal(await page.locator('.dimension-input-overlay').count(), 0);
-  await page.close();
 });
 
-test('two fingers pinching apart to twice their distance double the zoom about their midpoint', async () => {
-  const { page } = await openApp();
+test('two fingers pinching apart to twice their distance double the zoom about their midpoint', async ({
+  app: page,
+  context,
+}) => {
   const cdp = await context.newCDPSession(page);
   const centre = await modelToClient(page, 50, 0);
   const fingers = (spread) => [
@@ -226,11 +208,9 @@ test('two fingers pinching apart to twice their distance double the zoom about t
     JSON.stringify([stays, centre]),
   );
   assert.deepEqual(await regions(page), []);
-  await page.close();
 });
 
-test('a drag whose button is released outside the window ends there, as one undo step', async () => {
-  const { page } = await openApp();
+test('a drag whose button is released outside the window ends there, as one undo step', async ({ app: page }) => {
   await page.keyboard.press('r');
   await dragFromTo(page, [0, 0], [100, 50]);
   await page.keyboard.press('v');
@@ -250,34 +230,29 @@ test('a drag whose button is released outside the window ends there, as one undo
   // Back over the canvas with no button held, nothing follows the pointer.
   await moveTo(page, 10, 10, 3);
   assert.deepEqual(await regions(page), moved);
-  await page.close();
 });
 
-test('a foil thinner than the edge tolerance is selected by a click on it', async () => {
-  const { page } = await openApp();
+test('a foil thinner than the edge tolerance is selected by a click on it', async ({ app: page }) => {
   await page.keyboard.press('r');
   await dragFromTo(page, [0, 0], [200, 5]);
   await page.keyboard.press('v');
   await clickAt(page, 300, 300);
   await clickAt(page, 100, 2.5);
   assert.deepEqual(await selectedIds(page), [(await regions(page))[0].id]);
-  await page.close();
 });
 
-test('keys do nothing behind an open dialog, and the help does not open over itself', async () => {
-  const { page } = await openApp();
+test('keys do nothing behind an open dialog, and the help does not open over itself', async ({ app: page }) => {
   await page.keyboard.press('r');
   await dragFromTo(page, [0, 0], [100, 50]);
   await page.keyboard.press('v');
   await page.keyboard.press('?');
-  await page.waitForSelector('[role="dialog"]');
+  await expect(page.locator('[role="dialog"]')).toBeVisible();
   for (const key of ['?', 'Delete', 'p', 'Control+z']) await page.keyboard.press(key);
   assert.equal(await page.locator('[role="dialog"]').count(), 1);
   assert.equal((await regions(page)).length, 1);
   assert.equal(await page.evaluate(() => window.__korvelEditor.toolManager.active.name), 'select');
   await page.keyboard.press('Escape');
-  await page.waitForSelector('[role="dialog"]', { state: 'detached' });
+  await expect(page.locator('[role="dialog"]')).toHaveCount(0);
   await page.keyboard.press('Delete');
   assert.deepEqual(await regions(page), []);
-  await page.close();
 });
