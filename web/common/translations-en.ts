@@ -399,6 +399,8 @@ export const en = {
   // Main canvas drawing
   'render.materialsLegend': 'Materials',
   'render.frameFailed': 'Drawing the canvas failed: {0}',
+  'render.noGpuLayer': '⚠ The temperature map and the mesh preview are drawn without the GPU: {0}',
+  'render.noWebGl': 'WebGL is not available',
   // THMX, DXF and DWG exchange
   'exchange.thmxImportFailed': 'THMX import failed: ',
   'exchange.dxfImportFailed': 'DXF import failed: ',

@@ -406,6 +406,8 @@ export const pl: Readonly<Record<TranslationKey, string>> = {
   // Rysowanie głównego płótna
   'render.materialsLegend': 'Materiały',
   'render.frameFailed': 'Rysowanie płótna nie powiodło się: {0}',
+  'render.noGpuLayer': '⚠ Mapa temperatur i podgląd siatki są rysowane bez GPU: {0}',
+  'render.noWebGl': 'WebGL jest niedostępny',
   // Wymiana THMX, DXF i DWG
   'exchange.thmxImportFailed': 'Import THMX nie powiódł się: ',
   'exchange.dxfImportFailed': 'Import DXF nie powiódł się: ',

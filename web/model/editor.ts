@@ -2,6 +2,8 @@
 // (results, selection, undo history, listeners, autosave timer, viewport).
 // Every project change is an immutable update with forward and inverse
 // patches; a project that replaces the current one is frozen deeply at once.
+// Every change of something the main canvas shows asks for a redraw, so the
+// canvas is drawn when its picture changes and not otherwise.
 import { Viewport } from './viewport';
 import { AutosaveTimer, windowTimers, type TimerFacility } from './autosave-timer';
 import type { PreviewMesh, Results } from './editor-records';
@@ -68,22 +70,22 @@ export class Editor {
   readonly undoRedo = new UndoRedo();
 
   baselineResults: Results | null = null;
-  previewMesh: PreviewMesh | null = null;
-  overlaps: Overlap[] = [];
+  private currentPreviewMesh: PreviewMesh | null = null;
+  private currentOverlaps: Overlap[] = [];
   private currentTab: TabId = 'geometry';
-  showMeshQuality = false;
-  showDimensions = false;
+  private meshQualityShown = false;
+  private dimensionsShown = false;
   unitsDisplay = 'mm';
-  overlapCount = 0;
-  currentSnap: SnapResult | null = null;
+  private regionsUnderPointer = 0;
+  private snapShown: SnapResult | null = null;
   /**
    * The boundary condition that edge clicks assign to (the boundary panel
    * sets it); none after the project is replaced, so a condition of the old
    * project can never match one of the new.
    */
   activeBcId: string | null = null;
-  mouseWorldPos: Point = { x: 0, y: 0 };
-  mouseScreenPos: Point = { x: 0, y: 0 };
+  private pointerWorld: Point = { x: 0, y: 0 };
+  private pointerScreen: Point = { x: 0, y: 0 };
 
   private readonly autosaveTimer: AutosaveTimer;
   private clipboard: ClipboardContent | null = null;
@@ -92,6 +94,7 @@ export class Editor {
   private readonly edgeClickListeners: EdgeClickListener[] = [];
   private readonly edgeBoxListeners: EdgeBoxListener[] = [];
   private readonly helpRequestListeners: (() => void)[] = [];
+  private readonly redrawListeners: (() => void)[] = [];
 
   readonly snap: EditorSnap | null;
   readonly gpuMeshRenderer: GpuLayer | null;
@@ -126,16 +129,95 @@ export class Editor {
     this.renderer = options.createRenderer ? options.createRenderer(this) : plainRendererSwitches();
     this.regionOps = new RegionOps(this);
     this.groupOps = new GroupOps(this, this.regionOps);
+    this.selection.onChange(() => this.requestRedraw());
+    this.toolManager?.onChange(() => this.requestRedraw());
+    this.viewport.onViewChange = () => this.requestRedraw();
 
     options.attachInput?.(this);
     this.resize();
     options.startRenderLoop?.(this);
     const parent = this.canvas?.parentElement;
     if (this.canvas && parent) {
-      this.gpuMeshRenderer?.start(parent, this.canvas.width, this.canvas.height).catch((error: unknown) => {
-        console.warn('GPU layer failed to start, drawing on the 2D canvas only:', error);
-      });
+      // Its first picture waits for the next frame; a layer that did not
+      // start leaves the map to the 2D canvas, which draws it already.
+      this.gpuMeshRenderer?.start(parent, this.canvas.width, this.canvas.height).then(
+        () => this.requestRedraw(),
+        (error: unknown) => {
+          console.warn('GPU layer failed to start, drawing on the 2D canvas only:', error);
+        },
+      );
     }
+  }
+
+  // ---- redraw ----
+
+  /** Tells the canvas that something it shows has changed; it draws on the next animation frame. */
+  requestRedraw(): void {
+    for (const listener of this.redrawListeners) listener();
+  }
+
+  onRedrawNeeded(listener: () => void): void {
+    this.redrawListeners.push(listener);
+  }
+
+  // ---- what the canvas shows besides the project and the results ----
+
+  get previewMesh(): PreviewMesh | null {
+    return this.currentPreviewMesh;
+  }
+  set previewMesh(mesh: PreviewMesh | null) {
+    this.currentPreviewMesh = mesh;
+    this.requestRedraw();
+  }
+  get overlaps(): Overlap[] {
+    return this.currentOverlaps;
+  }
+  set overlaps(pairs: Overlap[]) {
+    this.currentOverlaps = pairs;
+    this.requestRedraw();
+  }
+  get showMeshQuality(): boolean {
+    return this.meshQualityShown;
+  }
+  set showMeshQuality(on: boolean) {
+    this.meshQualityShown = on;
+    this.requestRedraw();
+  }
+  get showDimensions(): boolean {
+    return this.dimensionsShown;
+  }
+  set showDimensions(on: boolean) {
+    this.dimensionsShown = on;
+    this.requestRedraw();
+  }
+  /** How many regions lie under the pointer (the badge shows from two on). */
+  get overlapCount(): number {
+    return this.regionsUnderPointer;
+  }
+  set overlapCount(count: number) {
+    this.regionsUnderPointer = count;
+    this.requestRedraw();
+  }
+  get currentSnap(): SnapResult | null {
+    return this.snapShown;
+  }
+  set currentSnap(snap: SnapResult | null) {
+    this.snapShown = snap;
+    this.requestRedraw();
+  }
+  get mouseWorldPos(): Point {
+    return this.pointerWorld;
+  }
+  set mouseWorldPos(point: Point) {
+    this.pointerWorld = point;
+    this.requestRedraw();
+  }
+  get mouseScreenPos(): Point {
+    return this.pointerScreen;
+  }
+  set mouseScreenPos(point: Point) {
+    this.pointerScreen = point;
+    this.requestRedraw();
   }
 
   // ---- project ----
@@ -152,6 +234,7 @@ export class Editor {
    */
   replaceProject(project: Project): void {
     this.currentProject = deepFreeze(project);
+    this.requestRedraw();
     this.undoRedo.clear();
     this.groupResults.clear();
     this.regionOps.discardPendingMove();
@@ -167,6 +250,7 @@ export class Editor {
   set activeTab(tab: TabId) {
     this.currentTab = tab;
     this.toolManager?.tabChanged(tab);
+    this.requestRedraw();
   }
 
   /** Records an undo step when the recipe changed anything; notifies nobody. */
@@ -174,6 +258,7 @@ export class Editor {
     const { next, patches, inversePatches } = produceChange(this.currentProject, recipe);
     this.currentProject = next;
     if (patches.length === 0) return false;
+    this.requestRedraw();
     this.undoRedo.pushPatches(patches, inversePatches);
     return true;
   }
@@ -181,6 +266,7 @@ export class Editor {
   /** Stores a value made from the current project by its own patches (a gathered move). */
   setProjectUnrecorded(project: Project): void {
     this.currentProject = project;
+    this.requestRedraw();
   }
 
   /** Kept for panels that call it before `updateProject`; each update records its own step. */
@@ -207,6 +293,7 @@ export class Editor {
   }
 
   notifyChange(): void {
+    this.requestRedraw();
     for (const listener of this.changeListeners) listener();
     this.autosaveTimer.restart();
   }
@@ -329,42 +416,49 @@ export class Editor {
   }
   set showTempMap(on: boolean) {
     this.renderer.showTempMap = on;
+    this.requestRedraw();
   }
   get showIsotherms(): boolean {
     return this.renderer.showIsotherms;
   }
   set showIsotherms(on: boolean) {
     this.renderer.showIsotherms = on;
+    this.requestRedraw();
   }
   get showFlux(): boolean {
     return this.renderer.showFlux;
   }
   set showFlux(on: boolean) {
     this.renderer.showFlux = on;
+    this.requestRedraw();
   }
   get showMesh(): boolean {
     return this.renderer.showMesh;
   }
   set showMesh(on: boolean) {
     this.renderer.showMesh = on;
+    this.requestRedraw();
   }
   get showTempProbe(): boolean {
     return this.renderer.showTempProbe;
   }
   set showTempProbe(on: boolean) {
     this.renderer.showTempProbe = on;
+    this.requestRedraw();
   }
   get isothermCount(): number {
     return this.renderer.isothermCount;
   }
   set isothermCount(count: number) {
     this.renderer.isothermCount = count;
+    this.requestRedraw();
   }
   get fluxScale(): number {
     return this.renderer.fluxScale;
   }
   set fluxScale(scale: number) {
     this.renderer.fluxScale = scale;
+    this.requestRedraw();
   }
   getProbeTemp(): number | null {
     return this.renderer.getProbeTemp();
@@ -383,6 +477,8 @@ export class Editor {
     }
     this.viewport.resize(canvas.width, canvas.height);
     this.gpuMeshRenderer?.resize(canvas.width, canvas.height);
+    // Sizing a canvas empties it, even to the size it had.
+    this.requestRedraw();
   }
 
   // ---- region and group commands ----

@@ -31,6 +31,8 @@ export class Viewport {
   zoom = 1;
   /** Called after `zoomAt`, `resetZoom` and `zoomToFit`; one slot, set by the owner. */
   onZoomChange: (() => void) | undefined = undefined;
+  /** Called after every change of what the camera shows (size, pan, zoom, fit); one slot, set by the owner. */
+  onViewChange: (() => void) | undefined = undefined;
 
   private widthPx = 0;
   private heightPx = 0;
@@ -49,6 +51,7 @@ export class Viewport {
     // camera with such a size would turn every later transform into NaN.
     this.widthPx = Number.isFinite(width) && width > 0 ? width : 0;
     this.heightPx = Number.isFinite(height) && height > 0 ? height : 0;
+    this.onViewChange?.();
   }
 
   worldToScreen(x: number, y: number): ScreenPoint {
@@ -78,12 +81,14 @@ export class Viewport {
     this.offsetX += before.x - after.x;
     this.offsetY += before.y - after.y;
     this.onZoomChange?.();
+    this.onViewChange?.();
   }
 
   /** Moves the picture with a pointer movement of (dx, dy) screen pixels. */
   pan(dx: number, dy: number): void {
     this.offsetX -= dx / this.zoom;
     this.offsetY += dy / this.zoom;
+    this.onViewChange?.();
   }
 
   resetZoom(): void {
@@ -91,6 +96,7 @@ export class Viewport {
     this.offsetX = 0;
     this.offsetY = 0;
     this.onZoomChange?.();
+    this.onViewChange?.();
   }
 
   /** Frames the bounding box of every vertex of the given regions with a margin. */
@@ -112,5 +118,6 @@ export class Viewport {
     this.offsetX = (minX + maxX) / 2;
     this.offsetY = (minY + maxY) / 2;
     this.onZoomChange?.();
+    this.onViewChange?.();
   }
 }

@@ -1,12 +1,12 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Editor } from '../model/editor';
 import type { Results } from '../model/editor-records';
-import { createDefaultViewSettings, type TabId } from '../model/project';
+import { producePlain } from '../model/immutable';
+import { createDefaultViewSettings, type Material, type TabId } from '../model/project';
 import { arrowScale, FrameRenderer, mapRange, tabVisibility, type GpuMapLayer } from './frame-renderer';
 import { GeometryRenderer } from './geometry-renderer';
 import { GridRenderer } from './grid-renderer';
 import { drawLegends } from './model-legends';
-import { startRenderLoop } from './render-loop';
 import { recordingContext } from './test-context';
 
 const status = vi.hoisted(() => ({ messages: [] as string[] }));
@@ -96,24 +96,6 @@ describe('a frame that fails', () => {
     frames.renderFrame();
     expect(calls).toEqual([]);
     expect(logged).not.toHaveBeenCalled();
-  });
-
-  it('does not stop the loop', () => {
-    const ticks: (() => void)[] = [];
-    const failures: unknown[] = [];
-    const boom = new Error('boom');
-    startRenderLoop(
-      {
-        renderFrame: () => {
-          throw boom;
-        },
-        reportFailure: (error) => failures.push(error),
-      },
-      (tick) => ticks.push(tick),
-    );
-    for (let k = 0; k < 3; k++) ticks[k]!();
-    expect(ticks).toHaveLength(4);
-    expect(failures).toEqual([boom, boom, boom]);
   });
 });
 
@@ -229,5 +211,92 @@ describe('the legends', () => {
     expect(boundary[1]! + boundary[3]!).toBe(590);
     expect(materials[1]! + materials[3]!).toBeLessThanOrEqual(boundary[1]! - 10);
     expect(calls.some((c) => c.op === 'fillText' && c.args[0] === 'Brick (0.77 W/mK)')).toBe(true);
+  });
+});
+
+/** A 10 mm square on one brown layer, with an interior condition on its left edge (through the fRsi point). */
+function squareProject(editor: Editor, materialId: string, materials: Material[]): void {
+  editor.replaceProject(
+    producePlain(editor.project, (draft) => {
+      draft.layers = [
+        { id: 'l1', name: 'Wood layer', visible: true, calcActive: true, color: '#8B6914', materialId: 'wood' },
+      ];
+      draft.activeLayerId = 'l1';
+      draft.materials = materials;
+      draft.regions = [
+        {
+          id: 'r1',
+          name: 'Square',
+          materialId,
+          layerId: 'l1',
+          vertices: [
+            { x: 0, y: 0 },
+            { x: 10, y: 0 },
+            { x: 10, y: 10 },
+            { x: 0, y: 10 },
+          ],
+        },
+      ];
+      draft.boundaryConditions = [
+        {
+          id: 'bc1',
+          name: 'Inside',
+          type: 'convective',
+          temperature: 20,
+          filmCoefficient: 7.7,
+          emissivity: 0.9,
+          tag: 'interior',
+          edges: [{ regionId: 'r1', edgeIndex: 3 }],
+        },
+      ];
+    }),
+  );
+}
+
+const ownMaterial = (id: string, color: string): Material => ({
+  id,
+  name: `Own ${id}`,
+  conductivity: 2,
+  emissivity: 0.9,
+  category: 'solid',
+  color,
+});
+
+describe('the material a region is drawn in', () => {
+  it.each([
+    ['a library material the project does not list', 'concrete', [], '#7A7A7A', 'Concrete (1.8 W/mK)'],
+    [
+      'a library id the project redefines',
+      'concrete',
+      [ownMaterial('concrete', '#123456')],
+      '#123456',
+      'Own concrete (2 W/mK)',
+    ],
+    ['a material of the project’s own', 'm1', [ownMaterial('m1', '#224466')], '#224466', 'Own m1 (2 W/mK)'],
+    ['a material found nowhere', 'gone', [], '#8B6914', null],
+  ])('is the calculation’s: %s', (_case, materialId, materials, fill, legendRow) => {
+    const { editor, frames, calls } = drawnEditor(null);
+    squareProject(editor, materialId, materials);
+    editor.activeTab = 'materials';
+    frames.renderFrame();
+    const regionFills = calls.filter((c) => c.op === 'fill' && c.fillStyle !== '#FFFFFF').map((c) => c.fillStyle);
+    expect(regionFills).toContain(fill);
+    const rows = calls.filter((c) => c.op === 'fillText' && String(c.args[0]).endsWith('W/mK)')).map((c) => c.args[0]);
+    expect(rows).toEqual(legendRow ? [legendRow] : []);
+  });
+});
+
+describe('the fRsi marker', () => {
+  it('is drawn after the boundary edges and the isotherms, so that none crosses its label', () => {
+    const { editor, frames, calls } = drawnEditor(null);
+    squareProject(editor, 'concrete', []);
+    editor.results = results();
+    editor.activeTab = 'results';
+    frames.renderFrame();
+    const label = calls.findIndex((c) => c.op === 'fillText' && c.args[0] === '15.00°C');
+    const lastLine = calls.findLastIndex((c) => c.op === 'stroke' && /^(#FF4444|rgba\()/.test(String(c.strokeStyle)));
+    expect(label).toBeGreaterThan(0);
+    expect(calls.some((c, k) => k < lastLine && c.op === 'stroke' && c.strokeStyle === '#FF4444')).toBe(true);
+    expect(label).toBeGreaterThan(lastLine);
   });
 });

@@ -21,6 +21,7 @@ import { drawFrsiMarker } from './frsi-marker';
 import { fieldRange, IsothermRenderer } from './isotherms';
 import { ResultsRenderer, type ScaleRecord } from './temperature-legend';
 import { drawMeshPreview2d, drawTemperatureMap2d } from './mesh-substitute';
+import { drawnMaterials } from './model-lookups';
 import { isLightScheme } from './overlay-text';
 import { drawProbeTooltip, probeText } from './probe-tooltip';
 import { SceneCache, sameKey, type SceneKey } from './scene-cache';
@@ -47,6 +48,8 @@ export interface GpuMapLayer {
     showQuality: boolean,
   ): void;
   clear(): void;
+  /** Set by the canvas' owner: the layer lost what it showed (its drawing context was restored). */
+  onPictureLost?: (() => void) | null;
 }
 
 interface FrameState {
@@ -152,7 +155,15 @@ export class FrameRenderer implements RendererSwitches {
   }
 
   clearProbe(): void {
+    if (this.probeTemp === null) return;
     this.probeTemp = null;
+    this.host.requestRedraw();
+  }
+
+  /** The GPU layer shows nothing any more: its picture is drawn again on the next frame. */
+  gpuPictureLost(): void {
+    this.gpuKey = null;
+    this.host.requestRedraw();
   }
 
   getTabVisibility(): ViewFlags {
@@ -324,7 +335,7 @@ export class FrameRenderer implements RendererSwitches {
     ];
   }
 
-  /** Steps 2 to 10: background, grid, fRsi marker, model, dimensions, groups, overlaps, isotherms, arrows. */
+  /** The model layers: background, grid, model, dimensions, groups, overlaps, isotherms, arrows, fRsi marker. */
   private drawScene(ctx: CanvasRenderingContext2D, state: FrameState): void {
     const host = this.host;
     const vp = host.viewport;
@@ -353,8 +364,6 @@ export class FrameRenderer implements RendererSwitches {
     if (F.grid) {
       this.step(ctx, () => this.drawers.grid.render(ctx, vp, project.grid.size, project.grid.visible, F.axes));
     }
-    // 4. The fRsi marker.
-    if (map && R && F.frsiPoint) this.step(ctx, () => this.renderFrsiMarker(ctx, vp, R, S));
     // 5. The model.
     const selected = host.selection.selectedRegionIds;
     this.step(ctx, () =>
@@ -362,7 +371,7 @@ export class FrameRenderer implements RendererSwitches {
         ctx,
         vp,
         project.regions,
-        project.materials,
+        drawnMaterials(project),
         selected,
         project.boundaryConditions,
         F.bcEdges,
@@ -392,6 +401,9 @@ export class FrameRenderer implements RendererSwitches {
       const scale = arrowScale(D.fluxArrowScale, this.fluxScale);
       this.step(ctx, () => this.fluxRenderer.render(ctx, vp, R, scale, D.fluxArrowDensity));
     }
+    // The fRsi marker sits on an interior surface, where a boundary edge runs
+    // and isotherms end: drawn after them, so none strikes its label through.
+    if (map && R && F.frsiPoint) this.step(ctx, () => this.renderFrsiMarker(ctx, vp, R, S));
   }
 
   /** Steps 11 to 15, drawn every frame: they follow the pointer. */
@@ -407,7 +419,7 @@ export class FrameRenderer implements RendererSwitches {
         H,
         {
           conditions: project.boundaryConditions,
-          materials: project.materials,
+          materials: drawnMaterials(project),
           regions: project.regions,
           layers: project.layers,
         },

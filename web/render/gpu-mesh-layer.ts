@@ -5,6 +5,8 @@
  * renderer); each call replaces the previous picture completely.
  */
 import type { Application, Mesh, MeshGeometry, Texture } from 'pixi.js';
+import { setStatusMessage } from '../common/status-message';
+import { translate } from '../common/translate';
 import { temperatureColorTriple } from './color-ramp';
 import { KeptPicture } from './gpu-kept-picture';
 import {
@@ -25,6 +27,24 @@ type PixiModule = typeof import('pixi.js');
 const WIREFRAME_RESULTS = { width: 0.5, color: 0xffffff, alpha: 0.15 } as const;
 const WIREFRAME_PREVIEW = { width: 0.5, color: 0x4488aa, alpha: 0.6 } as const;
 const QUALITY_OPACITY = 0.4;
+
+/**
+ * The layer draws its meshes through WebGL only: pixi's canvas back end, its
+ * fallback where WebGL is missing, has no mesh drawing at all, and a layer
+ * on it would stand in the way of the flat map the 2D canvas draws instead.
+ */
+export class NoWebGlError extends Error {
+  constructor() {
+    super('WebGL is not available');
+    this.name = 'NoWebGlError';
+  }
+}
+
+/** Why the layer did not start, in the words the status line uses. */
+function startFailureText(error: unknown): string {
+  if (error instanceof NoWebGlError) return translate('render.noWebGl');
+  return error instanceof Error ? error.message : String(error);
+}
 
 /** A WebGL drawing surface cannot be 0 pixels wide; a hidden container reports 0. */
 function surfaceSize(value: number): number {
@@ -53,6 +73,8 @@ export class GpuMeshRenderer {
   sharedWireframe: Mesh | null = null;
   gradientTexture: Texture | null = null;
   qualityTexture: Texture | null = null;
+  /** Told when the layer's picture is gone (a restored WebGL context starts empty). */
+  onPictureLost: (() => void) | null = null;
 
   private pixi: PixiModule | null = null;
   /** What the temperature map on the stage was built from. */
@@ -68,6 +90,8 @@ export class GpuMeshRenderer {
   /** Index counts of the single and the shared edge lists. */
   private wireCounts: [number, number] = [0, 0];
   private starting: Promise<void> | null = null;
+  /** The size last asked for, by the start or by a resize: the start takes the latest. */
+  private wantedSize: { width: number; height: number } | null = null;
   /** The last temperature map as drawn, moved instead of drawn again when the view is only panned. */
   private kept: KeptPicture | null = null;
   private keptWithMesh = false;
@@ -76,10 +100,14 @@ export class GpuMeshRenderer {
    * Creates the application (transparent, antialiased, WebGL preferred, no
    * ticker of its own), puts its canvas beneath everything in the container,
    * and builds the two textures and the wireframe object. Starting twice
-   * returns the first start.
+   * returns the first start. A start that fails says once, in the status
+   * line, that the map and the preview are drawn without the GPU.
    */
   init(container: HTMLElement, width: number, height: number): Promise<void> {
-    this.starting ??= this.boot(container, width, height);
+    this.starting ??= this.boot(container, width, height).catch((error: unknown) => {
+      setStatusMessage(translate('render.noGpuLayer').replace('{0}', startFailureText(error)));
+      throw error;
+    });
     return this.starting;
   }
 
@@ -95,18 +123,25 @@ export class GpuMeshRenderer {
   }
 
   private async boot(container: HTMLElement, width: number, height: number): Promise<void> {
+    this.wantedSize ??= { width, height };
     const pixi = await import('pixi.js');
+    if (!pixi.isWebGLSupported()) throw new NoWebGlError();
     const app = new pixi.Application();
+    const asked = this.wantedSize;
     await app.init({
-      width: surfaceSize(width),
-      height: surfaceSize(height),
+      width: surfaceSize(asked.width),
+      height: surfaceSize(asked.height),
       backgroundAlpha: 0,
       antialias: true,
-      preference: 'webgl',
+      preference: ['webgl'],
       autoStart: false,
       sharedTicker: false,
       resolution: 1,
     });
+    if (app.renderer.type !== pixi.RendererType.WEBGL) {
+      app.destroy(true);
+      throw new NoWebGlError();
+    }
     app.ticker?.stop();
     const canvas = app.canvas;
     canvas.style.position = 'absolute';
@@ -115,6 +150,11 @@ export class GpuMeshRenderer {
     canvas.style.pointerEvents = 'none';
     canvas.classList.add('gpu-mesh-layer');
     container.insertBefore(canvas, container.firstChild);
+    // Nothing draws the layer unless asked; after a lost and restored context it must be asked again.
+    canvas.addEventListener('webglcontextrestored', () => {
+      this.kept?.forget();
+      this.onPictureLost?.();
+    });
 
     const gradientPixels = gradientTexturePixels(temperatureColorTriple);
     this.gradientTexture = new pixi.Texture({
@@ -152,9 +192,13 @@ export class GpuMeshRenderer {
     this.pixi = pixi;
     this.app = app;
     this.initialized = true;
+    // The window may have been resized while the layer was starting.
+    const latest = this.wantedSize;
+    if (latest !== asked) this.resize(latest.width, latest.height);
   }
 
   resize(width: number, height: number): void {
+    this.wantedSize = { width, height };
     if (!this.initialized || !this.app) return;
     this.app.renderer.resize(surfaceSize(width), surfaceSize(height));
     this.kept?.forget();

@@ -1,8 +1,10 @@
 /**
  * Lookups the model layers share, kept per immutable input: the hidden layer
- * ids per layer list (a region's box is the pointer's one, ringBounds).
+ * ids per layer list, the materials regions are drawn with per material list
+ * (a region's box is the pointer's one, ringBounds).
  */
-import type { Layer, Point } from '../model/project';
+import { getAvailableMaterials } from '../model/material-library';
+import type { Layer, Material, Point } from '../model/project';
 import type { ModelCamera } from '../model/editor-seams';
 
 export interface Box {
@@ -33,6 +35,23 @@ export function hiddenLayerIds(layers: readonly Layer[]): ReadonlySet<string> {
     hiddenByLayers.set(layers, hidden);
   }
   return hidden;
+}
+
+const availableByList = new WeakMap<object, readonly Material[]>();
+
+/**
+ * The materials a region can stand on, as the calculation looks them up: the
+ * project's own, then the built-in library. A region on a library material
+ * that the project does not list (every DXF import, many THMX imports) is
+ * drawn in that material's colour, not its layer's.
+ */
+export function drawnMaterials(project: { readonly materials: readonly Material[] }): readonly Material[] {
+  let available = availableByList.get(project.materials);
+  if (!available) {
+    available = getAvailableMaterials(project);
+    availableByList.set(project.materials, available);
+  }
+  return available;
 }
 
 /** The mean of the vertices' screen positions. */

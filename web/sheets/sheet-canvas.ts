@@ -1,9 +1,12 @@
 // The controller of the sheet canvas: the active sheet, the selection, the
 // active sheet tool, its own camera, single and grid view, the viewport edit
-// mode, snapping, the element clipboard and the keys of the sheets tab.
+// mode, snapping, the element clipboard and the keys of the sheets tab. While
+// shown it draws a frame after each change of what it shows, none otherwise.
 import type { Annotation, Sheet, SheetViewport } from '../model/sheet-model';
 import { getPaperDimensions } from '../model/sheet-model';
 import { Viewport } from '../model/viewport';
+import { redrawOnPageChanges } from '../render/redraw-triggers';
+import { RedrawLoop } from '../render/render-loop';
 import { GestureStep } from './gesture-step';
 import { findAnnotation, findSheet, findViewport, onViewport, removeElementsRecipe } from './sheet-edits';
 import { gridCellOrigin, gridLayout, rectContains, type GridLayout, type SheetPoint } from './sheet-geometry';
@@ -51,8 +54,17 @@ export class SheetCanvas {
   private snapMark: SheetPoint | null = null;
   /** A button went down on the canvas and has not come up yet. */
   private pressed = false;
-  private frame: number | null = null;
   private frameFailed = false;
+  private readonly redraw = new RedrawLoop({
+    renderFrame: () => {
+      if (this.visible) this.renderFrame();
+    },
+    // One report, not one per frame; the next frame draws what still draws.
+    reportFailure: (error) => {
+      if (!this.frameFailed) console.error('Sheet canvas frame failed:', error);
+      this.frameFailed = true;
+    },
+  });
   private readonly changeCallbacks: (() => void)[] = [];
   private readonly selectionCallbacks: (() => void)[] = [];
   private readonly toolCallbacks: (() => void)[] = [];
@@ -81,6 +93,20 @@ export class SheetCanvas {
       this.endGestures();
     });
     editor.onChange(() => this.reacquire());
+    // Pointer moves show the snap mark and the tools' previews; presses, keys,
+    // the theme and the language come through the page's own triggers.
+    canvas.addEventListener('mousemove', () => this.requestRedraw());
+    redrawOnPageChanges(() => this.requestRedraw());
+    editor.onRedrawNeeded?.(() => this.requestRedraw());
+    this.viewport.onViewChange = () => this.requestRedraw();
+    this.onChange(() => this.requestRedraw());
+    this.onSelectionChange(() => this.requestRedraw());
+    this.onToolChange(() => this.requestRedraw());
+  }
+
+  /** Draws the canvas again on the next animation frame, while it is shown. */
+  requestRedraw(): void {
+    if (this.visible) this.redraw.request();
   }
 
   // ---- selection ----
@@ -221,6 +247,7 @@ export class SheetCanvas {
     const zoom = Math.min(this.canvas.width / (width * FIT_MARGIN), this.canvas.height / (height * FIT_MARGIN));
     // A canvas not laid out yet would give zoom 0: keep the old scale then.
     if (Number.isFinite(zoom) && zoom > 0) this.viewport.zoom = zoom;
+    this.requestRedraw();
   }
 
   zoomToFitPaper(): void {
@@ -249,6 +276,7 @@ export class SheetCanvas {
   /** The View menu's Zoom 100% on the sheets tab: the centre stays. */
   zoomTo100(): void {
     this.viewport.zoom = 1;
+    this.requestRedraw();
   }
 
   resize(): void {
@@ -265,30 +293,13 @@ export class SheetCanvas {
     this.visible = true;
     this.resize();
     if (this.activeSheet) this.zoomToFitPaper();
-    if (this.frame === null) this.requestFrame();
+    this.requestRedraw();
   }
 
   hide(): void {
     this.canvas.hidden = true;
     this.visible = false;
     this.endGestures();
-    if (this.frame !== null) cancelAnimationFrame(this.frame);
-    this.frame = null;
-  }
-
-  private requestFrame(): void {
-    this.frame = requestAnimationFrame(() => {
-      this.frame = null;
-      if (!this.visible) return;
-      try {
-        this.renderFrame();
-      } catch (error) {
-        // One report, not one per frame; the loop goes on and draws what still draws.
-        if (!this.frameFailed) console.error('Sheet canvas frame failed:', error);
-        this.frameFailed = true;
-      }
-      this.requestFrame();
-    });
   }
 
   // ---- picking ----

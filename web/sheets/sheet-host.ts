@@ -18,6 +18,8 @@ export interface SheetEditor {
   onChange(listener: () => void): void;
   undo(): void;
   redo(): void;
+  /** Told of every change to what the editor shows (the project, the results), notified or not. */
+  onRedrawNeeded?(listener: () => void): void;
   /** Absent until the main canvas's renderer is given one; viewports then show no outlines. */
   readonly geometryRenderer?: GeometryDrawer | null;
 }

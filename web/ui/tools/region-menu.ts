@@ -2,6 +2,7 @@
  * The floating list of the regions under a right-click, to pick one of
  * overlapping regions. Names come from project files: text only.
  */
+import { getAvailableMaterials } from '../../model/material-library';
 import type { Project, Region } from '../../model/project';
 import { makeDiv } from '../../common/elements';
 
@@ -19,7 +20,7 @@ const MENU_STYLE: Partial<CSSStyleDeclaration> = {
 };
 
 function rowText(project: Project, region: Region): string {
-  const material = project.materials.find((m) => m.id === region.materialId);
+  const material = getAvailableMaterials(project).find((m) => m.id === region.materialId);
   return material ? `${region.name} (${material.name})` : region.name;
 }
 
