@@ -143,6 +143,11 @@ export class GpuMeshRenderer {
       throw new NoWebGlError();
     }
     app.ticker?.stop();
+    // pixi's renderer schedules its own housekeeping (freeing unused GPU
+    // memory) on a ticker that asks for every animation frame: an idle page
+    // would never rest. It is advanced with the layer's drawing instead.
+    pixi.Ticker.system.autoStart = false;
+    pixi.Ticker.system.stop();
     const canvas = app.canvas;
     canvas.style.position = 'absolute';
     canvas.style.left = '0';
@@ -254,8 +259,12 @@ export class GpuMeshRenderer {
     if (showMesh) this.drawWireframe(nodes, triangles, viewport, WIREFRAME_RESULTS);
     else this.hideWireframe();
     const app = this.app;
-    if (this.kept && app) this.kept.show(app.stage, viewport, app.screen.width, app.screen.height);
-    else this.renderStage();
+    if (this.kept && app) {
+      this.kept.show(app.stage, viewport, app.screen.width, app.screen.height);
+      this.pixi?.Ticker.system.update();
+    } else {
+      this.renderStage();
+    }
   }
 
   /** Draws the preview mesh, optionally with its triangles coloured by quality. */
@@ -367,5 +376,6 @@ export class GpuMeshRenderer {
   private renderStage(): void {
     this.kept?.forget();
     this.app?.render();
+    this.pixi?.Ticker.system.update();
   }
 }
