@@ -19,7 +19,7 @@ import { preview } from 'vite';
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const IDLE_SECONDS = Number(process.env.IDLE_SECONDS ?? 20);
 /** Start-up work (module loading, the GPU layer, the first frames) is over by then. */
-const SETTLE_SECONDS = Number(process.env.SETTLE_SECONDS ?? 5);
+const SETTLE_SECONDS = Number(process.env.SETTLE_SECONDS ?? 10);
 const TICKS = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim()) || 100;
 
 /** pid → { ppid, ticks (user + system), name } of every process readable now. */

@@ -37,6 +37,8 @@ VITE_CONFIG_NATIVE_IGNORE_WARNING=true run node scripts/bench-dxf-mutations.mjs 
 # The WebGPU agreement runs on the software adapter (the end-to-end tests
 # tagged @bench; every \`make test\` keeps the Calculate tab's GPU road).
 KORVEL_E2E_BENCH=1 run npx playwright test
+# Idle processor use on an empty project: the built page in Chromium, the desktop window under Xvfb.
+run node scripts/bench-idle-cpu.mjs "$native"
 # Desktop start-up: process start to page loaded, median of 10 runs; under
 # Xvfb when there is no display.
 if [[ -x $native/src/host_startup_bench ]]; then
