@@ -89,12 +89,21 @@ function traceTriangle(ctx: CanvasRenderingContext2D, xy: Float64Array, tri: Mes
   ctx.closePath();
 }
 
+/**
+ * Fills each colour's triangles. Two neighbouring fills each cover only part
+ * of the pixels along their shared edge, and the background shows through
+ * there as a light seam; `closeSeams` strokes every opaque fill's edges in
+ * its own colour as well, half a pixel beyond them.
+ */
 function fillBuckets(
   ctx: CanvasRenderingContext2D,
   xy: Float64Array,
   triangles: readonly MeshTriangle[],
   buckets: ColorBuckets,
+  closeSeams: boolean,
 ): void {
+  ctx.lineWidth = 1;
+  ctx.lineJoin = 'round';
   buckets.colors.forEach((color, s) => {
     const from = buckets.starts[s]!;
     const to = buckets.starts[s + 1]!;
@@ -103,6 +112,9 @@ function fillBuckets(
     for (let i = from; i < to; i++) traceTriangle(ctx, xy, triangles[buckets.order[i]!]!);
     ctx.fillStyle = color;
     ctx.fill();
+    if (!closeSeams) return;
+    ctx.strokeStyle = color;
+    ctx.stroke();
   });
 }
 
@@ -134,7 +146,7 @@ export function drawTemperatureMap2d(
     temperatureBuckets(mesh.triangles, temperatures, min, max),
   );
   const xy = project(mesh.nodes, camera);
-  fillBuckets(ctx, xy, mesh.triangles, buckets);
+  fillBuckets(ctx, xy, mesh.triangles, buckets, true);
   if (showMesh) strokeWireframe(ctx, xy, mesh.triangles, 'rgba(255, 255, 255, 0.15)');
 }
 
@@ -150,7 +162,7 @@ export function drawMeshPreview2d(
   if (showQuality && triMinAngles) {
     const buckets = keptBuckets(triMinAngles as object, 'quality', () => qualityBuckets(mesh.triangles, triMinAngles));
     ctx.globalAlpha = 0.4;
-    fillBuckets(ctx, xy, mesh.triangles, buckets);
+    fillBuckets(ctx, xy, mesh.triangles, buckets, false);
     ctx.globalAlpha = 1;
   }
   strokeWireframe(ctx, xy, mesh.triangles, 'rgba(68, 136, 170, 0.6)');
