@@ -47,26 +47,26 @@ function toolManager(): EditorToolManager & { choose(id: string): void } {
 /** A GPU layer that starts when the test says so. */
 function gpuLayer() {
   let started: () => void = () => {};
-  const layer: GpuMapLayer & {
-    start(): Promise<void>;
-    resize(): void;
-    finishStart(): Promise<void>;
-  } = {
-    initialized: false,
+  let ready = false;
+  const layer = {
+    get initialized(): boolean {
+      return ready;
+    },
     renderResults: () => {},
     renderMeshPreview: () => {},
     clear: () => {},
     resize: () => {},
+    onPictureLost: null as (() => void) | null,
     start: () =>
       new Promise<void>((done) => {
         started = done;
       }),
     finishStart: async () => {
-      layer.initialized = true;
+      ready = true;
       started();
       await Promise.resolve();
     },
-  };
+  } satisfies GpuMapLayer & Record<string, unknown>;
   return layer;
 }
 
