@@ -1,7 +1,8 @@
 // @vitest-environment happy-dom
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Editor } from '../model/editor';
 import { createDefaultProject } from '../model/project';
+import { sampleResults } from '../model/sample-results';
 import type { Annotation, SheetViewport } from '../model/sheet-model';
 import { SheetCanvas } from './sheet-canvas';
 import { testSheet, testViewport } from './test-sheets';
@@ -114,5 +115,44 @@ describe('sheet canvas', () => {
     editor.replaceProject(createDefaultProject());
     editor.notifyChange();
     expect(canvas.activeSheet).toBe(editor.project.sheets[0]);
+  });
+});
+
+describe('sheet canvas frames', () => {
+  /** The canvas with animation frames queued for the test to run. */
+  function watched() {
+    const frames: FrameRequestCallback[] = [];
+    vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => frames.push(callback));
+    const { editor, canvas } = setUp();
+    const drawn = vi.spyOn(canvas, 'renderFrame').mockImplementation(() => {});
+    const drawFrames = (): number => {
+      const before = drawn.mock.calls.length;
+      while (frames.length > 0) frames.shift()!(0);
+      return drawn.mock.calls.length - before;
+    };
+    drawFrames();
+    return { editor, canvas, drawFrames };
+  }
+
+  afterEach(() => vi.unstubAllGlobals());
+
+  it.each<[string, (w: ReturnType<typeof watched>) => void]>([
+    ['an edit of the project', ({ editor }) => void editor.updateProject((d) => void (d.units = 'cm'))],
+    ['new results', ({ editor }) => void (editor.results = sampleResults())],
+    ['a selection', ({ canvas }) => void (canvas.selectedElementId = 'vp_1')],
+    ['a pan', ({ canvas }) => canvas.viewport.pan(4, 0)],
+    ['a zoom to the paper', ({ canvas }) => canvas.zoomToFitPaper()],
+    ['the pointer moving over it', ({ canvas }) => void canvas.canvas.dispatchEvent(new MouseEvent('mousemove'))],
+    ['a key', () => void key('s')],
+  ])('are drawn once after %s while shown, and not otherwise', (_name, change) => {
+    const w = watched();
+    change(w);
+    expect(w.drawFrames()).toBe(1);
+    expect(w.drawFrames()).toBe(0);
+    w.canvas.hide();
+    change(w);
+    expect(w.drawFrames()).toBe(0);
+    w.canvas.show();
+    expect(w.drawFrames()).toBe(1);
   });
 });
