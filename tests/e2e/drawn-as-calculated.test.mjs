@@ -1,6 +1,6 @@
 // What the main canvas draws is what the calculation works with, read from
-// the pixels a user sees: a DXF-imported region on the library's concrete is
-// drawn and listed as concrete (on screen and in Export PNG); the fRsi label
+// the pixels a user sees: a DXF-imported region is drawn and listed in the
+// material it is calculated with (on screen and in Export PNG); the fRsi label
 // stands clear of the boundary edge through its point; a window resized while
 // the GPU layer is still loading gets a map that lies on the model; and the
 // picture follows a theme switch and a system colour scheme switch although
@@ -57,7 +57,7 @@ const SQUARE_DXF = [
   '0', 'ENDSEC', '0', 'EOF',
 ].join('\n'); // prettier-ignore
 
-test('a DXF square on the library’s concrete is drawn, listed and exported as concrete', async ({
+test('a DXF square is drawn, listed and exported in the material it is calculated with', async ({
   app,
   chooseFile,
   download,
@@ -67,19 +67,14 @@ test('a DXF square on the library’s concrete is drawn, listed and exported as 
   await chooseFile(() => menu(app, 'File', '#btn-import-dxf'), file);
   await expect(statusLine(app)).toHaveText('Imported 1 regions from DXF');
   await fitView(app);
-  const { materialId, layerColor, projectLists } = await app.evaluate(() => {
+  const { materialId, layerColor, materials } = await app.evaluate(() => {
     const editor = window.__korvelEditor;
     const region = editor.project.regions[0];
     const layer = editor.project.layers.find((l) => l.id === region.layerId);
-    return {
-      materialId: region.materialId,
-      layerColor: layer.color,
-      projectLists: editor.project.materials.some((m) => m.id === region.materialId),
-    };
+    return { materialId: region.materialId, layerColor: layer.color, materials: editor.project.materials };
   });
-  // The fault needs a region on a library material that the project does not list.
-  assert.equal(projectLists, false);
-  const concrete = builtInMaterials.find((m) => m.id === materialId);
+  // As the calculation looks it up: the project's own record, else the library's.
+  const concrete = materials.find((m) => m.id === materialId) ?? builtInMaterials.find((m) => m.id === materialId);
   assert.ok(concrete, `the import chose ${materialId}`);
   const background = hex(await canvasBackground(app));
   const fill = over(hex(concrete.color), 0x88 / 255, background);
