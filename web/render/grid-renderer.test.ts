@@ -46,6 +46,21 @@ describe('gridPlan', () => {
     });
     expect(Math.max(...offGrid)).toBeLessThanOrEqual(5);
   });
+
+  // Out there neighbouring doubles lie 16 mm or more apart, so the lines land
+  // where the doubles are; what matters is that there is an end to them.
+  it.each([
+    ['1e20 mm from the origin', 1e20, 1e-3],
+    ['1e17 mm from the origin, close up', 1e17, 2],
+  ])('draws at most a canvas width of lines when the view is %s', (_name, offset, zoom) => {
+    const far = camera(zoom, offset);
+    far.offsetY = -offset;
+    const plan = gridPlan(far, 5, false)!;
+    expect(plan.xs.length).toBeGreaterThan(0);
+    expect(plan.xs.length).toBeLessThanOrEqual(800 / 8 + 3);
+    expect(plan.ys.length).toBeGreaterThan(0);
+    expect(plan.ys.length).toBeLessThanOrEqual(600 / 8 + 3);
+  });
 });
 
 describe('GridRenderer', () => {

@@ -24,12 +24,16 @@ export interface GridPlan {
   bottom: number;
 }
 
-/** Model positions k * pitch covering lo..hi (widened outwards). */
+/**
+ * Model positions k * pitch covering lo..hi (widened outwards). The lines are
+ * counted rather than stepped through: far from the origin (1e20 mm) k passes
+ * 2^53, where k + 1 is k, and a step from the first line never reaches the last.
+ */
 function lineValues(lo: number, hi: number, pitch: number): number[] {
   const first = Math.floor(lo / pitch);
-  const last = Math.ceil(hi / pitch);
+  const count = Math.ceil(hi / pitch) - first + 1;
   const out: number[] = [];
-  for (let k = first; k <= last; k++) out.push(k * pitch);
+  for (let j = 0; j < count; j++) out.push((first + j) * pitch);
   return out;
 }
 
@@ -54,6 +58,7 @@ export function gridPlan(camera: ModelCamera, size: number, light: boolean): Gri
       : 'rgba(255,255,255,0.08)';
   const xValues = lineValues(Math.min(a.x, b.x), Math.max(a.x, b.x), pitch);
   const yValues = lineValues(Math.min(a.y, b.y), Math.max(a.y, b.y), pitch);
+  if (xValues.length === 0 || yValues.length === 0) return null;
   const xs = xValues.map((x) => Math.round(camera.worldToScreen(x, 0).x) + 0.5);
   const ys = yValues.map((y) => Math.round(camera.worldToScreen(0, y).y) + 0.5);
   const yTop = camera.worldToScreen(0, yValues[yValues.length - 1] as number).y;

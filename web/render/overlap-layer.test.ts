@@ -29,6 +29,23 @@ describe('hatchLines', () => {
     }
   });
 
+  it.each([
+    ['a box 2e20 px across around the canvas', { left: -1e20, top: -1e20, right: 1e20, bottom: 1e20 }],
+    ['a box whose corner lies 1e17 px away', { left: -1e17, top: 10, right: 700, bottom: 500 }],
+    ['a box reaching to infinity', { left: -Infinity, top: -Infinity, right: Infinity, bottom: Infinity }],
+  ])('hatches the canvas evenly, in a few hundred lines, for %s', (_name, box) => {
+    const constants = hatchLines(box, canvas).map((l) => l.x1 - l.y1);
+    const top = Math.max(box.top, 0);
+    const bottom = Math.min(box.bottom, canvas.height);
+    const lo = Math.max(box.left, 0) - bottom;
+    const hi = Math.min(box.right, canvas.width) - top;
+    expect(constants.length).toBeLessThan((hi - lo) / 6 + 2);
+    expect(constants[0]! - lo).toBeGreaterThanOrEqual(0);
+    expect(constants[0]! - lo).toBeLessThan(6);
+    expect(hi - constants[constants.length - 1]!).toBeLessThan(6);
+    constants.slice(1).forEach((c, k) => expect(c - constants[k]!).toBeCloseTo(6, 9));
+  });
+
   it('draws nothing for a box off the canvas', () => {
     expect(hatchLines({ left: 900, top: 10, right: 950, bottom: 50 }, canvas)).toEqual([]);
   });

@@ -31,15 +31,18 @@ export function hatchLines(
   const bottom = Math.min(box.bottom, canvas.height);
   if (!(left < right && top < bottom)) return [];
   // The lines of the whole box are x − y = box.left − box.top + t with
-  // t = −(w + h) + 6k; keep those crossing the visible part.
+  // t = −(w + h) + 6k; keep those crossing the visible part. Only the phase's
+  // remainder is carried: far out (a box 1e20 px across) the line numbers
+  // pass 2^53, where k + 1 is k, and a count from the box's corner never ends.
   const phase = box.left - box.top - (box.right - box.left + box.bottom - box.top);
+  const remainder = Number.isFinite(phase) ? phase % HATCH_STEP : 0;
   const lo = left - bottom;
   const hi = right - top;
-  const first = Math.ceil((lo - phase) / HATCH_STEP);
-  const last = Math.floor((hi - phase) / HATCH_STEP);
+  const first = Math.ceil((lo - remainder) / HATCH_STEP);
+  const count = Math.floor((hi - remainder) / HATCH_STEP) - first + 1;
   const out: HatchLine[] = [];
-  for (let k = first; k <= last; k++) {
-    const c = phase + k * HATCH_STEP;
+  for (let k = 0; k < count; k++) {
+    const c = remainder + (first + k) * HATCH_STEP;
     out.push({ x1: c + top, y1: top, x2: c + bottom, y2: bottom });
   }
   return out;
