@@ -1,14 +1,24 @@
 // Hostile and careless input through the real page in Chromium: project
 // files the reader must refuse (duplicate ids, ids past the counters, deep
 // nesting) opened through the file chooser, a file with a byte-order mark,
-// and nonsense physics sent to the analysis by the Calculate button. Each
+// drawings so far out that the doubles there are sparse, and nonsense physics
+// sent to the analysis by the Calculate button. Each
 // says what is given, what the program answers, and that the project stays.
 /* global window -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { test, expect } from './fixtures.mjs';
-import { calculate, loadExample, menu, openProjectFile } from './steps.mjs';
+import {
+  calculate,
+  fitView,
+  loadExample,
+  menu,
+  modelToClient,
+  nextFrames,
+  openProjectFile,
+  statusLine,
+} from './steps.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const wall = readFileSync(join(root, 'examples/wall-section.korv.json'), 'utf8');
@@ -90,3 +100,46 @@ test('Calculate with a negative conductivity is refused, never answered with a U
   assert.doesNotMatch(shown, /Ensure every region has a material/);
   assert.equal(await page.evaluate(() => window.__korvelEditor.results ?? null), null, 'no results were made');
 });
+
+const square = (x, y, side) => [
+  [x, y],
+  [x + side, y],
+  [x + side, y + side],
+  [x, y + side],
+];
+
+// Far out the doubles lie further apart than a step of the drawing: the
+// overlap's hatching (its screen box 1e20 px across as opened, before any fit)
+// and the grid (a detail 100 m across 1e20 mm away, fitted) once counted in
+// steps that left them where they were, and the tab filled its memory until
+// it crashed; and the overlap check took the 100 m squares' areas about the
+// origin, where they rounded to nothing, and warned of no overlap.
+const farDrawings = [
+  ['two overlapping regions 1e20 mm across', square(-1e20, -1e20, 2e20), square(-5e19, -5e19, 2e20)],
+  ['two overlapping 100 m regions 1e20 mm from the origin', square(1e20, 1e20, 1e5), square(1e20 + 5e4, 1e20, 1e5)],
+];
+
+for (const [what, first, second] of farDrawings) {
+  test(`${what} open with their overlap warned, and the page keeps drawing`, async ({
+    app: page,
+    chooseFile,
+    consoleErrors,
+  }) => {
+    const far = withWall((f) => {
+      f.regions = [
+        { ...f.regions[0], polygon: first },
+        { ...f.regions[1], polygon: second },
+      ];
+    });
+    await openProjectFile(page, chooseFile, far, 'far.korv.json');
+    await expect(statusLine(page)).toHaveText('⚠ 1 overlapping region pair(s)');
+    await nextFrames(page);
+    await fitView(page);
+    await nextFrames(page);
+    const inside = await modelToClient(page, (first[2][0] + second[0][0]) / 2, (first[2][1] + second[0][1]) / 2);
+    await page.mouse.move(inside.x, inside.y);
+    await nextFrames(page);
+    assert.equal((await regionIds(page)).length, 2);
+    assert.deepEqual(consoleErrors, []);
+  });
+}

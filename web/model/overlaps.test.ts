@@ -38,6 +38,17 @@ describe('detectOverlaps', () => {
       ],
       [],
     ],
+    // The corners as the doubles hold them: 1e20 + 5e4 is 1e20 + 49152.
+    [
+      'two 100 m squares 1e20 mm from the origin',
+      [region('a', rect(1e20, 1e20, 1e5, 1e5)), region('b', rect(1e20 + 5e4, 1e20, 1e5, 1e5))],
+      [['a', 'b', 49152 * 98304]],
+    ],
+    [
+      'two 1 km squares 1e20 mm from the origin',
+      [region('a', rect(1e20, 1e20, 1e6, 1e6)), region('b', rect(1e20 + 5e5, 1e20, 1e6, 1e6))],
+      [['a', 'b', 491520 * 999424]],
+    ],
   ])('%s', (_, regions, expected) => {
     const found = detectOverlaps(regions).map((o) => [o.regionA, o.regionB, o.overlapArea]);
     expect(found).toHaveLength(expected.length);

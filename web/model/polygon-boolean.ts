@@ -22,12 +22,15 @@ function samePoint(a: Pair, b: Pair): boolean {
   return a[0] === b[0] && a[1] === b[1];
 }
 
+/** Taken about the first point, so a ring far from the origin keeps its area. */
 function signedArea(points: readonly Pair[]): number {
+  if (points.length === 0) return 0;
+  const [ox, oy] = points[0]!;
   let sum = 0;
-  for (let i = 0; i < points.length; i++) {
+  for (let i = 1; i + 1 < points.length; i++) {
     const a = points[i]!;
-    const b = points[(i + 1) % points.length]!;
-    sum += a[0] * b[1] - b[0] * a[1];
+    const b = points[i + 1]!;
+    sum += (a[0] - ox) * (b[1] - oy) - (b[0] - ox) * (a[1] - oy);
   }
   return sum / 2;
 }

@@ -31,6 +31,7 @@ describe('polygonArea and polygonCentroid', () => {
       0,
     ],
     ['no points', [], 0],
+    ['a 100 m square 1e17 mm from the origin', rect(1e17, 1e17, 1e5, 1e5), 1e10],
   ])('area of %s', (_, vertices, area) => {
     expect(polygonArea(vertices)).toBe(area);
   });

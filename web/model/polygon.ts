@@ -10,14 +10,20 @@ export type Ring = [number, number][];
 /** A list of rings, the outer ring first and its holes after it. */
 export type RingPolygon = Ring[];
 
-/** The absolute shoelace area in mm². */
+/**
+ * The absolute shoelace area in mm², taken about the first vertex: about the
+ * origin, a detail far from it (1e17 mm) loses its whole area to the rounding
+ * of products that large.
+ */
 export function polygonArea(vertices: Vertices): number {
   const n = vertices.length;
+  if (n === 0) return 0;
+  const o = vertices[0]!;
   let sum = 0;
-  for (let i = 0; i < n; i++) {
+  for (let i = 1; i + 1 < n; i++) {
     const a = vertices[i]!;
-    const b = vertices[(i + 1) % n]!;
-    sum += a.x * b.y - b.x * a.y;
+    const b = vertices[i + 1]!;
+    sum += (a.x - o.x) * (b.y - o.y) - (b.x - o.x) * (a.y - o.y);
   }
   return Math.abs(sum) / 2;
 }
