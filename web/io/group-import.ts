@@ -62,7 +62,7 @@ export function planDrawingImport(
     const material = materialToCopy(project, id);
     if (material) materials.push(material);
   }
-  return finish(materials, shiftRegions(project, regions, new Map()), [], fileName, now);
+  return finish(project, materials, shiftRegions(project, regions, new Map()), [], fileName, now);
 }
 
 /**
@@ -129,10 +129,11 @@ export function planModelImport(
     const { color: _color, ...rest } = condition;
     conditions.push({ ...rest, id: nextBcId(), edges });
   }
-  return finish(materials, regions, conditions, fileName, now);
+  return finish(project, materials, regions, conditions, fileName, now);
 }
 
 function finish(
+  project: Project,
   materials: Material[],
   regions: Region[],
   conditions: BoundaryCondition[],
@@ -144,7 +145,11 @@ function finish(
     regions.length === 0
       ? null
       : {
-          id: timeStampedId('grp-', now),
+          id: timeStampedId(
+            'grp-',
+            project.groups.map((g) => g.id),
+            now,
+          ),
           name: groupName(fileName),
           regionIds: regions.map((r) => r.id),
           bcIds: conditions.map((c) => c.id),

@@ -3,7 +3,7 @@ import { resolve } from 'node:path';
 import { describe, expect, it, vi } from 'vitest';
 import { createDefaultProject, type Project } from '../model/project';
 import { nextRegionId, syncRegionIdCounter } from '../model/ids';
-import { nextSheetId } from '../model/sheet-model';
+import { nextSheetId } from '../model/ids';
 import { parseProjectJson, projectAutosaveText, projectSaveText, readProjectText } from './project-file';
 import { parseProject } from './project-reader';
 import { parseGroupResults, parseResults, type Results } from './results-form';

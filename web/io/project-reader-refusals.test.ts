@@ -5,8 +5,10 @@
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { nextSheetId } from '../model/sheet-model';
-import { readProjectText } from './project-file';
+import { nextSheetId } from '../model/ids';
+import { Editor } from '../model/editor';
+import { rect } from '../model/test-shapes';
+import { projectSaveText, readProjectText } from './project-file';
 
 const wall = readFileSync(resolve(__dirname, '../../examples/wall-section.korv.json'), 'utf8');
 type FileRecord = Record<string, unknown>;
@@ -16,6 +18,15 @@ const withWall = (edit: (file: FileRecord) => void): string => {
   return JSON.stringify(file);
 };
 const listOf = (file: FileRecord, key: string) => file[key] as FileRecord[];
+const group = (id: string) => ({
+  id,
+  name: 'G',
+  regionIds: [],
+  bcIds: [],
+  origin: { x: 0, y: 0 },
+  sourceFile: 'g.korv.json',
+});
+const sheet = (id: string) => ({ id, name: 'S', viewports: [], annotations: [], titleBlock: null });
 // Built as text: the runtime's own JSON writer would overflow its stack on it.
 const deep = (levels: number): string => '['.repeat(levels) + '0' + ']'.repeat(levels);
 
@@ -52,6 +63,47 @@ describe('a file the reader refuses', () => {
       'two boundary conditions with one id',
       withWall((f) => listOf(f, 'boundaryConditions').forEach((c) => (c['id'] = 'bc7'))),
       'Invalid project file: two boundary conditions have the id "bc7"',
+    ],
+    [
+      'two psi components with one id',
+      withWall(
+        (f) =>
+          (f['psiComponents'] = ['Wall', 'Roof'].map((name) => ({ id: 'psi-1', name, uValue: 0.3, length: 1000 }))),
+      ),
+      'Invalid project file: two psi components have the id "psi-1"; every psi component needs an id of its own',
+    ],
+    [
+      'two psi components of one group with one id',
+      withWall(
+        (f) =>
+          (f['groups'] = [
+            {
+              ...group('grp-1'),
+              psiComponents: [0, 1].map(() => ({ id: 'psi-7', name: 'C', uValue: 1, length: 1 })),
+            },
+          ]),
+      ),
+      'Invalid project file: two psi components of group "grp-1" have the id "psi-7"',
+    ],
+    [
+      'two groups with one id',
+      withWall((f) => (f['groups'] = [group('grp-5'), group('grp-5')])),
+      'Invalid project file: two groups have the id "grp-5"',
+    ],
+    [
+      'two sheets with one id',
+      withWall((f) => (f['sheets'] = [sheet('sheet_2'), sheet('sheet_2')])),
+      'Invalid project file: two sheets have the id "sheet_2"',
+    ],
+    [
+      'two viewports of one sheet with one id',
+      withWall((f) => (f['sheets'] = [{ ...sheet('sheet_1'), viewports: [{ id: 'vp_3' }, { id: 'vp_3' }] }])),
+      'Invalid project file: two viewports on sheet "sheet_1" have the id "vp_3"',
+    ],
+    [
+      'two annotations of one sheet with one id',
+      withWall((f) => (f['sheets'] = [{ ...sheet('sheet_1'), annotations: [{ id: 'ann_1' }, { id: 'ann_1' }] }])),
+      'Invalid project file: two annotations on sheet "sheet_1" have the id "ann_1"',
     ],
     [
       'a region id beyond the counters',
@@ -96,16 +148,21 @@ describe('a file the reader refuses', () => {
     expect(Number(nextSheetId().slice('sheet_'.length))).toBe(Number(sheetBefore.slice('sheet_'.length)) + 1);
   });
 
-  it('takes ids that only look counted, and the largest id the counters still follow', () => {
+  it('takes the largest id the counters still follow; a drawing after it is refused and the file reopens', () => {
     const text = withWall((f) => {
       listOf(f, 'regions')[0]!['id'] = 'r9007199254740990';
       listOf(f, 'regions')[1]!['id'] = 'r-7';
     });
-    expect(
-      readProjectText(text)
-        .project.regions.map((r) => r.id)
-        .slice(0, 2),
-    ).toEqual(['r9007199254740990', 'r-7']);
+    const { project } = readProjectText(text);
+    expect(project.regions.map((r) => r.id).slice(0, 2)).toEqual(['r9007199254740990', 'r-7']);
+    const editor = new Editor({ project });
+    const before = editor.project;
+    expect(() => editor.addRegion(rect(0, 0, 10, 10))).toThrow(
+      'No new region id can be made: region ids end at r9007199254740990',
+    );
+    expect(editor.project).toBe(before);
+    const saved = projectSaveText(editor.project, null, null);
+    expect(projectSaveText(readProjectText(saved).project, null, null)).toBe(saved);
   });
 
   it('reads a file that starts with a byte-order mark as the same project', () => {

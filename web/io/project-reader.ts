@@ -27,6 +27,7 @@ import {
 import type { Sheet } from '../model/sheet-model';
 import { boundaryTerm } from '../model/boundary-term';
 import { conditionTypeFromWord, type BoundaryConditionType } from '../model/condition-types';
+import { LAST_ID_NUMBER } from '../model/ids';
 import { builtInMaterials } from '../model/material-library';
 import {
   ProjectFileError,
@@ -363,11 +364,13 @@ function checkNesting(value: unknown): void {
 }
 
 /** Two records of one kind with one id would make the editor and the engine disagree about which counts. */
-function refuseDuplicateIds(records: ReadonlyArray<{ id: string }>, kind: string): void {
+function refuseDuplicateIds(records: ReadonlyArray<{ id: string }>, kind: string, within = ''): void {
   const seen = new Set<string>();
   for (const record of records) {
     if (seen.has(record.id))
-      throw new ProjectFileError(`two ${kind}s have the id ${quoted(record.id)}; every ${kind} needs an id of its own`);
+      throw new ProjectFileError(
+        `two ${kind}s${within} have the id ${quoted(record.id)}; every ${kind} needs an id of its own`,
+      );
     seen.add(record.id);
   }
 }
@@ -387,9 +390,9 @@ function refuseUncountableId(idText: unknown, where: string): void {
   if (typeof idText !== 'string') return;
   for (const [pattern, prefix] of COUNTED_IDS) {
     const digits = pattern.exec(idText)?.[1];
-    if (digits !== undefined && !(Number(digits) < Number.MAX_SAFE_INTEGER))
+    if (digits !== undefined && !(Number(digits) <= LAST_ID_NUMBER))
       throw new ProjectFileError(
-        `${where} has the id ${quoted(idText)}, too large a number for new ids to follow; ids of this form end at ${prefix}${Number.MAX_SAFE_INTEGER - 1}`,
+        `${where} has the id ${quoted(idText)}, too large a number for new ids to follow; ids of this form end at ${prefix}${LAST_ID_NUMBER}`,
       );
   }
 }
@@ -399,12 +402,25 @@ function checkIds(project: {
   regions: readonly Region[];
   materials: readonly Material[];
   conditions: readonly BoundaryCondition[];
+  psiComponents: readonly PsiComponent[] | null;
   sheets: readonly Sheet[] | null;
+  groups: readonly Group[] | null;
 }): void {
   refuseDuplicateIds(project.layers, 'layer');
   refuseDuplicateIds(project.regions, 'region');
   refuseDuplicateIds(project.materials, 'material');
   refuseDuplicateIds(project.conditions, 'boundary condition');
+  // Cards, rows and sheet elements find their record by id: with two under
+  // one id, editing or removing the second would act on the first.
+  refuseDuplicateIds(project.psiComponents ?? [], 'psi component');
+  refuseDuplicateIds(project.groups ?? [], 'group');
+  for (const group of project.groups ?? [])
+    refuseDuplicateIds(group.psiComponents ?? [], 'psi component', ` of group ${quoted(group.id)}`);
+  refuseDuplicateIds(project.sheets ?? [], 'sheet');
+  for (const sheet of project.sheets ?? []) {
+    refuseDuplicateIds(sheet.viewports, 'viewport', ` on sheet ${quoted(sheet.id)}`);
+    refuseDuplicateIds(sheet.annotations, 'annotation', ` on sheet ${quoted(sheet.id)}`);
+  }
   project.layers.forEach((l) => refuseUncountableId(l.id, `layer ${quoted(l.id)}`));
   project.regions.forEach((r) => refuseUncountableId(r.id, `region ${quoted(r.id)}`));
   project.conditions.forEach((c) => refuseUncountableId(c.id, `boundary condition ${quoted(c.id)}`));
@@ -465,7 +481,7 @@ export function parseProject(value: unknown): Project {
   const viewFlags = readViewSettings(file);
   const givenGroups = own(file, 'groups');
   const groups = Array.isArray(givenGroups) && givenGroups.length > 0 ? givenGroups.map(readGroup) : null;
-  checkIds({ layers, regions, materials, conditions, sheets });
+  checkIds({ layers, regions, materials, conditions, psiComponents, sheets, groups });
 
   const project = createDefaultProject();
   project.version = version;

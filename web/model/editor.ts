@@ -30,6 +30,7 @@ import {
   type TabId,
 } from './project';
 import { GroupOps } from './group-ops';
+import { reserveProjectIds } from './ids';
 import { RegionOps } from './region-ops';
 import { copyRegionsForClipboard, pasteRecipe, type ClipboardContent } from './region-clipboard';
 import { Selection, type SelectedEdge } from './selection';
@@ -124,6 +125,7 @@ export class Editor {
     this.canvas = options.canvas ?? null;
     this.ctx = this.canvas ? this.canvas.getContext('2d') : null;
     this.currentProject = deepFreeze(options.project ?? createDefaultProject());
+    reserveProjectIds(this.currentProject);
     this.toolManager = options.createToolManager ? options.createToolManager(this) : null;
     this.selection = new Selection(() => this.currentProject);
     this.renderer = options.createRenderer ? options.createRenderer(this) : plainRendererSwitches();
@@ -228,12 +230,16 @@ export class Editor {
 
   /**
    * Puts a different project in place of the current one (new, open, import,
-   * example, recovery, validation case): frozen deeply, both histories and the
-   * group results emptied, a pending drag dropped. Results, selection and
-   * notification are the caller's to handle.
+   * example, recovery, validation case): frozen deeply, the id counters
+   * raised above its ids, both histories and the group results emptied, a
+   * pending drag dropped. Results, selection and notification are the
+   * caller's to handle.
    */
   replaceProject(project: Project): void {
     this.currentProject = deepFreeze(project);
+    // Whatever made it (a file, the defaults, a case), no id drawn from now
+    // on may repeat one of its ids.
+    reserveProjectIds(project);
     this.requestRedraw();
     this.undoRedo.clear();
     this.groupResults.clear();

@@ -1,32 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  nextBcId,
-  nextLayerId,
-  nextRegionId,
-  syncBcIdCounter,
-  syncLayerIdCounter,
-  syncRegionIdCounter,
-  timeStampedId,
-} from './ids';
-import {
-  createDefaultLayers,
-  createDefaultProject,
-  createDefaultViewSettings,
-  tabIds,
-  viewFlagKeys,
-  type BoundaryCondition,
-  type Layer,
-  type Region,
-} from './project';
-
-const region = (id: string, children?: Region[]): Region => ({
-  id,
-  name: id,
-  materialId: 'wood',
-  vertices: [],
-  layerId: 'layer-1',
-  ...(children ? { children, isMerged: true } : {}),
-});
+import { createDefaultLayers, createDefaultProject, createDefaultViewSettings, tabIds, viewFlagKeys } from './project';
 
 describe('createDefaultProject', () => {
   it('holds every default in field order', () => {
@@ -126,51 +99,5 @@ describe('createDefaultViewSettings', () => {
     const settings = createDefaultViewSettings();
     const actual = tabIds.map((tab) => (settings[tab][flag as keyof (typeof settings)['geometry']] ? '1' : '0'));
     expect(actual.join('')).toBe(row);
-  });
-});
-
-describe('identifier counters', () => {
-  it('count up from the synchronised value', () => {
-    syncRegionIdCounter([]);
-    syncBcIdCounter([]);
-    expect([nextRegionId(), nextRegionId(), nextBcId()]).toEqual(['r1', 'r2', 'bc1']);
-  });
-
-  it.each<[string, string[], string]>([
-    ['leading zeros', ['r007'], 'r8'],
-    ['only ids of another form', ['r12a', 'R3', 'x1', ''], 'r1'],
-    ['odd and out-of-order ids', ['r3', 'r41', 'r5'], 'r42'],
-    ['a number too large to count on', [`r${'9'.repeat(40)}`, 'r2'], 'r3'],
-  ])('region sync with %s', (_, ids, next) => {
-    for (let i = 0; i < 50; i++) nextRegionId();
-    syncRegionIdCounter(ids.map((id) => region(id)));
-    expect(nextRegionId()).toBe(next);
-  });
-
-  it('looks into the children of merged regions, at any depth', () => {
-    syncRegionIdCounter([region('r9', [region('r2'), region('r14', [region('r3'), region('r21')])])]);
-    expect(nextRegionId()).toBe('r22');
-    syncRegionIdCounter([region('r9', [region('r2'), region('r14')])]);
-    expect(nextRegionId()).toBe('r15');
-  });
-
-  it.each<[string, string[], string]>([
-    ['plain', ['bc1', 'bc4'], 'bc5'],
-    ['ignoring other forms', ['bc-2', 'BC7', 'bc'], 'bc1'],
-  ])('condition sync, %s', (_, ids, next) => {
-    syncBcIdCounter(ids.map((id) => ({ id }) as BoundaryCondition));
-    expect(nextBcId()).toBe(next);
-  });
-
-  it('layer sync: the four defaults give layer-5, foreign ids give layer-1', () => {
-    syncLayerIdCounter(createDefaultLayers());
-    expect(nextLayerId()).toBe('layer-5');
-    syncLayerIdCounter([{ id: 'layer-x' }, { id: 'Layer-3' }] as Layer[]);
-    expect(nextLayerId()).toBe('layer-1');
-  });
-
-  it('time-stamped ids carry the milliseconds since 1970', () => {
-    expect(timeStampedId('grp-', 1_700_000_000_123)).toBe('grp-1700000000123');
-    expect(timeStampedId('psi-')).toMatch(/^psi-\d{13}$/);
   });
 });

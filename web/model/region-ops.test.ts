@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { Editor } from './editor';
-import { syncRegionIdCounter } from './ids';
+import { restartIdCounters, syncRegionIdCounter } from './ids';
 import { PolygonBooleanError } from './polygon-boolean';
 import {
   createDefaultProject,
@@ -31,6 +31,7 @@ function bc(id: string, edges: [string, number][]): BoundaryCondition {
 
 /** An editor on a project holding the given regions; new region ids start at r100. */
 function editorWith(regions: Region[], extra: Partial<Project> = {}): Editor {
+  restartIdCounters();
   const editor = new Editor();
   editor.replaceProject({ ...createDefaultProject(), regions, ...extra });
   syncRegionIdCounter([region('r99', [])]);

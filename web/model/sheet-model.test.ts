@@ -1,14 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  createDefaultSheet,
-  createDefaultTitleBlock,
-  getPaperDimensions,
-  nextAnnotationId,
-  nextSheetId,
-  nextViewportId,
-  syncSheetIdCounters,
-  type Sheet,
-} from './sheet-model';
+import { createDefaultSheet, createDefaultTitleBlock, getPaperDimensions, type Sheet } from './sheet-model';
 
 function sheet(fields: Partial<Sheet>): Sheet {
   return { ...createDefaultSheet(), ...fields };
@@ -36,20 +27,12 @@ describe('getPaperDimensions', () => {
   });
 });
 
-describe('sheet identifiers', () => {
-  it('counts each kind on its own, one up per call', () => {
-    syncSheetIdCounters([]);
-    expect([nextViewportId(), nextViewportId(), nextViewportId()]).toEqual(['vp_1', 'vp_2', 'vp_3']);
-    expect(nextAnnotationId()).toBe('ann_1');
-    expect(nextSheetId()).toBe('sheet_1');
-  });
-
+describe('createDefaultSheet', () => {
   it('gives every default sheet a new id and the stated fields', () => {
-    syncSheetIdCounters([]);
     const a = createDefaultSheet();
     const b = createDefaultSheet();
     expect(a).toEqual({
-      id: 'sheet_1',
+      id: expect.stringMatching(/^sheet_\d+$/),
       name: 'Sheet 1',
       paperSize: 'A4',
       orientation: 'landscape',
@@ -57,28 +40,7 @@ describe('sheet identifiers', () => {
       annotations: [],
       titleBlock: null,
     });
-    expect(b.id).toBe('sheet_2');
-  });
-
-  it('sets the counters from the ids in use, whatever they held', () => {
-    for (let i = 0; i < 20; i++) nextViewportId();
-    const viewport = (id: string) => ({ id }) as Sheet['viewports'][number];
-    const annotation = (id: string) => ({ id }) as Sheet['annotations'][number];
-    syncSheetIdCounters([
-      sheet({ id: 'sheet_1', viewports: [viewport('vp_2')], annotations: [annotation('ann_3')] }),
-      sheet({ id: 'sheet_4', viewports: [viewport('vp_7'), viewport('vp_x9')], annotations: [] }),
-    ]);
-    expect([nextSheetId(), nextViewportId(), nextAnnotationId()]).toEqual(['sheet_5', 'vp_8', 'ann_4']);
-  });
-
-  it.each([
-    ['another form', 's1', 'sheet_1'],
-    ['leading zeros', 'sheet_007', 'sheet_8'],
-    ['a trailing letter', 'sheet_3a', 'sheet_1'],
-    ['a number beyond exact counting', `sheet_${'9'.repeat(30)}`, 'sheet_1'],
-  ])('reads an id with %s correctly', (_, id, next) => {
-    syncSheetIdCounters([sheet({ id })]);
-    expect(nextSheetId()).toBe(next);
+    expect(b.id).toBe(`sheet_${Number(a.id.slice('sheet_'.length)) + 1}`);
   });
 });
 

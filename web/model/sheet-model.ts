@@ -1,6 +1,7 @@
-// Paper sheets: the records stored in a project's `sheets` list, the paper
-// table, and the page-wide counters behind sheet, viewport and annotation ids.
-// Sheet coordinates are millimetres from the paper's top-left corner, y down.
+// Paper sheets: the records stored in a project's `sheets` list and the paper
+// table (their ids come from the page-wide counters of ids.ts). Sheet
+// coordinates are millimetres from the paper's top-left corner, y down.
+import { nextSheetId } from './ids';
 
 export interface PaperSize {
   width: number;
@@ -118,71 +119,6 @@ export interface Sheet {
   viewports: SheetViewport[];
   annotations: Annotation[];
   titleBlock: TitleBlock | null;
-}
-
-// Page-wide: shared by every project the page holds, never stored in one.
-let sheetCounter = 0;
-let viewportCounter = 0;
-let annotationCounter = 0;
-
-export function nextSheetId(): string {
-  sheetCounter += 1;
-  return `sheet_${sheetCounter}`;
-}
-
-export function nextViewportId(): string {
-  viewportCounter += 1;
-  return `vp_${viewportCounter}`;
-}
-
-export function nextAnnotationId(): string {
-  annotationCounter += 1;
-  return `ann_${annotationCounter}`;
-}
-
-/**
- * The number of an id of the exact form prefix + digits, else null. A number
- * too large to count on exactly is ignored, so a counter can never reach a
- * value whose next id is not a plain number or repeats itself.
- */
-export function idNumber(id: unknown, pattern: RegExp): number | null {
-  if (typeof id !== 'string') return null;
-  const match = pattern.exec(id);
-  if (!match || match[1] === undefined) return null;
-  const value = Number(match[1]);
-  return Number.isSafeInteger(value) && value < Number.MAX_SAFE_INTEGER ? value : null;
-}
-
-function largestNumber(ids: Iterable<unknown>, pattern: RegExp): number {
-  let max = 0;
-  for (const id of ids) {
-    const n = idNumber(id, pattern);
-    if (n !== null && n > max) max = n;
-  }
-  return max;
-}
-
-const SHEET_ID = /^sheet_(\d+)$/;
-const VIEWPORT_ID = /^vp_(\d+)$/;
-const ANNOTATION_ID = /^ann_(\d+)$/;
-
-/**
- * Sets (not raises) the three counters from the ids in use, so each next id
- * is one above the largest number found; 0 when none has the counted form.
- */
-export function syncSheetIdCounters(sheets: readonly Sheet[]): void {
-  sheetCounter = largestNumber(
-    sheets.map((s) => s.id),
-    SHEET_ID,
-  );
-  viewportCounter = largestNumber(
-    sheets.flatMap((s) => (s.viewports ?? []).map((v) => v.id)),
-    VIEWPORT_ID,
-  );
-  annotationCounter = largestNumber(
-    sheets.flatMap((s) => (s.annotations ?? []).map((a) => a.id)),
-    ANNOTATION_ID,
-  );
 }
 
 /** An empty landscape A4 sheet with no title block, under the given id. */

@@ -2,13 +2,8 @@
 // annotations, shared by all sheets, pasted 10 mm on under new ids.
 import type { Recipe } from '../model/immutable';
 import type { Project } from '../model/project';
-import {
-  nextAnnotationId,
-  nextViewportId,
-  type Annotation,
-  type Sheet,
-  type SheetViewport,
-} from '../model/sheet-model';
+import { nextAnnotationId, nextViewportId } from '../model/ids';
+import type { Annotation, Sheet, SheetViewport } from '../model/sheet-model';
 import { findAnnotation, findViewport, onSheet, shiftedCopy, unusedElementId, type SheetElement } from './sheet-edits';
 
 /** How far pasted copies land from their originals, in sheet mm. */

@@ -106,7 +106,7 @@ export function offerRecovery(editor: Editor, keeper: AutosaveKeeper): HTMLDivEl
   keeper.hold();
   const restore = async (project: Project): Promise<boolean> => {
     if (editor.project.regions.length > 0 && !(await askConfirm(translate('files.discardProject')))) return false;
-    adoptProject(editor, project, { syncCounters: true });
+    adoptProject(editor, project);
     editor.notifyChange();
     setStatusMessage(translate('status.restoredAutosave'));
     return true;

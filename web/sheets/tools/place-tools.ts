@@ -1,12 +1,7 @@
 // The tools that place things on a sheet: viewports by a dragged rectangle,
 // texts, tables and legends by one press, dimensions and arrows by two.
-import {
-  newViewportShows,
-  nextAnnotationId,
-  nextViewportId,
-  type Annotation,
-  type SheetViewport,
-} from '../../model/sheet-model';
+import { nextAnnotationId, nextViewportId } from '../../model/ids';
+import { newViewportShows, type Annotation, type SheetViewport } from '../../model/sheet-model';
 import type { Project } from '../../model/project';
 import { onSheet, unusedElementId } from '../sheet-edits';
 import { rectFromCorners, type SheetPoint } from '../sheet-geometry';

@@ -1,18 +1,14 @@
 // Making a read project the current one (Open, an example, the recovery,
-// New): the project replaced whole, the counters raised to its ids when it
-// came from a file, everything derived from the old project dropped.
+// New): the project replaced whole (which raises the id counters above its
+// ids), everything derived from the old project dropped.
 import type { Editor } from '../../model/editor';
 import type { Results } from '../../model/editor-records';
-import { syncBcIdCounter, syncLayerIdCounter, syncRegionIdCounter } from '../../model/ids';
 import { detectOverlaps } from '../../model/overlaps';
 import type { Project } from '../../model/project';
-import { syncSheetIdCounters } from '../../model/sheet-model';
 
 export interface Adoption {
   results?: Results | null;
   groupResults?: ReadonlyMap<string, Results> | null;
-  /** Synchronise the id counters with the project's ids (a project read from a file). */
-  syncCounters?: boolean;
   /** Run the overlap check on the new regions; otherwise no overlaps are kept. */
   checkOverlaps?: boolean;
 }
@@ -20,12 +16,6 @@ export interface Adoption {
 /** Returns the number of overlapping pairs found (0 when not checked). */
 export function adoptProject(editor: Editor, project: Project, how: Adoption = {}): number {
   editor.replaceProject(project);
-  if (how.syncCounters) {
-    syncRegionIdCounter(project.regions);
-    syncBcIdCounter(project.boundaryConditions);
-    syncLayerIdCounter(project.layers);
-    syncSheetIdCounters(project.sheets);
-  }
   editor.previewMesh = null;
   // Worked out before the notification, so the status bar's overlap warning
   // and every panel see the new project's state at once.

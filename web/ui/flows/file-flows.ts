@@ -100,7 +100,6 @@ export class FileFlows {
     const pairs = adoptProject(this.editor, loaded.project, {
       results: loaded.results,
       groupResults: loaded.groupResults,
-      syncCounters: true,
       checkOverlaps: true,
     });
     this.autosave.markClean(this.editor.project);
@@ -190,7 +189,6 @@ export class FileFlows {
       const pairs = adoptProject(this.editor, loaded.project, {
         results: loaded.results,
         groupResults: loaded.groupResults,
-        syncCounters: entry.format === 'korv',
         checkOverlaps: true,
       });
       this.autosave.markClean(this.editor.project);

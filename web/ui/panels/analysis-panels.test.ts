@@ -80,6 +80,21 @@ describe('the calculate panel', () => {
     expect((cards()[0]!.querySelector('.psi-length') as HTMLInputElement).value).toBe('1000');
     expect(container.querySelector('.psi-hint')).toBeNull();
   });
+
+  it('gives components added within one millisecond ids of their own, so each card edits its own', async () => {
+    const clock = vi.spyOn(Date, 'now').mockReturnValue(1_700_000_000_000);
+    const editor = new Editor();
+    const container = document.createElement('div');
+    await new CalculatePanel(container, editor, () => {}, noWorker).probed;
+    for (let i = 0; i < 2; i++) (container.querySelector('.psi-add-btn') as HTMLButtonElement).click();
+    const cards = [...container.querySelectorAll('.psi-component')];
+    change(cards[1]!.querySelector('.psi-name') as HTMLInputElement, 'Roof');
+    (cards[0]!.querySelector('.psi-remove-btn') as HTMLButtonElement).click();
+    expect(editor.project.psiComponents).toEqual([
+      { id: 'psi-1700000000001', name: 'Roof', uValue: 0.3, length: 1000 },
+    ]);
+    clock.mockRestore();
+  });
 });
 
 describe('the results panel', () => {

@@ -3,6 +3,7 @@
  * refused one is asked again with the reason, a cancelled or empty one takes
  * the question's default, and only the name question can stop the whole.
  */
+import { timeStampedId } from '../../model/ids';
 import type { Material, MaterialCategory } from '../../model/project';
 import { translate, type TranslationKey } from '../../common/translate';
 
@@ -63,9 +64,7 @@ function askUntilValid<T>(
 
 /** A material id "custom-" + the time in ms, moved on while it is taken. */
 export function freshCustomId(taken: ReadonlySet<string>, now: number = Date.now()): string {
-  let stamp = Math.floor(now);
-  while (taken.has(`custom-${stamp}`)) stamp++;
-  return `custom-${stamp}`;
+  return timeStampedId('custom-', taken, now);
 }
 
 export function askCustomMaterial(ask: AskText, takenIds: ReadonlySet<string>, now?: number): Material | null {

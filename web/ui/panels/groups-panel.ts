@@ -147,7 +147,10 @@ export class GroupsPanel {
         this.changeGroup(group.id, (g) => {
           g.psiComponents ??= [];
           g.psiComponents.push({
-            id: timeStampedId('psi-'),
+            id: timeStampedId(
+              'psi-',
+              g.psiComponents.map((c) => c.id),
+            ),
             name: translate('group.componentDefault'),
             uValue: 0.3,
             length: 1000,

@@ -6,6 +6,7 @@
  * every change notification, so a card never edits another project's entry.
  */
 import type { Editor } from '../../model/editor';
+import { timeStampedId } from '../../model/ids';
 import { getAvailableMaterials } from '../../model/material-library';
 import type { PsiComponent, PsiDimensionSystem } from '../../model/project';
 import { UValueCalculator } from '../dialogs/u-value-calculator';
@@ -73,7 +74,10 @@ export class PsiComponentsEditor {
     add.addEventListener('click', () => {
       this.editor.updateProject((draft) => {
         draft.psiComponents.push({
-          id: `psi-${Date.now()}`,
+          id: timeStampedId(
+            'psi-',
+            draft.psiComponents.map((c) => c.id),
+          ),
           name: `Component ${draft.psiComponents.length + 1}`,
           uValue: 0.3,
           length: 1000,
