@@ -305,6 +305,10 @@ export const en = {
   'recovery.unsavedSession': '🔄 Unsaved session found — ',
   'recovery.restore': 'Restore',
   'recovery.dismiss': 'Dismiss',
+  'autosave.writeFailed':
+    '⚠ The autosave could not be written ({0}); it keeps the copy it last wrote. Save the project to keep this work.',
+  'autosave.storageFull': "the browser's storage for this page is full",
+  'autosave.noStorage': "this page may not use the browser's storage",
 
   // Validation dialog
   'validation.title': 'EN ISO 10211:2017 Annex A — Solver Validation',

@@ -311,6 +311,10 @@ export const pl: Readonly<Record<TranslationKey, string>> = {
   'recovery.unsavedSession': '🔄 Znaleziono niezapisaną sesję — ',
   'recovery.restore': 'Przywróć',
   'recovery.dismiss': 'Odrzuć',
+  'autosave.writeFailed':
+    '⚠ Nie udało się zapisać autozapisu ({0}); zachowana jest ostatnio zapisana kopia. Zapisz projekt, aby zachować tę pracę.',
+  'autosave.storageFull': 'pamięć przeglądarki dla tej strony jest pełna',
+  'autosave.noStorage': 'ta strona nie może korzystać z pamięci przeglądarki',
 
   // Validation dialog
   'validation.title': 'EN ISO 10211:2017 Załącznik A — Walidacja solvera',

@@ -9,7 +9,7 @@ class MemoryStorage implements AutosaveStorage {
     return this.items.get(key) ?? null;
   }
   setItem(key: string, value: string): void {
-    if (this.refuse) throw new Error('QuotaExceededError');
+    if (this.refuse) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
     this.items.set(key, value);
   }
   removeItem(key: string): void {
@@ -24,7 +24,7 @@ function projectWithUnits(units: string): Project {
 describe('autosave storage', () => {
   it('stores compact text without results and reads it back', () => {
     const storage = new MemoryStorage();
-    expect(writeAutosave(projectWithUnits('cm'), storage)).toBe(true);
+    expect(writeAutosave(projectWithUnits('cm'), storage)).toBeNull();
     const text = storage.getItem(AUTOSAVE_KEY)!;
     expect(text).not.toMatch(/\n| {2}/);
     expect(text).not.toContain('"temperatures"');
@@ -48,12 +48,12 @@ describe('autosave storage', () => {
     expect(readAutosave(storage)?.regions).toEqual([]);
   });
 
-  it('a refused write leaves no older copy behind to be offered later', () => {
+  it('a refused write keeps the copy last written and says why', () => {
     const storage = new MemoryStorage();
     writeAutosave(projectWithUnits('old'), storage);
     storage.refuse = true;
-    expect(writeAutosave(projectWithUnits('new'), storage)).toBe(false);
-    expect(readAutosave(storage)).toBeNull();
+    expect(writeAutosave(projectWithUnits('new'), storage)).toBe("the browser's storage for this page is full");
+    expect(readAutosave(storage)?.units).toBe('old');
   });
 });
 
@@ -73,6 +73,24 @@ describe('AutosaveKeeper', () => {
     // Closing right after the save writes nothing again.
     keeper.write(edited);
     expect(storage.items.has(AUTOSAVE_KEY)).toBe(false);
+  });
+
+  it('tells the user once per run of refused writes, and again after one has gone through', () => {
+    const storage = new MemoryStorage();
+    const told: string[] = [];
+    const keeper = new AutosaveKeeper(storage, (reason) => told.push(reason));
+    keeper.markClean(createDefaultProject());
+    keeper.write(projectWithUnits('edit 1'));
+    storage.refuse = true;
+    for (const units of ['edit 2', 'edit 3', 'edit 4']) keeper.write(projectWithUnits(units));
+    expect(told).toEqual(["the browser's storage for this page is full"]);
+    expect(readAutosave(storage)?.units).toBe('edit 1');
+    storage.refuse = false;
+    keeper.write(projectWithUnits('edit 5'));
+    storage.refuse = true;
+    keeper.write(projectWithUnits('edit 6'));
+    expect(told).toHaveLength(2);
+    expect(readAutosave(storage)?.units).toBe('edit 5');
   });
 
   it('holds the offered copy against every write until the offer is answered', () => {

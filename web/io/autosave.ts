@@ -3,6 +3,8 @@
 // next start. The keeper decides when a copy is worth keeping: never for a
 // project that equals what was last saved or opened, and never over a copy
 // that is being offered and not yet answered.
+import { setStatusMessage } from '../common/status-message';
+import { translate } from '../common/translate';
 import type { Project } from '../model/project';
 import { projectAutosaveText, parseProjectJson } from './project-file';
 import { parseProject } from './project-reader';
@@ -19,19 +21,26 @@ function pageStorage(): AutosaveStorage | null {
   }
 }
 
+/** Why the storage refused a write, as the end of a sentence for the user. */
+function refusalReason(error: unknown): string {
+  const name = error instanceof Error || error instanceof DOMException ? error.name : '';
+  if (name === 'QuotaExceededError' || name === 'NS_ERROR_DOM_QUOTA_REACHED') return translate('autosave.storageFull');
+  if (name === 'SecurityError') return translate('autosave.noStorage');
+  return error instanceof Error && error.message !== '' ? error.message : String(error);
+}
+
 /**
- * Stores the project; true when stored. A storage that refuses the write
- * (full, switched off) loses the entry as well: an older copy left there would
- * be offered later as if it were this session's work.
+ * Stores the project; null when stored, else why the storage refused it. A
+ * refused write leaves the entry as it was: the copy last written is the
+ * newest work there is to offer.
  */
-export function writeAutosave(project: Project, storage: AutosaveStorage | null = pageStorage()): boolean {
-  if (!storage) return false;
+export function writeAutosave(project: Project, storage: AutosaveStorage | null = pageStorage()): string | null {
+  if (!storage) return translate('autosave.noStorage');
   try {
     storage.setItem(AUTOSAVE_KEY, projectAutosaveText(project));
-    return true;
-  } catch {
-    clearAutosave(storage);
-    return false;
+    return null;
+  } catch (error) {
+    return refusalReason(error);
   }
 }
 
@@ -70,8 +79,15 @@ export class AutosaveKeeper {
   private clean: Project | null = null;
   private held = false;
   private lastWritten: Project | null = null;
+  /** A refusal has been told and no write has succeeded since. */
+  private refusalTold = false;
 
-  constructor(private readonly storage: AutosaveStorage | null = pageStorage()) {}
+  constructor(
+    private readonly storage: AutosaveStorage | null = pageStorage(),
+    /** Tells the user, once per run of refused writes, that the copy could not be written. */
+    private readonly tellRefusal: (reason: string) => void = (reason) =>
+      setStatusMessage(translate('autosave.writeFailed').replace('{0}', reason)),
+  ) {}
 
   markClean(project: Project): void {
     this.clean = project;
@@ -108,7 +124,13 @@ export class AutosaveKeeper {
       return;
     }
     if (this.lastWritten === project) return;
-    this.lastWritten = writeAutosave(project, this.storage) ? project : null;
+    const refusal = writeAutosave(project, this.storage);
+    this.lastWritten = refusal === null ? project : null;
+    if (refusal === null) this.refusalTold = false;
+    else if (!this.refusalTold) {
+      this.refusalTold = true;
+      this.tellRefusal(refusal);
+    }
   }
 
   /** After a successful save to a file. */
