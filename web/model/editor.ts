@@ -96,6 +96,7 @@ export class Editor {
   private readonly edgeBoxListeners: EdgeBoxListener[] = [];
   private readonly helpRequestListeners: (() => void)[] = [];
   private readonly redrawListeners: (() => void)[] = [];
+  private readonly replaceListeners: (() => void)[] = [];
 
   readonly snap: EditorSnap | null;
   readonly gpuMeshRenderer: GpuLayer | null;
@@ -247,6 +248,7 @@ export class Editor {
     this.activeBcId = null;
     // A drawing or drag of the old project must not finish into the new one.
     this.toolManager?.active.reset();
+    for (const listener of this.replaceListeners) listener();
   }
 
   get activeTab(): TabId {
@@ -346,6 +348,11 @@ export class Editor {
 
   onHelpRequest(listener: () => void): void {
     this.helpRequestListeners.push(listener);
+  }
+
+  /** Called whenever a different project takes the current one's place, before any notification. */
+  onProjectReplaced(listener: () => void): void {
+    this.replaceListeners.push(listener);
   }
 
   fireEdgeClick(regionId: string, edgeIndex: number, additive = false): void {

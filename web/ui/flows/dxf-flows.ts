@@ -65,6 +65,7 @@ export function addImportedDrawing(editor: Editor, imported: DxfImport, source: 
     for (const region of imported.regions) draft.regions.push({ ...region, layerId: draft.activeLayerId });
     if (material) draft.materials.push(material);
   });
+  editor.previewMesh = null;
   editor.selectRegion(null);
   editor.notifyChange();
   setStatusMessage(dxfImportMessage(imported, source));

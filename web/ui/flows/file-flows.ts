@@ -166,6 +166,7 @@ export class FileFlows {
     });
     const group = plan.group;
     if (group) this.editor.updateProject((draft) => void draft.groups.push(group));
+    this.editor.previewMesh = null;
     this.editor.selectRegion(null);
     this.editor.notifyChange();
   }

@@ -8,6 +8,7 @@ import { refinementLevelToEdge } from '../../engine/mesh-settings';
 import { previewFromReply } from '../../engine/results-from-reply';
 import { getAnalysisClient, type AnalysisWorkerClient } from '../../engine/worker-client';
 import type { Editor } from '../../model/editor';
+import type { PreviewMesh } from '../../model/editor-records';
 import { polygonArea } from '../../model/polygon';
 import type { Project } from '../../model/project';
 import { makeDiv, makeElement, makeInput, makePropRow, makeSpan } from '../../common/elements';
@@ -98,6 +99,10 @@ export class MeshPanel {
   private infoRows: [TranslationKey, string][] = [];
   /** A thumb is held: it keeps its live position through notifications. */
   private dragging = false;
+  /** The preview the info block and status describe; once it is gone from the editor, so are they. */
+  private reportedPreview: PreviewMesh | null = null;
+  /** Counts the projects that replaced the current one: a reply asked for an earlier one is dropped. */
+  private projectEpoch = 0;
   private statusText: { key: TranslationKey | null; text: string; warning: boolean } = {
     key: null,
     text: '',
@@ -160,6 +165,12 @@ export class MeshPanel {
     this.generateButton.addEventListener('click', () => void this.generateMesh());
 
     editor.onChange(() => this.syncFromProject());
+    // The figures and the budget warning describe the model they were made
+    // from: another project (open, an example, an import, new) takes them away.
+    editor.onProjectReplaced(() => {
+      this.projectEpoch++;
+      this.clearPreview();
+    });
     document.addEventListener(LANGUAGE_CHANGE_EVENT, () => this.relabel());
     this.relabel();
     this.syncFromProject();
@@ -179,6 +190,8 @@ export class MeshPanel {
 
   /** Thumbs and entries show the project's settings; the quality switch the editor's. */
   syncFromProject(): void {
+    // An import dropped the preview: its figures go with it.
+    if (this.reportedPreview && this.editor.previewMesh !== this.reportedPreview) this.clearPreview();
     const settings = this.editor.project.meshSettings;
     const max = settings.maxEdgeLength ?? refinementLevelToEdge(settings.refinementLevel);
     const min = settings.minEdgeLength ?? SHORTEST_EDGE;
@@ -230,6 +243,7 @@ export class MeshPanel {
 
   private clearPreview(): void {
     this.editor.previewMesh = null;
+    this.reportedPreview = null;
     this.infoRows = [];
     this.statusText = { key: null, text: '', warning: false };
     this.showInfo();
@@ -290,6 +304,7 @@ export class MeshPanel {
     this.generateButton.disabled = true;
     const project = this.editor.project;
     const settings = project.meshSettings;
+    const epoch = this.projectEpoch;
     try {
       const reply = await getWorker().request(
         {
@@ -303,16 +318,19 @@ export class MeshPanel {
           packed: true,
         },
         (progress) => {
+          if (epoch !== this.projectEpoch) return;
           this.statusText = { key: null, text: `⏳ ${progress.message}`, warning: false };
           this.showStatus();
         },
       );
+      if (epoch !== this.projectEpoch) return;
       if (reply.type === 'error') {
         this.statusText = { key: null, text: `⚠ ${reply.message}`, warning: false };
         this.editor.previewMesh = null;
         return;
       }
       this.editor.previewMesh = previewFromReply(reply);
+      this.reportedPreview = this.editor.previewMesh;
       this.statusText = reply.vertexBudgetReached
         ? { key: 'mesh.budgetReached', text: '⚠ ', warning: true }
         : { key: 'mesh.generated', text: '✓ ', warning: false };
