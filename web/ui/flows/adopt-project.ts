@@ -1,6 +1,8 @@
 // Making a read project the current one (Open, an example, the recovery,
 // New): the project replaced whole (which raises the id counters above its
-// ids), everything derived from the old project dropped.
+// ids), everything derived from the old project dropped, the view fitted to
+// the new model (no project file holds a view of its own, and the old view
+// may show nothing of it).
 import type { Editor } from '../../model/editor';
 import type { Results } from '../../model/editor-records';
 import { detectOverlaps } from '../../model/overlaps';
@@ -16,6 +18,7 @@ export interface Adoption {
 /** Returns the number of overlapping pairs found (0 when not checked). */
 export function adoptProject(editor: Editor, project: Project, how: Adoption = {}): number {
   editor.replaceProject(project);
+  fitViewToModel(editor);
   editor.previewMesh = null;
   // Worked out before the notification, so the status bar's overlap warning
   // and every panel see the new project's state at once.
@@ -24,4 +27,9 @@ export function adoptProject(editor: Editor, project: Project, how: Adoption = {
   editor.selectRegion(null);
   editor.results = how.results ?? null;
   return editor.overlaps.length;
+}
+
+/** Frames the whole model in the main view; nothing happens without a region. */
+export function fitViewToModel(editor: Pick<Editor, 'viewport' | 'project'>): void {
+  editor.viewport.zoomToFit(editor.project.regions);
 }

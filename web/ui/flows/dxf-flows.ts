@@ -13,6 +13,7 @@ import { bridgeErrorText, getDesktopBridge } from '../../platform/desktop-bridge
 import { showMessage } from '../dialogs/message-box';
 import { setStatusMessage } from '../../common/status-message';
 import { translate } from '../../common/translate';
+import { fitViewToModel } from './adopt-project';
 import { exportFile } from './export-file';
 
 /** The desktop command that turns a DWG drawing into DXF text. */
@@ -61,11 +62,13 @@ export function dxfImportMessage(imported: DxfImport, source: 'DXF' | 'DWG'): st
  */
 export function addImportedDrawing(editor: Editor, imported: DxfImport, source: 'DXF' | 'DWG'): void {
   const material = imported.regions.length > 0 ? materialToCopy(editor.project, DXF_MATERIAL_ID) : null;
+  const intoEmpty = editor.project.regions.length === 0;
   editor.updateProject((draft) => {
     for (const region of imported.regions) draft.regions.push({ ...region, layerId: draft.activeLayerId });
     if (material) draft.materials.push(material);
   });
   editor.previewMesh = null;
+  if (intoEmpty) fitViewToModel(editor);
   editor.selectRegion(null);
   editor.notifyChange();
   setStatusMessage(dxfImportMessage(imported, source));

@@ -3,10 +3,14 @@
 // what the user is told when a write fails, and when the autosave goes.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AUTOSAVE_KEY, AutosaveKeeper, writeAutosave } from '../../io/autosave';
+import { InThreadDxfWorker } from '../../io/test-dxf-reader';
 import { Editor } from '../../model/editor';
+import type { Point } from '../../model/project';
+import { Viewport } from '../../model/viewport';
 import { rect } from '../../model/test-shapes';
 import { DESKTOP_BRIDGE_GLOBAL, type DesktopBridge } from '../../platform/desktop-bridge';
 import { exportFile } from './export-file';
+import { runImportDxf } from './dxf-flows';
 import { FileFlows } from './file-flows';
 
 function installBridge(overrides: Partial<DesktopBridge>): DesktopBridge {
@@ -113,6 +117,98 @@ describe('Open on the desktop', () => {
     await flows.open();
     expect(asked).toEqual(['Discard current project?']);
     expect(editor.project).toBe(before);
+  });
+});
+
+describe('the view after a model comes in', () => {
+  // A 200 x 100 mm wall far from the origin, where a view at the origin shows nothing of it.
+  const farWall = JSON.stringify({
+    regions: [
+      {
+        id: 'r1',
+        name: 'Wall',
+        material: 'concrete',
+        polygon: [
+          [5000, 3000],
+          [5200, 3000],
+          [5200, 3100],
+          [5000, 3100],
+        ],
+      },
+    ],
+  });
+  const wallDxf = [
+    '0',
+    'SECTION',
+    '2',
+    'ENTITIES',
+    '0',
+    'LWPOLYLINE',
+    '8',
+    '0',
+    '90',
+    '4',
+    '70',
+    '1',
+    '10',
+    '5000',
+    '20',
+    '3000',
+    '10',
+    '5200',
+    '20',
+    '3000',
+    '10',
+    '5200',
+    '20',
+    '3100',
+    '10',
+    '5000',
+    '20',
+    '3100',
+    '0',
+    'ENDSEC',
+    '0',
+    'EOF',
+  ].join('\n');
+
+  function flowsOnView(regions: readonly Point[][]) {
+    const viewport = new Viewport();
+    viewport.resize(800, 600);
+    const editor = new Editor({ viewport });
+    for (const outline of regions) editor.addRegion(outline);
+    return { editor, viewport, flows: new FileFlows(editor, new AutosaveKeeper(localStorage)) };
+  }
+
+  it.each<[string, string, (flows: FileFlows, editor: Editor) => Promise<void>]>([
+    ['Open', 'wall.korv.json', (flows) => flows.open()],
+    ['Import as Group into an empty project', 'wall.korv.json', (flows) => flows.importAsGroup()],
+    ['Import DXF into an empty project', 'wall.dxf', (_, editor) => runImportDxf(editor)],
+  ])('%s frames the model', async (_, file, run) => {
+    vi.stubGlobal('Worker', InThreadDxfWorker);
+    installBridge({
+      open: () => Promise.resolve(`/x/${file}`),
+      readTextFile: () => Promise.resolve(file.endsWith('.dxf') ? wallDxf : farWall),
+    });
+    const { editor, viewport } = flowsOnView([]);
+    await run(new FileFlows(editor, new AutosaveKeeper(localStorage)), editor);
+    // Import as Group moves the model to x = 0; the others leave it where it is.
+    const xs = editor.project.regions[0]!.vertices.map((v) => v.x);
+    const [minX, maxX] = [Math.min(...xs), Math.max(...xs)];
+    expect(maxX - minX).toBe(200);
+    const [left, right] = [viewport.worldToScreen(minX, 3000), viewport.worldToScreen(maxX, 3100)];
+    expect([viewport.offsetX, viewport.offsetY]).toEqual([(minX + maxX) / 2, 3050]);
+    // Inside the canvas, with the margin of a fit on the wider side.
+    expect(right.x - left.x).toBeCloseTo(800 / 1.2);
+    expect(left.y).toBeGreaterThan(right.y);
+  });
+
+  it('an import beside a drawn model leaves the view where the user put it', async () => {
+    installBridge({ open: () => Promise.resolve('/x/wall.korv.json'), readTextFile: () => Promise.resolve(farWall) });
+    const { viewport, flows } = flowsOnView([rect(0, 0, 100, 50)]);
+    viewport.zoom = 3;
+    await flows.importAsGroup();
+    expect([viewport.zoom, viewport.offsetX, viewport.offsetY]).toEqual([3, 0, 0]);
   });
 });
 

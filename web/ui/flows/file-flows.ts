@@ -15,7 +15,7 @@ import { bridgeErrorText } from '../../platform/desktop-bridge';
 import { askConfirm, showMessage } from '../dialogs/message-box';
 import { setStatusMessage } from '../../common/status-message';
 import { translate } from '../../common/translate';
-import { adoptProject } from './adopt-project';
+import { adoptProject, fitViewToModel } from './adopt-project';
 import { formatReaders, type FormatReaders } from './format-readers';
 import { composeEditorImage } from './editor-image';
 
@@ -159,6 +159,7 @@ export class FileFlows {
 
   /** Two undo steps: the records, then the group, so one undo removes only the group. */
   private applyGroupImport(plan: GroupImport): void {
+    const intoEmpty = this.editor.project.regions.length === 0;
     this.editor.updateProject((draft) => {
       draft.materials.push(...plan.materials);
       draft.regions.push(...plan.regions);
@@ -167,6 +168,7 @@ export class FileFlows {
     const group = plan.group;
     if (group) this.editor.updateProject((draft) => void draft.groups.push(group));
     this.editor.previewMesh = null;
+    if (intoEmpty) fitViewToModel(this.editor);
     this.editor.selectRegion(null);
     this.editor.notifyChange();
   }
