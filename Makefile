@@ -114,7 +114,6 @@ $(E2E_PAGE_STAMP): $(WASM_STAMP) $(WEB_INPUTS) tests/e2e/test-page.vite.config.m
 test-e2e: web
 	@$(MAKE) $(E2E_PAGE_STAMP)
 	@KORVEL_E2E_WORKERS=$(E2E_WORKERS) npx playwright test $(E2E)
-	@$(if $(E2E),,node tests/e2e/run.mjs)
 
 # The quick checks first, so a fault shows in minutes; each stage timed.
 test:

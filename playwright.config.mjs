@@ -3,7 +3,6 @@
 import { availableParallelism } from 'node:os';
 import process from 'node:process';
 import { defineConfig } from '@playwright/test';
-import { LEGACY_SUITES } from './tests/e2e/legacy-suites.mjs';
 
 const workers = process.env.KORVEL_E2E_WORKERS
   ? Number(process.env.KORVEL_E2E_WORKERS)
@@ -12,7 +11,6 @@ const workers = process.env.KORVEL_E2E_WORKERS
 export default defineConfig({
   testDir: 'tests/e2e',
   testMatch: '*.test.mjs',
-  testIgnore: LEGACY_SUITES,
   // Tests tagged @bench (the long WebGPU agreement runs on the software
   // adapter) run in `make bench`, not in `make test`.
   ...(process.env.KORVEL_E2E_BENCH ? { grep: /@bench/ } : { grepInvert: /@bench/ }),

@@ -1,14 +1,31 @@
-// Shared start of the page benchmarks: the dev server, and the end-to-end
-// harness's headless Chromium pointed at it; and the run of a benchmark that
-// measures one page.
-import { startDevServer } from '../tests/e2e/dev-server.mjs';
+// Shared start of the page benchmarks: the dev server, and a headless
+// Chromium with a fresh profile pointed at it; and the run of a benchmark
+// that measures one page.
+/* global window -- the editor's readiness is read in the page */
+import { chromium } from 'playwright-core';
+import { launchWithProfile } from '../tests/e2e/browser.mjs';
+import { startDevServer } from './bench-dev-server.mjs';
 
-/** `launchBrowser`, `openPage` and `editorReady` as in the harness, and `closeServer` for the end. */
+/**
+ * `launchBrowser(options)` (a fresh profile; `webgpu`, `locale`, `viewport`
+ * as the end-to-end tests take them), `openPage(context, path)` (the page and
+ * the console errors it logs), `editorReady(page)`, and `closeServer` for the end.
+ */
 export async function startBenchBrowser() {
   const { server, url } = await startDevServer();
-  // The harness reads the address when it is first imported.
-  process.env.KORVEL_E2E_URL = url;
-  const { launchBrowser, openPage, editorReady } = await import('../tests/e2e/harness.mjs');
+  const launchBrowser = (options = {}) => launchWithProfile(chromium, { ...options, baseURL: url });
+  const openPage = async (context, path = '/e2e.html') => {
+    const page = await context.newPage();
+    const consoleErrors = [];
+    page.on('console', (message) => {
+      if (message.type() === 'error') consoleErrors.push(message.text());
+    });
+    page.on('pageerror', (error) => consoleErrors.push(`pageerror: ${error.message}`));
+    await page.goto(path);
+    return { page, consoleErrors };
+  };
+  const editorReady = (page) =>
+    page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
   return { launchBrowser, openPage, editorReady, closeServer: () => server.close() };
 }
 

@@ -1,11 +1,10 @@
 // Starts the page's Vite dev server on a free loopback port. It serves the
-// TypeScript sources, so a test or a page benchmark can import any module
-// into the page.
+// TypeScript sources, so a page benchmark can import any module into the page.
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createServer } from 'vite';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 
 /** The running server and the address the page is served on. */
 export async function startDevServer() {
