@@ -6,7 +6,17 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { test, expect } from './fixtures.mjs';
-import { calculate, fitView, loadExample, menu, nextFrames, readPixels, status } from './steps.mjs';
+import {
+  calculate,
+  fitView,
+  loadExample,
+  menu,
+  modelToClient,
+  nextFrames,
+  openProjectFile,
+  readPixels,
+  status,
+} from './steps.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const scratch = (name) => test.info().outputPath(name);
@@ -312,4 +322,35 @@ test('a group solved while the calculation runs gets its own results; its psi en
   await page.fill('.group-psi-length', '1250');
   await page.press('.group-psi-length', 'Enter');
   assert.equal((await stored()).length, 1250);
+});
+
+// The paste brings the library material along: without it the saved file
+// names a material it does not list, Open adds it, and the next Save differs.
+test('a region pasted into a new project saves, opens and saves again as the same text', async ({
+  app: page,
+  download,
+  chooseFile,
+}) => {
+  await loadExample(page, '1. Insulated Wall Section');
+  await fitView(page);
+  await page.keyboard.press('v');
+  const brick = await modelToClient(page, 100, 250);
+  await page.mouse.click(brick.x, brick.y);
+  await expect
+    .poll(() => page.evaluate(() => window.__korvelEditor.getSelectedRegions().map((r) => r.materialId)))
+    .toEqual(['solid-brick']);
+  await page.keyboard.press('Control+c');
+  await menu(page, 'File', '#btn-new');
+  await expect.poll(() => regionCount(page)).toBe(0);
+  await page.keyboard.press('Control+v');
+  await expect.poll(() => regionCount(page)).toBe(1);
+
+  const first = readFileSync((await download(() => menu(page, 'File', '#btn-save'))).path, 'utf8');
+  assert.deepEqual(
+    JSON.parse(first).materials.map((m) => m.id),
+    ['solid-brick'],
+  );
+  await openProjectFile(page, chooseFile, first, 'pasted.korv.json');
+  const second = readFileSync((await download(() => menu(page, 'File', '#btn-save'))).path, 'utf8');
+  assert.equal(second, first);
 });

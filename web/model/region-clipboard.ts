@@ -37,8 +37,16 @@ export function copyRegionsForClipboard(project: Project, selected: readonly Reg
   };
 }
 
-function materialKnown(draft: Draft<Project>, id: string): boolean {
-  return draft.materials.some((m) => m.id === id) || builtInMaterials.some((m) => m.id === id);
+/**
+ * The record a pasted region's material comes in with when the project does
+ * not hold it: the copied project's own, else the library's. A library
+ * material the project does not list would be added by the next Open, so the
+ * saved file would not reopen as it was saved.
+ */
+function materialToBring(draft: Draft<Project>, clipboard: ClipboardContent, id: string): Material | null {
+  if (draft.materials.some((m) => m.id === id)) return null;
+  const record = clipboard.materials.find((m) => m.id === id) ?? builtInMaterials.find((m) => m.id === id);
+  return record ? { ...record } : null;
 }
 
 export interface Paste {
@@ -53,10 +61,8 @@ export function pasteRecipe(clipboard: ClipboardContent): Paste {
       // A layer the project no longer has would hide the pasted region from
       // drawing and analysis alike; the active layer receives it instead.
       const layerId = draft.layers.some((l) => l.id === entry.layerId) ? entry.layerId : draft.activeLayerId;
-      if (!materialKnown(draft, entry.materialId)) {
-        const record = clipboard.materials.find((m) => m.id === entry.materialId);
-        if (record) draft.materials.push({ ...record });
-      }
+      const material = materialToBring(draft, clipboard, entry.materialId);
+      if (material) draft.materials.push(material);
       draft.regions.push({
         id: ids[index]!,
         name: `${entry.name} (copy)`,

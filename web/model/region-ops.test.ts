@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { Editor } from './editor';
 import { restartIdCounters, syncRegionIdCounter } from './ids';
+import { builtInMaterials } from './material-library';
 import { PolygonBooleanError } from './polygon-boolean';
 import {
   createDefaultProject,
@@ -553,5 +554,27 @@ describe('copy and paste', () => {
     expect(editor.project.materials).toEqual([custom]);
     editor.pasteClipboard();
     expect(editor.project.materials).toHaveLength(1);
+  });
+
+  // A library material the target does not list would come in with the next
+  // Open, and the file saved after the paste would not reopen as saved.
+  const libraryWood = builtInMaterials.find((m) => m.id === 'wood')!;
+  const editedWood: Material = { ...libraryWood, conductivity: 0.5 };
+  const ownWood: Material = { ...libraryWood, name: 'Oak', conductivity: 0.2 };
+  it.each<[string, Material[], Material[], Material[]]>([
+    ['the copied project’s record of a library material', [editedWood], [], [editedWood]],
+    ['the library’s record when the copied project did not list it', [], [], [{ ...libraryWood }]],
+    ['nothing when the project holds the material already', [editedWood], [ownWood], [ownWood]],
+  ])('a paste into another project brings %s', (_, source, target, expected) => {
+    const editor = editorWith([region('r1', rect(0, 0, 10, 10)), region('r2', rect(20, 0, 10, 10))], {
+      materials: source,
+    });
+    editor.selectRegion('r1');
+    editor.addToSelection('r2');
+    editor.copySelection();
+    editor.replaceProject({ ...createDefaultProject(), materials: target });
+    editor.pasteClipboard();
+    expect(editor.project.regions.map((r) => r.materialId)).toEqual(['wood', 'wood']);
+    expect(editor.project.materials).toEqual(expected);
   });
 });

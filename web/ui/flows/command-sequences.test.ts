@@ -301,11 +301,10 @@ afterEach(() => {
 });
 
 describe('random runs of project commands mixed with edits', () => {
-  // Known fault, mended in the region clipboard's own change: a region on a
-  // built-in material pasted into a project whose list lacks that material
-  // arrives without it, so the file reopens with the material added and
-  // saves differently. Seed 6 meets it; it joins the runs once it is mended.
-  it.fails('a region on a built-in material pasted into another project reopens the same', async () => {
+  // A region on a built-in material pasted into a project whose list lacks
+  // that material must bring it along, or the file reopens with the material
+  // added and saves differently (seed 6 met it).
+  it('a region on a built-in material pasted into another project reopens the same', async () => {
     const page = openPage();
     page.editor.updateProject((draft) => void (draft.activeLayerId = 'layer-2'));
     page.editor.selectRegion(page.editor.addRegion(rect(0, 0, 40, 30)));
@@ -315,21 +314,24 @@ describe('random runs of project commands mixed with edits', () => {
     checkInvariants(page);
   });
 
-  it.each([1, 2, 3, 4, 5, 7, 8, 9])('keep ids unique, the file and the autosave reopening (seed %i)', async (seed) => {
-    const random = seededRandom(seed);
-    const pick = <T>(items: readonly T[]): T => items[Math.floor(random() * items.length)]!;
-    let page = openPage();
-    const done: string[] = [];
-    for (let i = 0; i < 60; i++) {
-      const name = random() < 0.06 ? 'reload' : pick(stepNames);
-      done.push(name);
-      try {
-        if (name === 'reload') page = await reload();
-        else await steps[name]!(page, pick);
-        checkInvariants(page);
-      } catch (error) {
-        throw new Error(`seed ${seed}, after ${done.join(', ')}: ${String(error)}`, { cause: error });
+  it.each([1, 2, 3, 4, 5, 6, 7, 8, 9])(
+    'keep ids unique, the file and the autosave reopening (seed %i)',
+    async (seed) => {
+      const random = seededRandom(seed);
+      const pick = <T>(items: readonly T[]): T => items[Math.floor(random() * items.length)]!;
+      let page = openPage();
+      const done: string[] = [];
+      for (let i = 0; i < 60; i++) {
+        const name = random() < 0.06 ? 'reload' : pick(stepNames);
+        done.push(name);
+        try {
+          if (name === 'reload') page = await reload();
+          else await steps[name]!(page, pick);
+          checkInvariants(page);
+        } catch (error) {
+          throw new Error(`seed ${seed}, after ${done.join(', ')}: ${String(error)}`, { cause: error });
+        }
       }
-    }
-  });
+    },
+  );
 });
