@@ -113,7 +113,7 @@ async function exchangeBench({ rounds }) {
       bytes: thmxText.length,
       ms: thmx.ms,
       regions: project.regions.length,
-      unmatched: thmx.result.unmatchedSegments,
+      unmatched: thmx.result.droppedSegments.filter((s) => s.reason === 'no-matching-edge').length,
     },
     thmxExport: { ms: thmxOut.ms, bytes: thmxOut.result.length },
     dxf: { bytes: dxfText.length, ms: dxf.ms, regions: dxf.result.regions.length, lines: dxf.result.lines.length },
