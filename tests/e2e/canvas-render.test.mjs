@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { interpolateTemperature } from '../../web/render/triangle-locator.ts';
 import { temperatureColor } from '../../web/render/color-ramp.ts';
-import { test as base } from './fixtures.mjs';
+import { test as base, expect } from './fixtures.mjs';
 import { fitView, nextFrames, openProjectFile, readPixels } from './steps.mjs';
 
 mkdirSync('build/e2e', { recursive: true });
@@ -410,7 +410,13 @@ test('without a GPU layer the map is drawn on the 2D canvas, each triangle in th
   assert.deepEqual(consoleErrors, []);
 });
 
-/** Runs in the page: the main canvas' pixels now, and after a frame drawn from scratch. */
+/**
+ * Runs in the page: the main canvas' pixels now, and after a frame drawn from
+ * scratch, compared as the canvas keeps and composites them (each colour
+ * times its opacity): read back apart from it, the colour of a nearly
+ * transparent pixel is a coarse quotient (at opacity 15 of 255 one unit more
+ * reads as 17 levels) that says nothing about what is seen.
+ */
 async function keptAndFresh() {
   const editor = window.__korvelEditor;
   const frame = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
@@ -426,8 +432,9 @@ async function keptAndFresh() {
   const fresh = pixels();
   let differing = 0;
   let worst = 0;
+  const stored = (data, i) => (i % 4 === 3 ? data[i] : (data[i] * data[i - (i % 4) + 3]) / 255);
   for (let i = 0; i < kept.length; i++) {
-    const d = Math.abs(kept[i] - fresh[i]);
+    const d = Math.abs(stored(kept, i) - stored(fresh, i));
     if (d > 2) differing++;
     if (d > worst) worst = d;
   }
@@ -448,10 +455,16 @@ test.describe('in the dark theme', () => {
     await page.click('.results-switch[data-key="results.fluxVectors"]');
     assert.equal(await page.evaluate(() => window.__korvelEditor.showFlux), true);
     const box = await canvasBox(page);
-    // Far enough out that triangles are closer than the arrows' spacing: arrows are thinned.
-    // Set, not wheeled to: wheeled to 0.87 after a fit, a line on the border of
-    // an uncovered strip comes out cut there, a fault still open.
-    await page.evaluate(() => (window.__korvelEditor.viewport.zoom = 0.9));
+    // Wheeled out far enough that triangles are closer than the arrows'
+    // spacing: arrows are thinned.
+    const zoom = () => page.evaluate(() => window.__korvelEditor.viewport.zoom);
+    await page.mouse.move(box.x + box.width / 3, box.y + box.height / 3);
+    for (let notch = 0; notch < 60 && (await zoom()) > 0.9; notch++) {
+      const was = await zoom();
+      await page.mouse.wheel(0, 100);
+      await expect.poll(zoom).toBeLessThan(was);
+    }
+    expect(await zoom()).toBeLessThanOrEqual(0.9);
     const start = { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
     const before = await page.evaluate(() => ({ ...window.__korvelEditor.viewport }));
     await page.mouse.move(start.x, start.y);
