@@ -1,7 +1,7 @@
 // Analysis benchmarks on square and long-thin details of about 10k, 50k and
-// 100k nodes: assembly, the direct solve (LDLᵀ with its fill-reducing
-// ordering, and the fill Cuthill-McKee numberings would give), the conjugate
-// gradient, post-processing, and the whole run with its peak heap use.
+// 100k nodes, and on a concave wall corner of about 100k: assembly, the direct solve (LDLᵀ with its
+// fill-reducing ordering, and the fill Cuthill-McKee numberings would give), the conjugate gradient,
+// post-processing, and the whole run with its peak heap use.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -74,7 +74,7 @@ const Detail& detailOf(const benchmark::State& state) {
 }
 
 void label(benchmark::State& state, const Detail& d) {
-  state.SetLabel(std::string(state.range(0) == Square ? "square" : "long-thin"));
+  state.SetLabel(bench::shapeName(static_cast<int>(state.range(0))));
   state.counters["nodes"] = static_cast<double>(d.mesh.nodes.size());
 }
 
@@ -181,6 +181,7 @@ void sizes(benchmark::internal::Benchmark* b) {
   for (int shape : {Square, LongThin}) {
     for (int thousands : {10, 50, 100}) b->Args({shape, thousands});
   }
+  b->Args({bench::Corner, 100});
   b->Unit(benchmark::kMillisecond)->ArgNames({"shape", "knodes"});
 }
 

@@ -38,7 +38,7 @@ void BM_EigenLdltAmd(benchmark::State& state) {
     benchmark::DoNotOptimize(x.data());
     fill = static_cast<double>(ldlt.matrixL().nestedExpression().nonZeros());
   }
-  state.SetLabel(state.range(0) == bench::Square ? "square" : "long-thin");
+  state.SetLabel(bench::shapeName(static_cast<int>(state.range(0))));
   state.counters["nodes"] = static_cast<double>(d.mesh.nodes.size());
   state.counters["fill_L"] = fill;
   state.counters["fill_per_row"] = fill / static_cast<double>(s.N);
