@@ -5,6 +5,12 @@
 // that point would encroach a segment, in which case the segment is split
 // instead. A triangle cut off between two segments meeting at a small input
 // angle is left alone, since splitting it could never end.
+//
+// Only the triangles of the domain (the regions) are refined and only their
+// vertices can encroach a segment, as if the faces outside had been removed:
+// every edge between the domain and the outside is a segment, so neither a
+// circumcentre nor a flip ever crosses into the outside, and the bounds and
+// the termination argument are those of the domain alone.
 #include "korvel/engine/refinement.hpp"
 
 #include <algorithm>
@@ -40,7 +46,8 @@ Point circumcentre(Point a, Point b, Point c) {
 
 class Refiner {
  public:
-  Refiner(ConstrainedDelaunay& cdt, const RefinementOptions& options) : cdt_(cdt), options_(options) {
+  Refiner(ConstrainedDelaunay& cdt, const RefinementOptions& options, const RegionLocator* domain)
+      : cdt_(cdt), options_(options), domain_(domain) {
     const double sine = std::sin(options.minAngleDeg * kDegreesToRadians);
     hasAngleBound_ = sine != 0;
     if (hasAngleBound_) {
@@ -56,7 +63,7 @@ class Refiner {
     cdt_.constrainHull();
     const auto count = static_cast<std::int32_t>(cdt_.triangles().size());
     for (std::int32_t t = 0; t < count; ++t) {
-      if (ConstrainedDelaunay::isGhost(cdt_.triangle(t))) continue;
+      if (ConstrainedDelaunay::isGhost(cdt_.triangle(t)) || !inDomain(t)) continue;
       queueEncroachedEdges(t);
       queueIfBad(t);
     }
@@ -82,6 +89,31 @@ class Refiner {
     std::int32_t t;
     std::array<std::int32_t, 3> v;
   };
+
+  // Whether the domain owns real triangle t. The answer is kept with the
+  // corners it holds for: a slot the triangulation has since reused for
+  // another triangle is asked again.
+  bool inDomain(std::int32_t t) {
+    if (domain_ == nullptr) return true;
+    const auto slot = static_cast<std::size_t>(t);
+    const CdtTriangle& tri = cdt_.triangle(t);
+    if (slot < domainCorners_.size() && domainCorners_[slot] == tri.v) return domainInside_[slot] != 0;
+    const bool inside =
+        domain_->faceOwner(cdt_.point(tri.v[0]), cdt_.point(tri.v[1]), cdt_.point(tri.v[2])) >= 0;
+    keepDomainAnswer(t, inside);
+    return inside;
+  }
+
+  void keepDomainAnswer(std::int32_t t, bool inside) {
+    const auto slot = static_cast<std::size_t>(t);
+    if (slot >= domainCorners_.size()) {
+      const std::size_t size = cdt_.triangles().size() + 1024;
+      domainCorners_.resize(size, {kGhost, kGhost, kGhost});
+      domainInside_.resize(size, 0);
+    }
+    domainCorners_[slot] = cdt_.triangle(t).v;
+    domainInside_[slot] = inside ? 1 : 0;
+  }
 
   bool isBad(std::int32_t t) const {
     const CdtTriangle& tri = cdt_.triangle(t);
@@ -139,10 +171,19 @@ class Refiner {
     }
   }
 
-  void afterInsert(std::int32_t v) {
+  // A vertex placed inside a triangle of the domain changes only triangles of
+  // that triangle's piece of the domain (its star stays within the segments
+  // around it), so they are in the domain without asking; those around a
+  // vertex on a segment may lie on the outer side.
+  void afterInsert(std::int32_t v, bool withinDomain) {
     ++added_;
     cdt_.forEachTriangleAround(v, [&](std::int32_t t) {
       if (ConstrainedDelaunay::isGhost(cdt_.triangle(t))) return;
+      if (withinDomain && domain_ != nullptr) {
+        keepDomainAnswer(t, true);
+      } else if (!inDomain(t)) {
+        return;
+      }
       queueEncroachedEdges(t);
       queueIfBad(t);
     });
@@ -167,7 +208,7 @@ class Refiner {
     }
     const Point p{from.x + fraction * (to.x - from.x), from.y + fraction * (to.y - from.y)};
     const std::int32_t v = cdt_.splitEdgeAt(t, index, p, VertexKind::OnSegment);
-    afterInsert(v);
+    afterInsert(v, false);
   }
 
   void splitTriangle(std::int32_t t) {
@@ -197,7 +238,7 @@ class Refiner {
       requeue(t);
       return;
     }
-    afterInsert(cdt_.insertAt(c, where, VertexKind::Free, kNoSegment));
+    afterInsert(cdt_.insertAt(c, where, VertexKind::Free, kNoSegment), true);
   }
 
   void requeue(std::int32_t t) { bad_.push_back({t, cdt_.triangle(t).v}); }
@@ -249,6 +290,9 @@ class Refiner {
 
   ConstrainedDelaunay& cdt_;
   RefinementOptions options_;
+  const RegionLocator* domain_;
+  std::vector<std::array<std::int32_t, 3>> domainCorners_;
+  std::vector<std::uint8_t> domainInside_;
   bool hasAngleBound_ = false;
   bool everyTriangleBad_ = false;
   double boundSquared_ = 0;
@@ -262,8 +306,9 @@ class Refiner {
 
 }  // namespace
 
-std::uint32_t refine(ConstrainedDelaunay& cdt, const RefinementOptions& options) {
-  return Refiner(cdt, options).run();
+std::uint32_t refine(ConstrainedDelaunay& cdt, const RefinementOptions& options,
+                     const RegionLocator* domain) {
+  return Refiner(cdt, options, domain).run();
 }
 
 }  // namespace korvel::engine

@@ -1,12 +1,14 @@
 // The triangulation module's wrapper: insertion order, refinement parameters,
-// node numbering by rounded coordinate key and region ownership of faces.
+// region ownership of faces and node numbering by rounded coordinate key.
 #include "korvel/engine/triangulate.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "korvel/engine/cdt.hpp"
 #include "korvel/engine/errors.hpp"
@@ -70,40 +72,53 @@ Mesh triangulate(std::span<const InputRegion> regions, double maxArea, double mi
                  std::uint32_t maxAdditionalVertices) {
   Mesh mesh;
   if (regions.empty()) return mesh;
+  // A face belongs to the last region whose outline holds its centroid; the
+  // faces of no region are neither refined nor part of the mesh.
+  const RegionLocator locator(regions);
   ConstrainedDelaunay cdt;
   try {
     insertRegions(cdt, regions);
-    refine(cdt, RefinementOptions{clampedMinAngle(minAngleDeg), maxArea, maxAdditionalVertices});
+    refine(cdt, RefinementOptions{clampedMinAngle(minAngleDeg), maxArea, maxAdditionalVertices}, &locator);
   } catch (const TriangulationFault& failure) {
     throwPlain(failure.what());
   }
 
+  struct OwnedFace {
+    std::array<VertexIndex, 3> v;
+    std::uint32_t region;
+  };
+  std::vector<OwnedFace> faces;
+  faces.reserve(cdt.triangles().size() / 2 + 1);
   const std::vector<Point>& vertices = cdt.vertices();
+  std::vector<std::uint8_t> used(vertices.size(), 0);
+  for (const CdtTriangle& face : cdt.triangles()) {
+    if (ConstrainedDelaunay::isGhost(face)) continue;
+    const std::int64_t r =
+        locator.faceOwner(cdt.point(face.v[0]), cdt.point(face.v[1]), cdt.point(face.v[2]));
+    if (r < 0) continue;
+    faces.push_back({face.v, static_cast<std::uint32_t>(r)});
+    for (VertexIndex v : face.v) used[static_cast<std::size_t>(v)] = 1;
+  }
+
+  // Nodes in vertex order, of the vertices some owned face has as a corner:
+  // a vertex of no such face (on an outline of no area, or in the notch of
+  // the hull) is no node, so that every node is an unknown of the model.
   std::unordered_map<VertexKey, std::uint32_t, VertexKeyHash> nodeOfKey;
   nodeOfKey.reserve(vertices.size());
   std::vector<std::uint32_t> nodeOfVertex(vertices.size());
   mesh.nodes.reserve(vertices.size());
   for (std::size_t v = 0; v < vertices.size(); ++v) {
+    if (!used[v]) continue;
     const VertexKey key{roundedKeyPart(vertices[v].x), roundedKeyPart(vertices[v].y)};
     const auto [it, isNew] = nodeOfKey.try_emplace(key, static_cast<std::uint32_t>(mesh.nodes.size()));
     if (isNew) mesh.nodes.push_back(vertices[v]);
     nodeOfVertex[v] = it->second;
   }
 
-  mesh.triangles.reserve(cdt.triangles().size() / 2 + 1);
-  // A face belongs to the last region whose outline holds its centroid.
-  const RegionLocator locator(regions);
-  for (const CdtTriangle& face : cdt.triangles()) {
-    if (ConstrainedDelaunay::isGhost(face)) continue;
-    const Point a = cdt.point(face.v[0]), b = cdt.point(face.v[1]), c = cdt.point(face.v[2]);
-    const double cx = ((a.x + b.x) + c.x) / 3;
-    const double cy = ((a.y + b.y) + c.y) / 3;
-    const std::int64_t r = locator.owner(cx, cy);
-    if (r < 0) continue;
-    mesh.triangles.push_back(
-        {nodeOfVertex[static_cast<std::size_t>(face.v[0])], nodeOfVertex[static_cast<std::size_t>(face.v[1])],
-         nodeOfVertex[static_cast<std::size_t>(face.v[2])], static_cast<std::uint32_t>(r)});
-  }
+  mesh.triangles.reserve(faces.size());
+  const auto node = [&](VertexIndex v) { return nodeOfVertex[static_cast<std::size_t>(v)]; };
+  for (const OwnedFace& face : faces)
+    mesh.triangles.push_back({node(face.v[0]), node(face.v[1]), node(face.v[2]), face.region});
   return mesh;
 }
 

@@ -38,10 +38,29 @@ inline void insertOutlines(ConstrainedDelaunay& cdt, const std::vector<InputRegi
   }
 }
 
+// Every node is a corner of some triangle: the mesh holds no node that is no
+// unknown of the model.
+inline ::testing::AssertionResult everyNodeInATriangle(const Mesh& mesh) {
+  std::vector<bool> used(mesh.nodes.size(), false);
+  for (const Triangle& t : mesh.triangles) {
+    for (std::uint32_t n : {t.n0, t.n1, t.n2}) {
+      if (n < used.size()) used[n] = true;
+    }
+  }
+  for (std::size_t i = 0; i < used.size(); ++i) {
+    if (!used[i]) {
+      return ::testing::AssertionFailure() << "node " << i << " at (" << mesh.nodes[i].x << ", "
+                                           << mesh.nodes[i].y << ") is in no triangle";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Every triangle names valid nodes and turns counter-clockwise, or names a
-// node twice, which merged vertex keys allow. With `mergeHeight`, a triangle
-// flatter than that may also be folded: a node that absorbed a vertex with
-// the same key (within 1e-8) can tip such a triangle over.
+// node twice, which merged vertex keys allow, and every node is in some
+// triangle. With `mergeHeight`, a triangle flatter than that may also be
+// folded: a node that absorbed a vertex with the same key (within 1e-8) can
+// tip such a triangle over.
 inline ::testing::AssertionResult wellFormed(const Mesh& mesh, std::size_t regionCount,
                                              double mergeHeight = 0) {
   for (std::size_t i = 0; i < mesh.triangles.size(); ++i) {
@@ -59,24 +78,36 @@ inline ::testing::AssertionResult wellFormed(const Mesh& mesh, std::size_t regio
     if (cross / longest < mergeHeight) continue;
     return ::testing::AssertionFailure() << "triangle " << i << " is not counter-clockwise";
   }
-  return ::testing::AssertionSuccess();
+  return everyNodeInATriangle(mesh);
 }
 
 inline std::pair<long long, long long> vertexKey(Point p) {
   return {std::llround(p.x * 100000000.0), std::llround(p.y * 100000000.0)};
 }
 
-// Each input corner is a node at exactly its input position, unless an
-// earlier corner with the same vertex key took the node.
+// Whether p lies in triangle t (a proper, counter-clockwise one) or on its outline.
+inline bool inClosedTriangle(const Mesh& mesh, const Triangle& t, Point p) {
+  const Point a = mesh.nodes[t.n0], b = mesh.nodes[t.n1], c = mesh.nodes[t.n2];
+  return orient2d(a, b, c) > 0 && orient2d(a, b, p) >= 0 && orient2d(b, c, p) >= 0 && orient2d(c, a, p) >= 0;
+}
+
+// Each input corner that the mesh covers (it lies in a triangle or on one's
+// outline) is a node at exactly its input position, unless an earlier corner
+// with the same vertex key took the node. A corner the mesh does not cover
+// (of an outline without area) is no node.
 inline ::testing::AssertionResult cornersAreNodes(const Mesh& mesh, const std::vector<InputRegion>& regions) {
   std::vector<Point> earlier;
   for (const InputRegion& region : regions) {
     for (const Point& p : region.vertices) {
       bool found = false;
-      for (const Point& node : mesh.nodes) found = found || (node.x == p.x && node.y == p.y);
+      for (const Point& n : mesh.nodes) found = found || (n.x == p.x && n.y == p.y);
       for (const Point& e : earlier) found = found || vertexKey(e) == vertexKey(p);
-      if (!found) return ::testing::AssertionFailure() << "corner (" << p.x << ", " << p.y << ") is no node";
       earlier.push_back(p);
+      if (found) continue;
+      for (const Triangle& t : mesh.triangles) {
+        if (inClosedTriangle(mesh, t, p))
+          return ::testing::AssertionFailure() << "corner (" << p.x << ", " << p.y << ") is no node";
+      }
     }
   }
   return ::testing::AssertionSuccess();

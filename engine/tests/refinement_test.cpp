@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "korvel/engine/mesh_generation.hpp"
 #include "korvel/engine/triangulate.hpp"
@@ -44,6 +46,19 @@ std::vector<InputRegion> lShape() {
   return {ring({{0, 0}, {100, 0}, {100, 30}, {30, 30}, {30, 100}, {0, 100}})};
 }
 
+// An outside wall corner 1650 mm along each side, 150 mm of insulation
+// around 300 mm of masonry: the notch inside its hull is larger than the
+// model, and meshing both at 5 mm would take about twice the vertex budget.
+std::vector<InputRegion> wallCorner() {
+  return {ring({{0, 0}, {1650, 0}, {1650, 150}, {150, 150}, {150, 1650}, {0, 1650}}),
+          ring({{150, 150}, {1650, 150}, {1650, 450}, {450, 450}, {450, 1650}, {150, 1650}})};
+}
+
+double doubledArea(const Mesh& mesh, const Triangle& t) {
+  const Point a = mesh.nodes[t.n0], b = mesh.nodes[t.n1], c = mesh.nodes[t.n2];
+  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
 TEST(Refinement, TwentyDegreesHoldInsideTheRegions) {
   struct Case {
     const char* name;
@@ -67,21 +82,47 @@ TEST(Refinement, TwentyDegreesHoldInsideTheRegions) {
     EXPECT_EQ(quality.badTriangles, 0);
     EXPECT_EQ(quality.totalTriangles, static_cast<double>(mesh.triangles.size()));
     if (c.maxArea > 0) {
-      for (const Triangle& t : mesh.triangles) {
-        const Point a = mesh.nodes[t.n0], b = mesh.nodes[t.n1], p = mesh.nodes[t.n2];
-        EXPECT_LE(((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / 2, c.maxArea);
-      }
+      for (const Triangle& t : mesh.triangles) EXPECT_LE(doubledArea(mesh, t) / 2, c.maxArea);
     }
   }
 }
 
+// The vertex budget goes to the model alone: at the 5 mm level the corner
+// meets both bounds everywhere instead of stopping at the budget with
+// triangles of 20 mm edges along its inner faces.
+TEST(Refinement, ConcaveCornerMeetsTheFiveMillimetreLevel) {
+  const std::vector<InputRegion> regions = wallCorner();
+  const double bound = meshAreaBound(5, 0);
+  const Mesh mesh = generateMesh(regions, 5, 20);
+  ASSERT_TRUE(testing::wellFormed(mesh, regions.size()));
+  EXPECT_LT(mesh.nodes.size(), kRefinementVertexBudget);
+  double largest = 0, longestSquared = 0, modelArea = 0;
+  for (const Triangle& t : mesh.triangles) {
+    largest = std::max(largest, doubledArea(mesh, t) / 2);
+    modelArea += doubledArea(mesh, t) / 2;
+    const Point a = mesh.nodes[t.n0], b = mesh.nodes[t.n1], c = mesh.nodes[t.n2];
+    for (const auto& [p, q] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}})
+      longestSquared = std::max(longestSquared, (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y));
+  }
+  EXPECT_LE(largest, bound);
+  EXPECT_GE(computeMeshQuality(mesh).minAngle, 20.0);
+  EXPECT_NEAR(modelArea, 1650.0 * 1650 - 1200.0 * 1200, 1e-6);
+  // A triangle within both bounds has edges of at most about 10.9 mm
+  // (angles of 20, 20 and 140 degrees at the area bound).
+  EXPECT_LE(std::sqrt(longestSquared), 10.9);
+}
+
 TEST(Refinement, KeepsTheTriangulationConsistent) {
   for (const auto& regions : {lShape(), windowFrame()}) {
-    ConstrainedDelaunay cdt;
-    testing::insertOutlines(cdt, regions);
-    const std::uint32_t added = refine(cdt, {20, 4, 100000});
-    EXPECT_GT(added, 100u);
-    EXPECT_TRUE(testing::consistent(cdt));
+    for (const bool regionsOnly : {false, true}) {
+      SCOPED_TRACE(regionsOnly ? "the regions' faces" : "every face");
+      ConstrainedDelaunay cdt;
+      testing::insertOutlines(cdt, regions);
+      const RegionLocator locator(regions);
+      const std::uint32_t added = refine(cdt, {20, 4, 100000}, regionsOnly ? &locator : nullptr);
+      EXPECT_GT(added, 100u);
+      EXPECT_TRUE(testing::consistent(cdt));
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine_failure_matchers.hpp"
 #include "korvel/engine/cdt.hpp"
+#include "korvel/engine/mesh_generation.hpp"
 #include "mesh_checks.hpp"
 
 namespace korvel::engine {
@@ -174,34 +175,39 @@ TEST(Triangulate, EdgeCases) {
          EXPECT_NEAR(area(m, 0), 100, 1e-9);
          EXPECT_NEAR(area(m, 1), 100, 1e-9);
        }},
-      {"L shape: the notch is meshed but yields no triangles",
+      {"L shape: the notch is neither meshed nor holds a node",
        {ring({{0, 0}, {100, 0}, {100, 30}, {30, 30}, {30, 100}, {0, 100}})},
        0,
        20,
        [](const Mesh& m) {
          EXPECT_NEAR(area(m, 0), 100 * 30 + 30 * 70, 1e-9);
-         std::vector<bool> used(m.nodes.size());
-         for (const Triangle& t : m.triangles) used[t.n0] = used[t.n1] = used[t.n2] = true;
-         bool unusedInNotch = false;
-         for (std::size_t i = 0; i < m.nodes.size(); ++i) {
-           unusedInNotch = unusedInNotch || (!used[i] && m.nodes[i].x > 30 && m.nodes[i].y > 30);
-         }
-         EXPECT_TRUE(unusedInNotch);
+         for (const Point& p : m.nodes) EXPECT_TRUE(p.x <= 30 || p.y <= 30) << p.x << ", " << p.y;
        }},
-      {"collinear region beside a proper one",
+      {"frame of four regions around a hole: the hole holds no node",
+       {rectangle(0, 0, 100, 20), rectangle(80, 20, 100, 80), rectangle(0, 80, 100, 100),
+        rectangle(0, 20, 20, 80)},
+       meshAreaBound(5, 0),
+       20,
+       [](const Mesh& m) {
+         EXPECT_NEAR(area(m, 0) + area(m, 1) + area(m, 2) + area(m, 3), 10000 - 3600, 1e-9);
+         for (const Point& p : m.nodes)
+           EXPECT_FALSE(p.x > 20 && p.x < 80 && p.y > 20 && p.y < 80) << p.x << ", " << p.y;
+       }},
+      {"collinear region beside a proper one: its points are no nodes",
        {rectangle(0, 0, 10, 10), ring({{20, 0}, {20, 5}, {20, 10}})},
        0,
        20,
        [](const Mesh& m) {
          EXPECT_EQ(regionsUsed(m), std::set<std::uint32_t>{0});
-         EXPECT_EQ(nodesAt(m, {20, 5}), 1u);
+         EXPECT_EQ(nodesAt(m, {20, 5}), 0u);
+         for (const Point& p : m.nodes) EXPECT_LE(p.x, 10);
        }},
-      {"only collinear points: nodes and no faces",
+      {"only collinear points: no node and no face",
        {ring({{0, 0}, {1, 1}, {2, 2}})},
        0,
        20,
        [](const Mesh& m) {
-         EXPECT_EQ(m.nodes.size(), 3u);
+         EXPECT_TRUE(m.nodes.empty());
          EXPECT_TRUE(m.triangles.empty());
        }},
       {"no angle and no area bound: the plain triangulation",

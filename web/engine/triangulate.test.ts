@@ -142,7 +142,7 @@ describe('triangulate', () => {
     expect(hidden.triangles.every((t) => t.region_index === 1)).toBe(true);
   });
 
-  it('refines the notch of an L shape without emitting its faces', () => {
+  it('leaves the notch of an L shape out: every node is a corner of a triangle, none lies in the notch', () => {
     const l: InputRegion = {
       vertices: [
         { x: 0, y: 0 },
@@ -156,8 +156,8 @@ describe('triangulate', () => {
     const result = triangulate([l], 43.301270189221924, 20, 100000);
     expect(regionArea(result, 0)).toBeCloseTo(5100, 9);
     const used = new Set(result.triangles.flatMap((t) => [t.n0, t.n1, t.n2]));
-    const notchNodes = result.nodes.filter((n, i) => !used.has(i) && n.x > 30 && n.y > 30);
-    expect(notchNodes.length).toBeGreaterThan(0);
+    expect(used.size).toBe(result.nodes.length);
+    expect(result.nodes.filter((n) => n.x > 30 && n.y > 30)).toEqual([]);
   });
 
   it('adds no node for a ring that repeats its first vertex', () => {

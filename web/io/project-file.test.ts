@@ -624,29 +624,39 @@ describe('the result readers', () => {
   });
 });
 
-describe('extremes of read results', () => {
-  it('count only the nodes a triangle holds, whatever an earlier file stored', () => {
-    // Node 3 lies in no triangle: never solved, it carries 0 °C.
-    const form = {
-      temperatures: [20, 10.5, 4, 0],
-      heat_fluxes: [[0, -2]],
-      u_factor: 0.3,
-      min_temp: 0,
-      max_temp: 20,
-      total_heat_flow: 6,
-      frsi: null,
-      frsi_point: null,
-      min_interior_surface_temp: null,
-      mesh: {
-        nodes: [
-          [0, 0],
-          [1, 0],
-          [0, 1],
-          [5, 5],
-        ],
-        triangles: [[0, 1, 2, 0]],
-      },
-    };
+describe('results of a file saved while meshes held nodes no triangle holds', () => {
+  // Node 3 lies in no triangle: never solved, it carries 0 °C.
+  const form = {
+    temperatures: [20, 10.5, 4, 0],
+    heat_fluxes: [[0, -2]],
+    u_factor: 0.3,
+    min_temp: 0,
+    max_temp: 20,
+    total_heat_flow: 6,
+    frsi: null,
+    frsi_point: null,
+    min_interior_surface_temp: null,
+    mesh: {
+      nodes: [
+        [0, 0],
+        [1, 0],
+        [0, 1],
+        [5, 5],
+      ],
+      triangles: [[0, 1, 2, 0]],
+    },
+  };
+
+  it('open with every node and temperature, and save and open again the same', () => {
+    const file = { ...JSON.parse(projectSaveText(createDefaultProject())), results: form };
+    const { results } = readProjectText(JSON.stringify(file));
+    expect(results?.mesh.nodes).toHaveLength(4);
+    expect(results?.temperatures).toEqual([20, 10.5, 4, 0]);
+    const again = readProjectText(projectSaveText(createDefaultProject(), results));
+    expect(again.results).toEqual(results);
+  });
+
+  it('count only the nodes a triangle holds in their extremes', () => {
     const results = parseResults({ results: form });
     expect([results?.min_temp, results?.max_temp]).toEqual([4, 20]);
   });

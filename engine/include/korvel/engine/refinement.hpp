@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "korvel/engine/cdt.hpp"
+#include "korvel/engine/region_locator.hpp"
 
 namespace korvel::engine {
 
@@ -17,10 +18,14 @@ struct RefinementOptions {
   std::uint32_t maxAdditionalVertices = 0;
 };
 
-// Refines every bounded triangle (inside the hull, whether or not inside a
-// constraint ring); constraint and hull edges are split where encroached.
-// Returns the number of vertices added. Throws TriangulationFault when a
-// point cannot be placed.
-std::uint32_t refine(ConstrainedDelaunay& cdt, const RefinementOptions& options);
+// Refines the bounded triangles that `domain` gives to a region (every
+// bounded triangle when it is null); constraint and hull edges are split
+// where a vertex of such a triangle encroaches them. The faces outside every
+// region (the notch between a concave outline and the hull, a hole) are
+// left as they are: they get vertices only where a segment they share with
+// the model is split. Returns the number of vertices added. Throws
+// TriangulationFault when a point cannot be placed.
+std::uint32_t refine(ConstrainedDelaunay& cdt, const RefinementOptions& options,
+                     const RegionLocator* domain = nullptr);
 
 }  // namespace korvel::engine

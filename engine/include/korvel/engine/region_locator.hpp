@@ -25,6 +25,12 @@ class RegionLocator {
   // The position of the owning region, or -1 when no region holds the point.
   std::int64_t owner(double x, double y) const;
 
+  // The owner of a triangle's centroid, summed as ((a + b) + c) / 3: the
+  // region the triangle belongs to, or -1 for a face outside every region.
+  std::int64_t faceOwner(Point a, Point b, Point c) const {
+    return owner(((a.x + b.x) + c.x) / 3, ((a.y + b.y) + c.y) / 3);
+  }
+
  private:
   // Equal-height bands over a range; monotone, so a value between two others
   // never falls in a band outside theirs.

@@ -1,5 +1,6 @@
 // The triangulation module's one operation: closed region outlines to a
-// refined constrained Delaunay mesh with numbered nodes and owned triangles.
+// refined constrained Delaunay mesh of the regions, with owned triangles and
+// numbered nodes, each node a corner of some triangle.
 #pragma once
 
 #include <cstdint>
