@@ -9,8 +9,9 @@ export XDG_RUNTIME_DIR ?= /tmp/korvel-runtime-$(shell id -u)
 NATIVE := build/native
 ASAN := build/asan
 WASM := build/wasm
+FUZZ := build/fuzz
 
-.PHONY: all setup wasm web program native asan run serve test test-native test-asan test-web test-e2e lint lint-quick lint-naming bench clean
+.PHONY: all setup wasm web program native asan run serve test test-native test-fuzz test-asan test-web test-e2e lint lint-quick lint-naming bench clean
 
 all: native
 
@@ -61,6 +62,11 @@ $(NATIVE)/CMakeCache.txt:
 $(ASAN)/CMakeCache.txt:
 	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON -DKORVEL_BENCH=OFF >/dev/null
 
+# The engine's libFuzzer target needs clang, so it has a build folder of its own.
+$(FUZZ)/CMakeCache.txt:
+	@cmake -S . -B $(FUZZ) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKORVEL_HOST=OFF -DKORVEL_BENCH=OFF \
+	  -DCMAKE_BUILD_TYPE=Release >/dev/null
+
 # The native build embeds the page (dist/), so it comes after the page build.
 # `program` builds the desktop program alone; `native` also its tests and benchmarks.
 program: web $(NATIVE)/CMakeCache.txt
@@ -94,6 +100,15 @@ lint-naming: setup
 test-native: native
 	@mkdir -p $(XDG_RUNTIME_DIR) && chmod 700 $(XDG_RUNTIME_DIR)
 	@cd $(NATIVE) && xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) test-fuzz
+
+# The fuzz target built and run over a fixed number of inputs from a fixed
+# seed (under a minute), so that it keeps compiling and its checks keep
+# holding; an input that fails is kept in build/fuzz beside the log.
+test-fuzz: setup $(FUZZ)/CMakeCache.txt
+	@cmake --build $(FUZZ) -j $(JOBS) --target triangulate_fuzzer
+	@cd $(FUZZ) && engine/fuzz/triangulate_fuzzer -runs=6000 -seed=1 -timeout=30 -artifact_prefix=./ >triangulate_fuzzer.log 2>&1 \
+	  || { tail -n 40 triangulate_fuzzer.log; echo "test-fuzz: the fuzzer failed (build/fuzz/triangulate_fuzzer.log)"; exit 1; }
 
 test-asan: asan
 	@mkdir -p $(XDG_RUNTIME_DIR) && chmod 700 $(XDG_RUNTIME_DIR)

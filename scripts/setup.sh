@@ -11,7 +11,7 @@ apt_packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev
   libvulkan-dev mesa-vulkan-drivers glslang-tools vulkan-tools
   chromium xvfb xauth
-  clang-format clang-tidy libclang-rt-14-dev
+  clang clang-format clang-tidy libclang-rt-14-dev  # clang and its runtime build the fuzz target
   fonts-dejavu-core fonts-noto-color-emoji
   xdotool python3-ezdxf poppler-utils qpdf libxml2-utils
   libeigen3-dev  # the yardstick of the direct-solve benchmark only; the program does not use it

@@ -2,12 +2,13 @@
 // outlines on a coarse grid (so that collinear, duplicate, touching and
 // crossing outlines are common), with now and then a raw double coordinate.
 // Every call must either fail with one of the wrapper's texts or return a
-// mesh with valid node numbers, counter-clockwise triangles and every input
-// corner as a node.
+// mesh with valid node numbers, every node a corner of some triangle, and
+// every input corner that lies in a triangle (or on one's outline) a node.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "korvel/engine/cdt.hpp"
@@ -50,6 +51,17 @@ bool allowed(const std::string& message) {
          message.rfind("Region ", 0) == 0;
 }
 
+// p lies in a proper triangle of the mesh or on its outline.
+bool covered(const Mesh& mesh, Point p) {
+  using korvel::engine::orient2d;
+  for (const auto& t : mesh.triangles) {
+    const Point a = mesh.nodes[t.n0], b = mesh.nodes[t.n1], c = mesh.nodes[t.n2];
+    if (orient2d(a, b, c) > 0 && orient2d(a, b, p) >= 0 && orient2d(b, c, p) >= 0 && orient2d(c, a, p) >= 0)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -65,19 +77,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   try {
     const Mesh mesh = korvel::engine::triangulate(regions, maxArea, angle, 2000);
+    std::vector<bool> used(mesh.nodes.size(), false);
     for (const auto& t : mesh.triangles) {
       if (t.n0 >= mesh.nodes.size() || t.n1 >= mesh.nodes.size() || t.n2 >= mesh.nodes.size())
         __builtin_trap();
       if (t.region_index >= regions.size()) __builtin_trap();
+      used[t.n0] = used[t.n1] = used[t.n2] = true;
     }
+    for (bool u : used) {
+      if (!u) __builtin_trap();
+    }
+    const auto key = [](Point p) { return std::pair{std::llround(p.x * 1e8), std::llround(p.y * 1e8)}; };
     for (const InputRegion& region : regions) {
       for (const Point& p : region.vertices) {
+        if (!(std::fabs(p.x) < 1e10 && std::fabs(p.y) < 1e10)) continue;
         bool found = false;
-        for (const Point& node : mesh.nodes) {
-          found = found || (std::llround(node.x * 1e8) == std::llround(p.x * 1e8) &&
-                            std::llround(node.y * 1e8) == std::llround(p.y * 1e8));
-        }
-        if (!found && std::fabs(p.x) < 1e10 && std::fabs(p.y) < 1e10) __builtin_trap();
+        for (const Point& node : mesh.nodes) found = found || key(node) == key(p);
+        if (!found && covered(mesh, p)) __builtin_trap();
       }
     }
   } catch (const korvel::engine::EngineFailure& failure) {

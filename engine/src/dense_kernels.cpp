@@ -19,15 +19,16 @@ std::size_t at(std::int32_t row, std::int32_t col, std::int32_t ld) {
 // the results are the same to the bit.
 using Lanes = double __attribute__((vector_size(kTile * sizeof(double))));
 
+// A function with copies is reached through the resolver that picks one, so
+// it is never inlined anyway; clang refuses noinline beside target_clones.
 #if defined(__x86_64__) && defined(__ELF__)
 #define KORVEL_TILE_COPIES [[gnu::target_clones("avx2", "default")]]
 #else
-#define KORVEL_TILE_COPIES
+#define KORVEL_TILE_COPIES [[gnu::noinline]]
 #endif
 
-KORVEL_TILE_COPIES [[gnu::noinline]] void subtractTile(std::int32_t k, const double* L, std::int32_t ldl,
-                                                       const double* b, double* C, std::int32_t ldc,
-                                                       std::int32_t nr, bool overwrite) {
+KORVEL_TILE_COPIES void subtractTile(std::int32_t k, const double* L, std::int32_t ldl, const double* b,
+                                     double* C, std::int32_t ldc, std::int32_t nr, bool overwrite) {
   Lanes c0 = {}, c1 = {}, c2 = {}, c3 = {};
   for (std::int32_t t = 0; t < k; ++t) {
     Lanes l;
