@@ -102,16 +102,28 @@ std::vector<double> iterate(const LocalSystem& A, std::span<const double> rhs, s
 
 }  // namespace
 
+namespace {
+
+[[noreturn]] void refuseIterationLimit(const std::string& given) {
+  throwPlain("The iteration limit " + given + " cannot be used: give a whole number from 1 to " +
+             std::to_string(kMaxIterationLimit) + " (0 takes 2 × unknowns + 1000)");
+}
+
+}  // namespace
+
 void checkSolverSettings(std::int64_t maxIter, double tol) {
   // A bound the start vector already meets would hand back x = 0 as the answer.
   if (tol != 0 && !(tol > 0 && tol < 1)) {
     throwPlain("The convergence tolerance " + shortestNumberText(tol) +
                " cannot be used: give a positive number below 1, such as 1e-10");
   }
-  if (maxIter < 0) {
-    throwPlain("The iteration limit " + std::to_string(maxIter) +
-               " cannot be used: give a whole number of at least 1 (0 takes 2 × unknowns + 1000)");
-  }
+  if (maxIter < 0 || maxIter > kMaxIterationLimit) refuseIterationLimit(std::to_string(maxIter));
+}
+
+std::int64_t iterationLimitFromNumber(double maxIter) {
+  if (!(maxIter >= 0 && maxIter <= static_cast<double>(kMaxIterationLimit)) || std::trunc(maxIter) != maxIter)
+    refuseIterationLimit(shortestNumberText(maxIter));
+  return static_cast<std::int64_t>(maxIter);
 }
 
 void checkCsrShape(std::span<const double> values, std::span<const std::int32_t> colIdx,

@@ -417,6 +417,41 @@ std::vector<IndexPair> entryList(std::span<const Triplet> upper) {
   return out;
 }
 
+namespace {
+
+// Each equation's terms cancel to within a part in a million of their
+// size: far above the rounding of any factorisation that had real pivots,
+// far below what is left where the pivot floor stood in for a pivot under a
+// load (there the answer is load / 1e-20 and meets nothing).
+constexpr double kEquationSlack = 1e-6;
+
+// A singular system whose load lies where no pivot holds it (a matrix of
+// zeros with a right-hand side, an unknown without entries but with a load)
+// has no solution; the floored factorisation would still hand back numbers.
+// The part of a system that no load reaches (an unreached block, zero
+// right-hand side) meets its equations exactly with zeros and passes.
+void requireEquationsMet(const RowMap& cooMap, std::span<const double> F, std::span<const double> x) {
+  std::size_t worst = 0;
+  double worstExcess = 0;
+  for (std::size_t i = 0; i < F.size(); ++i) {
+    double sum = 0, size = std::fabs(F[i]);
+    for (const RowEntry& e : cooMap.row(static_cast<std::int32_t>(i))) {
+      const double term = e.value * x[static_cast<std::size_t>(e.col)];
+      sum += term;
+      size += std::fabs(term);
+    }
+    const double excess = std::fabs(F[i] - sum) - kEquationSlack * size;
+    if (excess > worstExcess) worstExcess = excess, worst = i;
+  }
+  if (worstExcess > 0) {
+    throwSingular(static_cast<std::int64_t>(worst),
+                  "The system is singular: no temperature meets the equation of node " +
+                      std::to_string(worst) + ", which nothing in the matrix holds against its load");
+  }
+}
+
+}  // namespace
+
 std::vector<double> solveCholesky(const RowMap& cooMap, std::span<const double> F, std::int32_t N) {
   if (N != cooMap.size() || F.size() != static_cast<std::size_t>(N)) {
     throwPlain("Invalid system: the matrix, right-hand side and size disagree");
@@ -425,6 +460,7 @@ std::vector<double> solveCholesky(const RowMap& cooMap, std::span<const double> 
   const auto permutation = fillReducingOrder(entryList(upper), N);
   std::vector<double> x = ldltPrepare(upper, N, permutation).solve(F);
   requireFiniteSolution(x, ErrorType::SingularMatrix);
+  requireEquationsMet(cooMap, F, x);
   return x;
 }
 

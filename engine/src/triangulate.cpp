@@ -12,6 +12,7 @@
 
 #include "korvel/engine/cdt.hpp"
 #include "korvel/engine/errors.hpp"
+#include "korvel/engine/number_text.hpp"
 #include "korvel/engine/refinement.hpp"
 #include "korvel/engine/region_locator.hpp"
 
@@ -61,7 +62,18 @@ void insertRegions(ConstrainedDelaunay& cdt, std::span<const InputRegion> region
   }
 }
 
+[[noreturn]] void refuseVertexBudget(const std::string& given) {
+  throwPlain("The vertex budget " + given + " cannot be used: give a whole number from 0 to " +
+             std::to_string(kMaxVertexBudget));
+}
+
 }  // namespace
+
+std::uint32_t vertexBudgetFromNumber(double maxAdditionalVertices) {
+  const double n = maxAdditionalVertices;
+  if (!(n >= 0 && n <= kMaxVertexBudget) || std::trunc(n) != n) refuseVertexBudget(shortestNumberText(n));
+  return static_cast<std::uint32_t>(n);
+}
 
 double clampedMinAngle(double degrees) {
   if (!(degrees > 0)) return 0;
@@ -70,6 +82,7 @@ double clampedMinAngle(double degrees) {
 
 Mesh triangulate(std::span<const InputRegion> regions, double maxArea, double minAngleDeg,
                  std::uint32_t maxAdditionalVertices) {
+  if (maxAdditionalVertices > kMaxVertexBudget) refuseVertexBudget(std::to_string(maxAdditionalVertices));
   Mesh mesh;
   if (regions.empty()) return mesh;
   // A face belongs to the last region whose outline holds its centroid; the

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -523,7 +525,8 @@ TEST(SolveCG, RefusesUnusableSettings) {
       {0, 1e300, "The convergence tolerance 1e+300 cannot be used: give a positive number below 1"},
       {0, -1, "The convergence tolerance -1 cannot be used"},
       {0, std::numeric_limits<double>::quiet_NaN(), "The convergence tolerance NaN cannot be used"},
-      {-1, 1e-10, "The iteration limit -1 cannot be used: give a whole number of at least 1"},
+      {-1, 1e-10, "The iteration limit -1 cannot be used: give a whole number from 1 to 100000000"},
+      {kMaxIterationLimit + 1, 1e-10, "The iteration limit 100000001 cannot be used"},
   };
   for (const Case& c : refused) {
     const auto error =
@@ -535,6 +538,67 @@ TEST(SolveCG, RefusesUnusableSettings) {
   const auto x = solveCG(csr.values, csr.colIdx, csr.rowPtr, rhs, 2, 0, 0, {});
   EXPECT_NEAR(x[0], 0.25, 1e-12);
   EXPECT_NEAR(x[1], 0.5, 1e-12);
+}
+
+// The page hands the limit over as a number: one that is no whole number in
+// range is refused, never read as the default or as another limit.
+TEST(SolveCG, IterationLimitFromANumber) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    double given;
+    const char* text;  // the number as the refusal names it
+  } refused[] = {{std::numeric_limits<double>::quiet_NaN(), "NaN"},
+                 {kInf, "Infinity"},
+                 {-kInf, "-Infinity"},
+                 {1e300, "1e+300"},
+                 {2.5, "2.5"},
+                 {-1, "-1"},
+                 {1e8 + 1, "100000001"}};
+  for (const auto& c : refused) {
+    const auto error = failureOf([&] { iterationLimitFromNumber(c.given); });
+    ASSERT_TRUE(error) << c.text;
+    EXPECT_EQ(error->type, ErrorType::Unknown);
+    EXPECT_EQ(error->message, std::string("The iteration limit ") + c.text +
+                                  " cannot be used: give a whole number from 1 to 100000000 (0 takes 2 × "
+                                  "unknowns + 1000)");
+  }
+  for (const double taken : {0.0, 1.0, 5000.0, 1e8}) EXPECT_EQ(iterationLimitFromNumber(taken), taken);
+}
+
+// The pivot floor lets every factorisation finish; a load where the matrix
+// holds nothing then has no solution, and the answer (load / 1e-20) is no
+// success. Where no load lies, the floored part still comes out as zeros.
+TEST(Ldlt, RefusesALoadThatNothingHolds) {
+  struct Case {
+    const char* what;
+    std::vector<std::array<double, 3>> entries;  // row, column, value
+    std::vector<double> F;
+    std::int64_t node;
+  };
+  const std::vector<Case> cases = {
+      {"a zero matrix", {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}}, {0, 1}, 1},
+      {"an unknown without entries", {{0, 0, 2}}, {4, 1}, 1},
+      {"a pivot below the floor", {{0, 0, 3}, {1, 1, 1e-25}}, {3, 1}, 1},
+      {"a zero block beside a held pair",
+       {{0, 0, 2}, {0, 1, -1}, {1, 0, -1}, {1, 1, 2}, {2, 2, 0}, {2, 3, 0}, {3, 2, 0}, {3, 3, 0}},
+       {1, 1, 0, 5},
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RowMap rows(static_cast<std::int32_t>(c.F.size()));
+    for (const auto& [r, col, v] : c.entries)
+      rows.add(static_cast<std::int32_t>(r), static_cast<std::int32_t>(col), v);
+    const auto error = failureOf([&] { solveCholesky(rows, c.F, static_cast<std::int32_t>(c.F.size())); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->type, ErrorType::SingularMatrix);
+    EXPECT_EQ(error->nodeIndex, c.node);
+    EXPECT_NE(error->message.find("node " + std::to_string(c.node)), std::string::npos) << error->message;
+  }
+  RowMap zero(2);
+  zero.add(0, 0, 0);
+  zero.add(1, 1, 0);
+  EXPECT_EQ(solveCholesky(zero, std::vector<double>{0, 0}, 2), (std::vector<double>{0, 0}));
 }
 
 // A system whose numbers overflow on the way is a failure, never a success

@@ -313,6 +313,30 @@ TEST(Triangulate, BudgetStopsRefinementWithoutError) {
   EXPECT_TRUE(wellFormed(few, 1));
 }
 
+// A budget the page hands over as a number is a whole number of at most
+// kMaxVertexBudget: none larger (an unlimited one would refine for many
+// minutes), and no number that would be read as another budget.
+TEST(Triangulate, RefusesAVertexBudgetItCannotSpend) {
+  const struct {
+    double given;
+    const char* text;
+  } refused[] = {{kNan, "NaN"}, {INFINITY, "Infinity"}, {-INFINITY, "-Infinity"},   {-1, "-1"},
+                 {2.5, "2.5"},  {2000001, "2000001"},   {4294967295, "4294967295"}, {1e300, "1e+300"}};
+  for (const auto& c : refused) {
+    const auto error = failureOf([&] { vertexBudgetFromNumber(c.given); });
+    ASSERT_TRUE(error) << c.text;
+    EXPECT_EQ(error->type, ErrorType::Unknown);
+    EXPECT_EQ(error->message, std::string("The vertex budget ") + c.text +
+                                  " cannot be used: give a whole number from 0 to 2000000");
+  }
+  for (const double taken : {0.0, 100000.0, 2000000.0}) EXPECT_EQ(vertexBudgetFromNumber(taken), taken);
+
+  const auto direct = failureOf([] { run({rectangle(0, 0, 400, 200)}, 1e-6, 20, 4294967295u); });
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(direct->message,
+            "The vertex budget 4294967295 cannot be used: give a whole number from 0 to 2000000");
+}
+
 TEST(Triangulate, AngleOutsideTheReachableRangeIsHeldWithinIt) {
   // A negative angle would make every triangle bad and 60 degrees cannot be
   // met: held at 0 and 34 degrees they finish well inside the budget.

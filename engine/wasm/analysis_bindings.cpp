@@ -5,10 +5,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -81,13 +78,6 @@ std::vector<engine::Triplet> readTriplets(const val& rows, const val& cols, cons
   std::vector<engine::Triplet> triplets(r.size());
   for (std::size_t k = 0; k < triplets.size(); ++k) triplets[k] = {r[k], c[k], v[k]};
   return triplets;
-}
-
-// Absent (NaN) or 0 means the default cap; anything else is taken whole.
-std::int64_t readIterationCap(double maxIter) {
-  if (std::isfinite(maxIter))
-    return static_cast<std::int64_t>(std::clamp(std::trunc(maxIter), -9.0e15, 9.0e15));
-  return maxIter > 0 ? std::numeric_limits<std::int64_t>::max() / 2 : 0;
 }
 
 // ---- results out -------------------------------------------------------------
@@ -200,7 +190,7 @@ val solveCGValue(val values, val colIdx, val rowPtr, val rhs, double n, double m
     const auto p = vectorFrom<std::int32_t>(rowPtr);
     const auto b = vectorFrom<double>(rhs);
     const std::int32_t N = readSize(n);
-    const std::int64_t cap = readIterationCap(maxIter);
+    const std::int64_t cap = engine::iterationLimitFromNumber(maxIter);
     engine::CgProgress progress;
     if (onProgress.typeOf().as<std::string>() == "function") {
       progress = [&onProgress](std::int64_t k, std::int64_t M, double residual) {
@@ -208,7 +198,7 @@ val solveCGValue(val values, val colIdx, val rowPtr, val rhs, double n, double m
         if (answer.isFalse()) throwPlain("CG progress callback failed");
       };
     }
-    return solutionValue(engine::solveCG(v, c, p, b, N, cap, std::isnan(tol) ? 0 : tol, progress));
+    return solutionValue(engine::solveCG(v, c, p, b, N, cap, tol, progress));
   });
 }
 

@@ -43,19 +43,12 @@ val writeQuality(const engine::MeshQuality& q) {
   return out;
 }
 
-// The budget of added vertices as a JavaScript number: at most what 32 bits count.
-std::uint32_t readVertexBudget(double maxAdditionalVertices) {
-  return maxAdditionalVertices >= 4294967295.0 ? 4294967295u
-         : maxAdditionalVertices > 0           ? static_cast<std::uint32_t>(maxAdditionalVertices)
-                                               : 0u;
-}
-
 // ---- bound functions: read, call, write ---------------------------------------
 
 val triangulateBinding(val regions, double maxArea, double minAngleDeg, double maxAdditionalVertices) {
   return guarded([&] {
     const std::vector<engine::InputRegion> input = readOutlines(regions);
-    const std::uint32_t budget = readVertexBudget(maxAdditionalVertices);
+    const std::uint32_t budget = engine::vertexBudgetFromNumber(maxAdditionalVertices);
     return writeMesh(engine::triangulate(input, maxArea, minAngleDeg, budget));
   });
 }

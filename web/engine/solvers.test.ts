@@ -1,7 +1,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { assembleSystem } from './assembler';
 import { loadEngineModule } from './engine-module';
-import { ConvergenceError } from './errors';
+import { ConvergenceError, SingularMatrixError } from './errors';
 import { cuthillMcKeeOrder, ldltPrepare, solveCG, solveCholesky } from './solvers';
 import { slabModel } from './analysis-test-models';
 
@@ -73,6 +73,32 @@ describe('solveCG', () => {
     }
   });
 
+  it.each([
+    [
+      'an iteration limit of NaN',
+      Number.NaN,
+      0,
+      'The iteration limit NaN cannot be used: give a whole number from 1 to 100000000',
+    ],
+    ['an iteration limit of Infinity', Infinity, 0, 'The iteration limit Infinity cannot be used'],
+    ['an iteration limit of -Infinity', -Infinity, 0, 'The iteration limit -Infinity cannot be used'],
+    ['an iteration limit of 1e300', 1e300, 0, 'The iteration limit 1e+300 cannot be used'],
+    ['an iteration limit of 2.5', 2.5, 0, 'The iteration limit 2.5 cannot be used'],
+    [
+      'a tolerance of NaN',
+      0,
+      Number.NaN,
+      'The convergence tolerance NaN cannot be used: give a positive number below 1',
+    ],
+  ])('refuses %s instead of taking the default', (_what, maxIter, tol, message) => {
+    const c = chain(4);
+    let calls = 0;
+    expect(() =>
+      solveCG(c.values, c.colIdx, c.rowPtr, Float64Array.of(1, 1, 1, 1), 4, maxIter, tol, () => calls++),
+    ).toThrow(message);
+    expect(calls).toBe(0);
+  });
+
   it('ends the solve with the error its progress callback threw', () => {
     const c = chain(200);
     const boom = new Error('listener failed');
@@ -126,6 +152,27 @@ describe('direct solve and its components', () => {
       const x = solve([5, 5, 3]); // A · (1, 1, 1)
       expect(Array.from(x).map((v) => Math.round(v * 1e12) / 1e12)).toEqual([1, 1, 1]);
     }
+  });
+
+  const rows = (order: number[], start: number[], cols: number[], values: number[]) => ({
+    rowOrder: Int32Array.from(order),
+    rowStart: Int32Array.from(start),
+    cols: Int32Array.from(cols),
+    values: Float64Array.from(values),
+  });
+  it.each([
+    ['a zero matrix', rows([0, 1], [0, 2, 4], [0, 1, 0, 1], [0, 0, 0, 0]), [0, 1], 1],
+    ['a node without entries', rows([0], [0, 1], [0], [2]), [4, 1], 1],
+  ])('refuses %s under a load as a singular system, naming the node', (_what, map, F, node) => {
+    let caught: unknown = null;
+    try {
+      solveCholesky(map, F, 2);
+    } catch (error) {
+      caught = error;
+    }
+    expect(caught).toBeInstanceOf(SingularMatrixError);
+    expect((caught as SingularMatrixError).nodeIndex).toBe(node);
+    expect((caught as Error).message).toContain(`node ${node}`);
   });
 
   it('floors a zero pivot: a node without entries comes out as 0', () => {

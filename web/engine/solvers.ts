@@ -13,9 +13,11 @@ const asInt32 = (v: ArrayLike<number>): Int32Array => (v instanceof Int32Array ?
 
 /**
  * `maxIter` 0 or absent means 2·N + 1000; `tol` 0 or absent means 1e-10, an
- * absolute bound on the residual's 2-norm. Throws `ConvergenceError` on
- * breakdown or when the cap is reached; an error thrown by `onProgress` ends
- * the solve and is thrown again here.
+ * absolute bound on the residual's 2-norm. Any other limit than a whole
+ * number up to 100,000,000, and a tolerance that is no number below 1, are
+ * refused with a sentence. Throws `ConvergenceError` on breakdown or when the
+ * cap is reached; an error thrown by `onProgress` ends the solve and is
+ * thrown again here.
  */
 export function solveCG(
   values: ArrayLike<number>,
@@ -54,9 +56,11 @@ export function solveCG(
 }
 
 /**
- * The direct solve. Never fails for a singular or indefinite matrix (tiny
- * pivots are floored to 1e-20). The engine orders the unknowns for little
- * fill before it factorises; the solution is the same as under any ordering.
+ * The direct solve. A singular or indefinite matrix still solves (tiny pivots
+ * are floored to 1e-20; a block no load reaches comes out as zeros), but a
+ * load where the matrix holds nothing throws `SingularMatrixError` naming the
+ * node. The engine orders the unknowns for little fill before it factorises;
+ * the solution is the same as under any ordering.
  */
 export function solveCholesky(cooMap: RowMap, F: ArrayLike<number>, N: number): Float64Array {
   const m = loadedEngine();

@@ -169,4 +169,17 @@ describe('triangulate', () => {
   it('stops at the vertex budget', () => {
     expect(triangulate([rect(0, 0, 400, 200)], 0.01, 20, 25).nodes).toHaveLength(29);
   });
+
+  it.each([
+    [Number.NaN, 'NaN'],
+    [Infinity, 'Infinity'],
+    [-1, '-1'],
+    [0.5, '0.5'],
+    [2_000_001, '2000001'],
+    [2 ** 32, '4294967296'],
+  ])('refuses the vertex budget %s before any work', (budget, text) => {
+    expect(() => triangulate([rect(0, 0, 400, 200)], 1e-6, 20, budget)).toThrow(
+      `The vertex budget ${text} cannot be used: give a whole number from 0 to 2000000`,
+    );
+  });
 });

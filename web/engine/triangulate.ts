@@ -38,8 +38,9 @@ export const TRIANGULATION_NOT_LOADED = 'Triangulation module is not loaded';
 /**
  * Triangulates the regions (their list position is the `region_index` of
  * the result) with the angle bound in degrees, the area bound (none when not
- * greater than 0) and the budget of added vertices. Throws an Error with the
- * module's message on failure.
+ * greater than 0) and the budget of added vertices (a whole number up to
+ * 2,000,000). Only the regions are meshed: every node is a corner of some
+ * triangle. Throws an Error with the module's message on failure.
  */
 export function triangulate(
   regions: readonly InputRegion[],

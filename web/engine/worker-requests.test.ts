@@ -303,8 +303,14 @@ describe('the request handler', () => {
         [5000, -1],
         [5000, Number.NaN],
         [5000, 1],
+        [Number.NaN, 1e-10],
+        [Infinity, 1e-10],
+        [-Infinity, 1e-10],
+        [1e300, 1e-10],
+        [2.5, 1e-10],
+        [100_000_000, 1e-10],
       ].map(([m, t]) => solverSettingsProblem(m, t) !== null),
-    ).toEqual([false, false, false, true, true, true, true]);
+    ).toEqual([false, false, false, true, true, true, true, true, true, true, true, true, false]);
   });
 
   it('hands over the four arrays of the assembled system', async () => {

@@ -470,19 +470,26 @@ export function failureText(error: unknown): string {
   return message;
 }
 
+/** The engine's largest iteration limit (kMaxIterationLimit), the GPU roads' as well. */
+const MAX_ITERATION_LIMIT = 100_000_000;
+
 /**
  * Why iterative-solver settings cannot be used, in the engine's words, or
  * null: a tolerance that is neither 0 (the default) nor a positive number
- * below 1 would accept the start vector x = 0 as the answer, and a negative
- * iteration limit means nothing. For every road that runs the conjugate
+ * below 1 would accept the start vector x = 0 as the answer, and an
+ * iteration limit that is no whole number from 0 to the engine's largest
+ * would be read as another limit. For every road that runs the conjugate
  * gradient (the GPU roads included), before any work.
  */
 export function solverSettingsProblem(maxIterations: number | undefined, tolerance: number | undefined): string | null {
   if (tolerance !== undefined && tolerance !== 0 && !(tolerance > 0 && tolerance < 1)) {
     return `The convergence tolerance ${String(tolerance)} cannot be used: give a positive number below 1, such as 1e-10`;
   }
-  if (maxIterations !== undefined && !(maxIterations >= 0)) {
-    return `The iteration limit ${String(maxIterations)} cannot be used: give a whole number of at least 1 (0 takes 2 × unknowns + 1000)`;
+  if (
+    maxIterations !== undefined &&
+    !(Number.isInteger(maxIterations) && maxIterations >= 0 && maxIterations <= MAX_ITERATION_LIMIT)
+  ) {
+    return `The iteration limit ${String(maxIterations)} cannot be used: give a whole number from 1 to ${MAX_ITERATION_LIMIT} (0 takes 2 × unknowns + 1000)`;
   }
   return null;
 }

@@ -21,9 +21,19 @@ std::vector<double> solveCG(std::span<const double> values, std::span<const std:
                             std::span<const std::int32_t> rowPtr, std::span<const double> rhs, std::int32_t N,
                             std::int64_t maxIter, double tol, const CgProgress& onProgress);
 
+// The largest iteration limit a solve takes: far above any run that ends in
+// reasonable time (the default is 2·N + 1000), and the GPU roads' limit too.
+inline constexpr std::int64_t kMaxIterationLimit = 100'000'000;
+
 // Refuses (plain error) a tolerance that is neither 0 (the default) nor a
-// positive number below 1, and a negative iteration limit.
+// positive number below 1, and an iteration limit outside 0..kMaxIterationLimit.
 void checkSolverSettings(std::int64_t maxIter, double tol);
+
+// The iteration limit of a number as the page hands it over: a whole number
+// from 0 (the default) to kMaxIterationLimit. Any other number (NaN, an
+// infinity, a fraction, a negative or larger one) is refused with the
+// sentence of checkSolverSettings instead of being read as another limit.
+std::int64_t iterationLimitFromNumber(double maxIter);
 
 // Checks that the arrays form an N x N compressed-row matrix (row pointers
 // from 0, non-decreasing, ending at the entry count; columns in range).

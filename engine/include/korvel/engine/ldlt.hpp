@@ -93,8 +93,10 @@ std::vector<Triplet> upperTriplets(const RowMap& rows);
 std::vector<IndexPair> entryList(std::span<const Triplet> upper);
 
 // The direct solve: upper triplets, a fill-reducing ordering, LDLᵀ, one solve.
-// Never fails for a singular or indefinite matrix; a block that no boundary
-// term reaches comes out as zeros.
+// A singular or indefinite matrix still solves (tiny pivots are floored), and
+// a block that no boundary term reaches comes out as zeros; but a load where
+// the matrix holds nothing (a zero matrix with a right-hand side) has no
+// solution and fails with SingularMatrixError naming the node.
 std::vector<double> solveCholesky(const RowMap& cooMap, std::span<const double> F, std::int32_t N);
 
 }  // namespace korvel::engine

@@ -17,8 +17,19 @@ namespace korvel::engine {
 inline constexpr double kMaxMinAngle = 34;
 double clampedMinAngle(double degrees);
 
+// The most vertices one refinement may add: twenty times the budget of
+// every mesh the program makes (kRefinementVertexBudget), some seconds of
+// work (the benchmarks' million-node details fit). A budget without bound
+// would let a fine area bound run for many minutes and fill the memory.
+inline constexpr std::uint32_t kMaxVertexBudget = 2'000'000;
+
+// The vertex budget of a number as the page hands it over: a whole number
+// from 0 to kMaxVertexBudget, else a plain EngineFailure saying so.
+std::uint32_t vertexBudgetFromNumber(double maxAdditionalVertices);
+
 // Fails with EngineFailure (ErrorType::Unknown) carrying the message texts of
-// the wrapper ("Region 1 has fewer than 3 vertices", ...).
+// the wrapper ("Region 1 has fewer than 3 vertices", ...), and for a budget
+// above kMaxVertexBudget.
 Mesh triangulate(std::span<const InputRegion> regions, double maxArea, double minAngleDeg,
                  std::uint32_t maxAdditionalVertices);
 
