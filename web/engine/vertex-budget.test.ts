@@ -10,8 +10,22 @@ import type { RequestBody } from './worker-client';
 import type { CalcRegion, WorkerReply } from './worker-protocol';
 
 const square: CalcRegion = rectangle('r1', 'm', 0, 0, 10, 10);
-// The same corner twice counts once.
-const regions = [square, { ...square, id: 'r2' }];
+// An outline without area: its corners are no nodes of the mesh, so they are
+// not taken from the nodes the refinement added.
+const line: CalcRegion = {
+  id: 'r3',
+  materialId: 'm',
+  vertices: [
+    { x: 20, y: 0 },
+    { x: 20, y: 5 },
+    { x: 20, y: 10 },
+  ],
+};
+const outlines: [string, CalcRegion[]][] = [
+  // The same corner twice counts once.
+  ['a square drawn twice', [square, { ...square, id: 'r2' }]],
+  ['a square and a line', [square, line]],
+];
 
 function engineAdding(added: number): WorkerEngine {
   const mesh: EngineMesh = {
@@ -46,44 +60,55 @@ function engineAdding(added: number): WorkerEngine {
 const budgetOf = (reply: WorkerReply): boolean =>
   'vertexBudgetReached' in reply ? reply.vertexBudgetReached === true : false;
 
-const records = { regions, bcs: [], materials: [], meshSettings: {} };
-const bodies: [string, (nodes: number) => RequestBody][] = [
-  ['a mesh preview', () => ({ type: 'mesh', regions, maxEdgeLength: 1 })],
+const cholesky = { solver: 'cholesky', maxIterations: 0, convergenceTolerance: 0 } as const;
+const bodies: [string, (regions: CalcRegion[], nodes: number) => RequestBody][] = [
+  ['a mesh preview', (regions) => ({ type: 'mesh', regions, maxEdgeLength: 1 })],
   [
     'a calculation',
-    () => ({
-      type: 'solve',
-      ...records,
-      solverSettings: { solver: 'cholesky', maxIterations: 0, convergenceTolerance: 0 },
-    }),
+    (regions) => ({ type: 'solve', regions, bcs: [], materials: [], meshSettings: {}, solverSettings: cholesky }),
   ],
   [
     'a packed calculation',
-    () => ({
+    (regions) => ({
       type: 'solve',
-      ...records,
-      solverSettings: { solver: 'cholesky', maxIterations: 0, convergenceTolerance: 0 },
+      regions,
+      bcs: [],
+      materials: [],
+      meshSettings: {},
+      solverSettings: cholesky,
       packed: true,
     }),
   ],
   [
     'the post-processing of a GPU solve',
-    (nodes) => ({ type: 'postprocess', ...records, temperatures: new Array(nodes).fill(0) }),
+    (regions, nodes) => ({
+      type: 'postprocess',
+      regions,
+      bcs: [],
+      materials: [],
+      meshSettings: {},
+      temperatures: new Array(nodes).fill(0),
+    }),
   ],
 ];
 
 it.each(
-  bodies.flatMap(
-    ([what, body]) =>
-      [
-        [what, body, REFINEMENT_VERTEX_BUDGET - 1, false],
-        [what, body, REFINEMENT_VERTEX_BUDGET, true],
-      ] as const,
+  bodies.flatMap(([what, body]) =>
+    outlines.flatMap(
+      ([drawn, regions]) =>
+        [
+          [what, drawn, body, regions, REFINEMENT_VERTEX_BUDGET - 1, false],
+          [what, drawn, body, regions, REFINEMENT_VERTEX_BUDGET, true],
+        ] as const,
+    ),
   ),
-)('%s on a mesh of %i added vertices says the budget was reached: %s', async (_what, body, added, reached) => {
-  const replies: WorkerReply[] = [];
-  await createRequestHandler(engineAdding(added), (reply) => replies.push(reply)).handle(body(4 + added));
-  const result = replies.at(-1)!;
-  expect(result.type).not.toBe('error');
-  expect(budgetOf(result)).toBe(reached);
-});
+)(
+  '%s of %s on a mesh of %i added vertices says the budget was reached: %s',
+  async (_what, _drawn, body, regions, added, reached) => {
+    const replies: WorkerReply[] = [];
+    await createRequestHandler(engineAdding(added), (reply) => replies.push(reply)).handle(body(regions, 4 + added));
+    const result = replies.at(-1)!;
+    expect(result.type).not.toBe('error');
+    expect(budgetOf(result)).toBe(reached);
+  },
+);

@@ -205,7 +205,7 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
 
   /** Whether the refinement of the mesh stopped at its budget, so that a calculation can say so. */
   function budgetReached(regions: readonly CalcRegion[], mesh: M): boolean {
-    return addedVertices(regions, mesh.nodes.length) >= REFINEMENT_VERTEX_BUDGET;
+    return addedVertices(regions, mesh.nodes) >= REFINEMENT_VERTEX_BUDGET;
   }
 
   function resultReply(results: EngineResults): SolveResultReply {
@@ -387,11 +387,23 @@ function packNodes(nodes: readonly Point[]): Float64Array {
   return xy;
 }
 
-/** Nodes the refinement added to the regions' own distinct corners. */
-function addedVertices(regions: readonly CalcRegion[], nodeCount: number): number {
+/**
+ * Nodes the refinement added: those that are none of the regions' own
+ * corners. A corner of an outline without area is no node, so the corners
+ * are looked for among the nodes (a corner's node lies exactly at it).
+ */
+function addedVertices(regions: readonly CalcRegion[], nodes: readonly Point[]): number {
   const corners = new Set<string>();
-  for (const region of regions) for (const p of region.vertices) corners.add(coordinateKey(p.x, p.y));
-  return nodeCount - corners.size;
+  const cornerXs = new Set<number>();
+  for (const region of regions) {
+    for (const p of region.vertices) {
+      corners.add(coordinateKey(p.x, p.y));
+      cornerXs.add(p.x);
+    }
+  }
+  let cornerNodes = 0;
+  for (const node of nodes) if (cornerXs.has(node.x) && corners.has(coordinateKey(node.x, node.y))) cornerNodes++;
+  return nodes.length - cornerNodes;
 }
 
 const REQUEST_TYPE_SET: ReadonlySet<string> = new Set(['mesh', 'solve', 'mesh-and-assemble', 'postprocess']);
