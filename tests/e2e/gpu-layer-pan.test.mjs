@@ -2,22 +2,30 @@
 // Chromium (software WebGL) driven by real middle-button drags: the picture
 // moved by whole pixels, with only the uncovered strips drawn, must be the
 // one a map drawn afresh at the same view shows, the mesh's edge and the
-// wireframe included, within the antialiasing of lines cut at a strip.
+// wireframe included, within the antialiasing of lines cut at a strip. The
+// field arrives as a saved file opened through File › Open; the view is set
+// by the wheel and the middle button.
 /* global document, window -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
-import { test } from './fixtures.mjs';
-import { gpuRendererReady, nextFrames } from './steps.mjs';
+import { test, expect } from './fixtures.mjs';
+import { fitView, gpuRendererReady, modelToClient, nextFrames, openProjectFile } from './steps.mjs';
 
-/** In the page: a solved-looking field on a bent grid, shown on the results tab with the wireframe. */
-function bentField({ cells }) {
-  const editor = window.__korvelEditor;
+/**
+ * Runs on the test page: the saved-file text of a solved-looking field on a
+ * bent grid over one square region, 2 mm cells.
+ */
+async function bentFieldFile({ cells }) {
+  const load = window.korvelModule;
+  const { createDefaultProject } = await load('/model/project.ts');
+  const { builtInMaterials } = await load('/model/material-library.ts');
+  const { projectSaveText } = await load('/io/project-file.ts');
   const n = cells + 1;
   const nodes = [];
-  const temperatures = new Float64Array(n * n);
+  const temperatures = [];
   for (let j = 0; j < n; j++)
     for (let i = 0; i < n; i++) {
       nodes.push({ x: i * 2 + 0.4 * Math.sin(j), y: j * 2 + 0.4 * Math.cos(i) });
-      temperatures[j * n + i] = 10 + 10 * Math.sin(i * 0.07) * Math.cos(j * 0.05);
+      temperatures.push(10 + 10 * Math.sin(i * 0.07) * Math.cos(j * 0.05));
     }
   const triangles = [];
   for (let j = 0; j < cells; j++)
@@ -26,7 +34,24 @@ function bentField({ cells }) {
       triangles.push({ n0: a, n1: a + 1, n2: a + n + 1, region_index: 0 });
       triangles.push({ n0: a, n1: a + n + 1, n2: a + n, region_index: 0 });
     }
-  editor.results = {
+  const project = createDefaultProject();
+  const side = 2 * cells;
+  project.regions = [
+    {
+      id: 'r1',
+      name: 'Region 1',
+      materialId: 'concrete',
+      layerId: project.layers[0].id,
+      vertices: [
+        { x: 0, y: 0 },
+        { x: side, y: 0 },
+        { x: side, y: side },
+        { x: 0, y: side },
+      ],
+    },
+  ];
+  project.materials = builtInMaterials.filter((m) => m.id === 'concrete');
+  return projectSaveText(project, {
     temperatures,
     heat_fluxes: triangles.map(() => ({ qx: 1, qy: 0 })),
     u_factor: 1,
@@ -38,12 +63,7 @@ function bentField({ cells }) {
     frsi_point: null,
     min_interior_surface_temp: null,
     psi_value: null,
-  };
-  // The mesh's corner in the middle of the view: its edges and the empty
-  // layer beyond them move through the strips a pan uncovers.
-  editor.viewport.zoom = 3;
-  editor.viewport.offsetX = 10;
-  editor.viewport.offsetY = 10;
+  });
 }
 
 /** In the page: the layer's pixels as shown, then as a map drawn afresh at the same view. */
@@ -86,16 +106,44 @@ function shownAndFresh() {
   return { differing, worst, lit, empty, total: shown.length / 4 };
 }
 
-test('a map panned by whole pixels shows what a map drawn afresh shows', async ({ app: page, consoleErrors }) => {
+test('a map panned by whole pixels shows what a map drawn afresh shows', async ({
+  app: page,
+  testPage,
+  chooseFile,
+  consoleErrors,
+}) => {
   await gpuRendererReady(page);
-  await page.evaluate(bentField, { cells: 120 });
+  await openProjectFile(
+    page,
+    chooseFile,
+    await testPage.evaluate(bentFieldFile, { cells: 120 }),
+    'bent-field.korv.json',
+  );
+  await expect.poll(() => page.evaluate(() => window.__korvelEditor.results !== null)).toBe(true);
   await page.click('#tab-bar .tab[data-tab="results"]');
-  await nextFrames(page);
+  await fitView(page);
   const box = await page.evaluate(() => {
     const r = document.getElementById('main-canvas').getBoundingClientRect();
     return { x: r.left, y: r.top, width: r.width, height: r.height };
   });
   const start = { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
+  // The mesh's corner wheeled in on to three pixels a millimetre and dragged
+  // to the middle of the view: its edges and the empty layer beyond them move
+  // through the strips a pan uncovers.
+  const zoom = () => page.evaluate(() => window.__korvelEditor.viewport.zoom);
+  const corner = await modelToClient(page, 0, 0);
+  await page.mouse.move(corner.x, corner.y);
+  for (let notch = 0; notch < 60 && (await zoom()) < 3; notch++) {
+    const was = await zoom();
+    await page.mouse.wheel(0, -100);
+    await expect.poll(zoom).toBeGreaterThan(was);
+  }
+  const placed = await modelToClient(page, 0, 0);
+  await page.mouse.move(placed.x, placed.y);
+  await page.mouse.down({ button: 'middle' });
+  await page.mouse.move(start.x, start.y, { steps: 4 });
+  await page.mouse.up({ button: 'middle' });
+  await nextFrames(page);
   await page.mouse.move(start.x, start.y);
   await page.mouse.down({ button: 'middle' });
   // Sideways, up and down, both ways at once: every kind of uncovered strip.
