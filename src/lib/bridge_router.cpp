@@ -104,6 +104,11 @@ void fsRead(PluginContext& context, const PluginCall& call) {
   call.reply(result.ok ? replyValue(base64Encode(result.value)) : replyError(result.error));
 }
 
+void fsReadText(PluginContext& context, const PluginCall& call) {
+  const FileResult result = context.files.readTextFile(pathArg(call.args));
+  call.reply(result.ok ? replyValue(base64Encode(result.value)) : replyError(result.error));
+}
+
 void fsWrite(PluginContext& context, const PluginCall& call) {
   const auto bytes = base64Decode(stringField(call.args, "data"));
   if (!bytes) {
@@ -134,7 +139,7 @@ constexpr auto kPluginOperations = std::to_array<PluginOperation>({
     {"dialog", "message", dialogMessage, {"title", "message"}},
     {"dialog", "confirm", dialogConfirm<false>, {"title", "message"}},
     {"dialog", "ask", dialogConfirm<true>, {"title", "message"}},
-    {"fs", "read_text_file", fsRead, {"path"}},
+    {"fs", "read_text_file", fsReadText, {"path"}},
     {"fs", "read_file", fsRead, {"path"}},
     {"fs", "write_text_file", fsWrite, {"path", "data"}},
     {"fs", "write_file", fsWrite, {"path", "data"}},

@@ -40,6 +40,12 @@ std::vector<DialogFilter> filtersForDownload(std::string_view suggested_name) {
   return {DialogFilter{label, {extension}}};
 }
 
+std::string downloadDialogTitle(std::string_view suggested_name) {
+  const auto filters = filtersForDownload(suggested_name);
+  if (filters.empty()) return "Save " + std::string(suggested_name);
+  return "Export " + filters.front().name;
+}
+
 DownloadSaver::~DownloadSaver() {
   if (context_ != nullptr) {
     g_signal_handler_disconnect(context_, started_handler_);
@@ -69,7 +75,7 @@ void DownloadSaver::onStarted(WebKitWebContext*, WebKitDownload* download, gpoin
 gboolean DownloadSaver::onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer data) {
   auto* self = static_cast<DownloadSaver*>(data);
   const std::string name = suggested != nullptr && suggested[0] != '\0' ? suggested : "download";
-  SaveDialogRequest request{"Save", name, filtersForDownload(name)};
+  SaveDialogRequest request{downloadDialogTitle(name), name, filtersForDownload(name)};
   // The answer may come later; WebKit waits for the destination or a cancel.
   self->dialogs_.save(request, [self, download](std::optional<std::string> path) {
     if (!self->pending_.contains(download)) return;

@@ -51,4 +51,8 @@ class DownloadSaver {
 // The file dialog's filter for a suggested name: its extension, or none.
 std::vector<DialogFilter> filtersForDownload(std::string_view suggested_name);
 
+// The save dialog's title for a download: what it saves, as the page's
+// buttons name it ("Export CSV", "Export PDF"), or "Save" and the name.
+std::string downloadDialogTitle(std::string_view suggested_name);
+
 }  // namespace korvel::host

@@ -206,9 +206,10 @@ ConversionStep prepareDwgConversion(std::string_view dwg_path, const ConversionE
   const auto canonical = canonicalTarget(path);
   if (!canonical) return failingStep("File not found: " + path);
   // Opened once, without following links: what is converted is what was checked.
+  OpenedFile file =
+      environment.open_picked ? environment.open_picked(path) : openRegularForReading(*canonical, path);
   auto drawing = std::make_shared<CheckedDrawing>(
-      CheckedDrawing{path, *canonical, openRegularForReading(*canonical, path), environment.search_path,
-                     environment.time_limit});
+      CheckedDrawing{path, *canonical, std::move(file), environment.search_path, environment.time_limit});
   if (!drawing->file.fd) return failingStep("Failed to read " + path + ": " + drawing->file.error);
   return [drawing](const std::stop_token& stop) { return convertChecked(*drawing, stop); };
 }

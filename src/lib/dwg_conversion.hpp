@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "korvel/result.hpp"
+#include "safe_open.hpp"
 
 namespace korvel::host {
 
@@ -28,10 +29,14 @@ inline constexpr std::chrono::seconds kConverterTimeLimit{120};
 // How much of the converter's error output a failure quotes: its last bytes.
 inline constexpr std::size_t kConverterErrorTailBytes = 16 * 1024;
 
+// Opens the picked file, checked to be the very file that was picked.
+using PickedOpen = std::function<OpenedFile(std::string_view path)>;
+
 struct ConversionEnvironment {
   PickedCheck picked;
   std::string search_path;  // the PATH value to look the converter up on
   std::chrono::seconds time_limit = kConverterTimeLimit;
+  PickedOpen open_picked;  // none: the file is opened by its canonical path
 };
 
 // The conversion of a drawing that has been checked and opened. It may run on

@@ -1,18 +1,21 @@
 // File access for the page, limited to the paths the user picked in a native
 // dialog during this run: open dialogs grant reading, save dialogs grant
 // writing. Paths are compared in canonical form, so "a/../b" or a symbolic
-// link cannot reach a file that was not picked; the file is then opened
-// without following links (see safe_open.hpp), so a link swapped in after
-// the check cannot either. Only regular files up to kMaxReadBytes are read.
+// link cannot reach a file that was not picked. What a pick was is kept as
+// the identities of its folders and file (see picked_path.hpp), so a folder
+// swapped by renaming or another file renamed onto the picked name cannot be
+// reached either. Only regular files up to kMaxReadBytes are read.
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
 #include "korvel/result.hpp"
+#include "picked_path.hpp"
+#include "safe_open.hpp"
 
 namespace korvel::host {
 
@@ -30,15 +33,24 @@ class FileService {
   std::optional<std::filesystem::path> readable(std::string_view path) const;
   std::optional<std::filesystem::path> writable(std::string_view path) const;
 
+  // The picked file opened for reading, or the refusal: out of scope, no
+  // longer the file that was picked, not a regular file, too large.
+  OpenedFile openPicked(std::string_view path) const;
   FileResult readFile(std::string_view path) const;
+  // The same for a file read as text: one whose first bytes show that it is
+  // not text (see text_sniff.hpp) is refused before the rest is read.
+  FileResult readTextFile(std::string_view path) const;
   bool exists(std::string_view path, std::string& error) const;
   // Writes to a temporary file beside the target, then renames it over the
   // target, so a failed write never destroys the old file.
-  FileResult writeFile(std::string_view path, std::string_view bytes) const;
+  FileResult writeFile(std::string_view path, std::string_view bytes);
 
  private:
-  std::set<std::filesystem::path> read_scope_;
-  std::set<std::filesystem::path> write_scope_;
+  const PickedPath* pickedFor(const std::map<std::filesystem::path, PickedPath>& scope,
+                              std::string_view path) const;
+
+  std::map<std::filesystem::path, PickedPath> read_scope_;
+  std::map<std::filesystem::path, PickedPath> write_scope_;
 };
 
 // The canonical form of a path whose file may not exist yet: the existing
@@ -56,5 +68,10 @@ std::string forbiddenPathText(std::string_view path);
 // file is refused. (A hard link to the old file keeps the old content: the
 // save is a new file, so a failed write never leaves a half-written one.)
 FileResult replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+// The same in a folder already opened; `shown` names the target in the texts.
+// On success the value holds nothing and `written` (when given) the new
+// file's identity.
+FileResult replaceFileIn(int folder, const std::string& name, std::string_view shown, std::string_view bytes,
+                         FileIdentity* written = nullptr);
 
 }  // namespace korvel::host

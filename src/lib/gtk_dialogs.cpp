@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app_config.hpp"
+#include "utf8.hpp"
 
 namespace korvel::host {
 
@@ -12,7 +13,7 @@ namespace {
 void addFilters(GtkFileChooser* chooser, const std::vector<DialogFilter>& filters) {
   for (const auto& filter : filters) {
     GtkFileFilter* gtk_filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
+    gtk_file_filter_set_name(gtk_filter, displayableText(filter.name).c_str());
     for (const auto& extension : filter.extensions) {
       gtk_file_filter_add_pattern(gtk_filter, caseInsensitiveGlob(extension).c_str());
     }
@@ -33,14 +34,9 @@ void onChooserResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
   (*done)(std::move(picked));
 }
 
-void showChooser(GtkFileChooserNative* chooser, PathCallback done) {
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-  g_signal_connect(chooser, "response", G_CALLBACK(onChooserResponse), new PathCallback(std::move(done)));
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
-}
-
+// The texts come from the page; shown whole, whatever they hold.
 std::string orDefault(const std::string& title, std::string_view fallback) {
-  return title.empty() ? std::string(fallback) : title;
+  return displayableText(title.empty() ? std::string(fallback) : title);
 }
 
 void onMessageResponse(GtkDialog* dialog, gint, gpointer) {
@@ -56,8 +52,8 @@ void onConfirmResponse(GtkDialog* dialog, gint response, gpointer data) {
 GtkWidget* messageBox(GtkWindow* parent, GtkMessageType type, GtkButtonsType buttons,
                       const std::string& title, const std::string& text) {
   // The text is passed as an argument, never as a format, so it shows as given.
-  GtkWidget* dialog =
-      gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, type, buttons, "%s", text.c_str());
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, type, buttons, "%s",
+                                             displayableText(text).c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), orDefault(title, appConfig().product_name).c_str());
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   return dialog;
@@ -85,11 +81,27 @@ std::string caseInsensitiveGlob(const std::string& extension) {
   return glob;
 }
 
+GtkDialogService::GtkDialogService(GtkWindow* parent) : parent_(parent), folders_(g_get_home_dir()) {}
+
+void GtkDialogService::show(GtkFileChooserNative* chooser, PathCallback done) {
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  // The next dialog opens where this one's answer lies.
+  PathCallback remembering = [this, done = std::move(done)](std::optional<std::string> picked) {
+    if (picked) folders_.picked(*picked);
+    done(std::move(picked));
+  };
+  g_signal_connect(chooser, "response", G_CALLBACK(onChooserResponse),
+                   new PathCallback(std::move(remembering)));
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
 void GtkDialogService::open(const OpenDialogRequest& request, PathCallback done) {
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
       orDefault(request.title, "Open").c_str(), parent_, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
-  addFilters(GTK_FILE_CHOOSER(chooser), request.filters);
-  showChooser(chooser, std::move(done));
+  GtkFileChooser* file_chooser = GTK_FILE_CHOOSER(chooser);
+  addFilters(file_chooser, request.filters);
+  gtk_file_chooser_set_current_folder(file_chooser, folders_.startFolder().c_str());
+  show(chooser, std::move(done));
 }
 
 void GtkDialogService::save(const SaveDialogRequest& request, PathCallback done) {
@@ -98,17 +110,13 @@ void GtkDialogService::save(const SaveDialogRequest& request, PathCallback done)
   GtkFileChooser* file_chooser = GTK_FILE_CHOOSER(chooser);
   gtk_file_chooser_set_do_overwrite_confirmation(file_chooser, TRUE);
   addFilters(file_chooser, request.filters);
-  if (!request.default_path.empty()) {
-    const auto slash = request.default_path.rfind('/');
-    if (slash == std::string::npos) {
-      gtk_file_chooser_set_current_name(file_chooser, request.default_path.c_str());
-    } else {
-      const std::string folder = slash == 0 ? "/" : request.default_path.substr(0, slash);
-      gtk_file_chooser_set_current_folder(file_chooser, folder.c_str());
-      gtk_file_chooser_set_current_name(file_chooser, request.default_path.substr(slash + 1).c_str());
-    }
-  }
-  showChooser(chooser, std::move(done));
+  // A default path with a folder of its own opens there; a bare name opens
+  // where the last file was picked.
+  const DefaultPath proposed = splitDefaultPath(request.default_path);
+  const auto folder = proposed.folder.is_absolute() ? proposed.folder : folders_.startFolder();
+  gtk_file_chooser_set_current_folder(file_chooser, folder.c_str());
+  if (!proposed.name.empty()) gtk_file_chooser_set_current_name(file_chooser, proposed.name.c_str());
+  show(chooser, std::move(done));
 }
 
 void GtkDialogService::message(const std::string& title, const std::string& text) {

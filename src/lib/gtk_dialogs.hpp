@@ -4,13 +4,14 @@
 
 #include <gtk/gtk.h>
 
+#include "dialog_folders.hpp"
 #include "dialog_service.hpp"
 
 namespace korvel::host {
 
 class GtkDialogService final : public DialogService {
  public:
-  explicit GtkDialogService(GtkWindow* parent) : parent_(parent) {}
+  explicit GtkDialogService(GtkWindow* parent);
 
   void open(const OpenDialogRequest& request, PathCallback done) override;
   void save(const SaveDialogRequest& request, PathCallback done) override;
@@ -18,7 +19,10 @@ class GtkDialogService final : public DialogService {
   void confirm(const std::string& title, const std::string& text, bool yes_no, AnswerCallback done) override;
 
  private:
+  void show(GtkFileChooserNative* chooser, PathCallback done);
+
   GtkWindow* parent_;
+  DialogFolders folders_;
 };
 
 // A glob matching the extension in any letter case ("json" -> "*.[jJ][sS][oO][nN]").

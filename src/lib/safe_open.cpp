@@ -48,24 +48,30 @@ std::string tooLargeText(std::string_view shown, std::uintmax_t size) {
 }
 
 OpenedFile openRegularForReading(const fs::path& canonical, std::string_view shown) {
+  const UniqueFd folder = openFolderNofollow(canonical.parent_path());
+  if (!folder) {
+    OpenedFile opened;
+    if (errno == ELOOP || errno == ENOTDIR) {
+      opened.error =
+          "refused: a folder on the way to " + std::string(shown) + " was replaced by a link or a file";
+    } else {
+      opened.error = "failed to open " + std::string(shown) + ": " + std::strerror(errno);
+    }
+    return opened;
+  }
+  return openRegularIn(folder.get(), canonical.filename().string(), shown);
+}
+
+OpenedFile openRegularIn(int folder, const std::string& name, std::string_view shown) {
   OpenedFile opened;
   const auto fail = [&](std::string text) {
     opened.fd = UniqueFd{};
     opened.error = std::move(text);
     return std::move(opened);
   };
-  const std::string name = canonical.filename().string();
-  const UniqueFd folder = openFolderNofollow(canonical.parent_path());
-  if (!folder) {
-    if (errno == ELOOP || errno == ENOTDIR) {
-      return fail("refused: a folder on the way to " + std::string(shown) +
-                  " was replaced by a link or a file");
-    }
-    return fail("failed to open " + std::string(shown) + ": " + std::strerror(errno));
-  }
   // Non-blocking, so that a pipe without a writer cannot hold the window.
-  opened.fd = UniqueFd{
-      ::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  opened.fd =
+      UniqueFd{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
   if (!opened.fd) {
     if (errno == ELOOP)
       return fail("refused: " + std::string(shown) + " is now a link, not the file that was picked");

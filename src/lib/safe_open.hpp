@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace korvel::host {
 
@@ -55,6 +57,8 @@ struct OpenedFile {
 // pipe or device, and refused unless it is a regular file of at most
 // kMaxReadBytes. `shown` is the path as the page gave it, for the texts.
 OpenedFile openRegularForReading(const std::filesystem::path& canonical, std::string_view shown);
+// The same for the file of this name in a folder already opened.
+OpenedFile openRegularIn(int folder, const std::string& name, std::string_view shown);
 
 // Reads an opened regular file whole; a file that grows past kMaxReadBytes
 // while it is read is refused. Nothing on failure, with the reason in `error`.

@@ -32,6 +32,7 @@ std::unique_ptr<CommandDispatcher> makeDispatcher(FileService& files) {
   backends.convert_dwg_to_dxf = [&files](std::string_view dwg_path) {
     ConversionEnvironment environment;
     environment.picked = [&files](std::string_view path) { return files.readable(path).has_value(); };
+    environment.open_picked = [&files](std::string_view path) { return files.openPicked(path); };
     const char* search_path = std::getenv("PATH");
     environment.search_path = search_path ? search_path : "";
     return prepareDwgConversion(dwg_path, environment);

@@ -75,4 +75,22 @@ std::string utf8Lossy(std::string_view bytes) {
   return out;
 }
 
+std::string displayableText(std::string_view bytes) {
+  const std::string whole = utf8Lossy(bytes);
+  std::string out;
+  out.reserve(whole.size());
+  for (const char c : whole) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7F) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[u >> 4];
+      out += kHex[u & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace korvel::host

@@ -16,4 +16,10 @@ bool isValidUtf8(std::string_view bytes);
 // per maximal ill-formed subpart, as web browsers decode.
 std::string utf8Lossy(std::string_view bytes);
 
+// A text as a message box can show it whole: ill-formed bytes replaced as
+// above, and every control character but tab, line feed and carriage return
+// written as its escape (U+0000 as "\u0000"), so that a NUL no longer ends
+// the text where the toolkit reads it as a C string.
+std::string displayableText(std::string_view bytes);
+
 }  // namespace korvel::host

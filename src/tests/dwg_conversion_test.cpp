@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <filesystem>
 
 #include "dwg_fixture.hpp"
+#include "file_service.hpp"
 
 namespace korvel::host {
 namespace {
@@ -62,6 +64,23 @@ TEST_F(DwgConversion, AConvertedDxfThatIsALinkIsNotFollowed) {
   EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.error.starts_with("Failed to read converted DXF: refused:")) << result.error;
   EXPECT_EQ(result.value.find("never picked"), std::string::npos);
+}
+
+TEST_F(DwgConversion, AnotherFileRenamedOntoThePickedDrawingIsNotConverted) {
+  // The file service that recorded the pick opens the drawing: a hard link to
+  // a file that was never picked, renamed onto the picked name, is refused.
+  FileService files;
+  files.allowRead(dwg);
+  writeFile(dir / "secret.txt", "never picked");
+  ASSERT_EQ(::link((dir / "secret.txt").c_str(), (dir / "plans" / "swap").c_str()), 0);
+  fs::rename(dir / "plans" / "swap", dwg);
+  converter(marker() + "cp \"$1\" \"${1%.dwg}.dxf\"");
+  ConversionEnvironment environment = this->environment();
+  environment.open_picked = [&files](std::string_view path) { return files.openPicked(path); };
+  const auto result = convertDwgToDxf(dwg.string(), environment);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, "Failed to read " + dwg.string() + ": " + replacedSincePickText(dwg.string()));
+  EXPECT_FALSE(converterRan());
 }
 
 TEST_F(DwgConversion, AStaleDxfNotRewrittenIsNotTheAnswer) {

@@ -25,7 +25,9 @@ class DwgConversion : public ::testing::Test {
 
   ConversionEnvironment environment() const {
     return {[this](std::string_view path) { return picked.contains(std::string(path)); },
-            (dir / "bin").string()};
+            (dir / "bin").string(),
+            kConverterTimeLimit,
+            {}};
   }
 
   void converter(const std::string& body) { writeScript(dir / "bin" / "dwg2dxf", body); }

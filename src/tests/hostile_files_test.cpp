@@ -11,7 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -19,6 +21,7 @@
 #include "file_service.hpp"
 #include "safe_open.hpp"
 #include "test_files.hpp"
+#include "text_sniff.hpp"
 
 namespace korvel::host {
 namespace {
@@ -28,25 +31,49 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-constexpr auto kRaceTime = std::chrono::milliseconds(1500);
+// Each race makes at least this many attempts, and goes on until the racing
+// thread has swapped at least kLeastSwaps times too, so that a loaded machine
+// that runs one thread at a time still interleaves the two.
+constexpr std::size_t kAttempts = 3000;
+constexpr std::size_t kLeastSwaps = 300;
 
 // Runs `swap` over and over on its own thread while `attempt` runs on this
-// one, both until the time is up; answers how many attempts were made.
+// one; answers how many attempts were made.
 template <class Swap, class Attempt>
 std::size_t race(Swap swap, Attempt attempt) {
   std::atomic<bool> stop{false};
+  std::atomic<std::size_t> swaps{0};
   std::thread racer([&] {
-    while (!stop.load(std::memory_order_relaxed)) swap();
+    while (!stop.load(std::memory_order_relaxed)) {
+      swap();
+      swaps.fetch_add(1, std::memory_order_relaxed);
+    }
   });
+  while (swaps.load(std::memory_order_relaxed) == 0) std::this_thread::yield();
   std::size_t attempts = 0;
-  const auto end = std::chrono::steady_clock::now() + kRaceTime;
-  while (std::chrono::steady_clock::now() < end) {
+  while (attempts < kAttempts || swaps.load(std::memory_order_relaxed) < kLeastSwaps) {
     attempt();
     ++attempts;
   }
   stop = true;
   racer.join();
   return attempts;
+}
+
+// A folder's identity, to find it again wherever the racer left it.
+FileIdentity identityAt(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return identityOf(info);
+}
+
+// The folder among these whose identity is this one.
+fs::path folderWithIdentity(const std::vector<fs::path>& candidates, FileIdentity identity) {
+  for (const auto& candidate : candidates) {
+    struct stat info {};
+    if (::lstat(candidate.c_str(), &info) == 0 && identityOf(info) == identity) return candidate;
+  }
+  return {};
 }
 
 std::size_t entriesIn(const fs::path& folder) {
@@ -67,12 +94,15 @@ TEST(HostileFiles, APickedFileSwappedForALinkNeverReadsTheLinkedFile) {
   files.allowRead(dir / "picked" / "plan.korv.json");
   const fs::path target = dir / "picked" / "plan.korv.json";
   const fs::path link = dir / "picked" / "link.tmp", copy = dir / "picked" / "copy.tmp";
+  // The picked file itself is put back each time, so reads can succeed.
+  const fs::path keep = dir / "picked" / "keep.tmp";
+  ASSERT_EQ(::link(target.c_str(), keep.c_str()), 0);
   std::size_t leaked = 0, refused = 0;
   const std::size_t attempts = race(
       [&] {
         ::symlink((dir / "secret.txt").c_str(), link.c_str());
         ::rename(link.c_str(), target.c_str());
-        writeFile(copy, "picked");
+        ::link(keep.c_str(), copy.c_str());
         ::rename(copy.c_str(), target.c_str());
       },
       [&] {
@@ -81,9 +111,128 @@ TEST(HostileFiles, APickedFileSwappedForALinkNeverReadsTheLinkedFile) {
         if (!result.ok) ++refused;
       });
   EXPECT_EQ(leaked, 0u) << "of " << attempts << " reads";
-  RecordProperty("refused_while_a_link_stood_there", static_cast<int>(refused));
-  EXPECT_GT(attempts, 100u);
+  EXPECT_LT(refused, attempts) << "the picked file, put back, was never read";
   EXPECT_EQ(readFile(dir / "secret.txt"), "secret");
+}
+
+TEST(HostileFiles, FoldersSwappedByRenamingNeverGiveTheOtherFoldersFile) {
+  // Given: a picked file whose folder, or a folder above it, keeps being
+  // swapped by renaming for another folder holding a file of the same name
+  // and place. Answer: the picked bytes or a refusal, never the other file's.
+  struct Case {
+    const char* swapped;
+    const char* below;  // the folders between the swapped one and the file
+  };
+  const Case cases[] = {
+      {"the file's own folder", ""},
+      {"a folder two levels above it", "project/drawings"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const fs::path a = dir / "picked", b = dir / "other", aside = dir / "aside";
+    fs::create_directories(a / c.below);
+    fs::create_directories(b / c.below);
+    const fs::path target = a / c.below / "plan.korv.json";
+    writeFile(target, "picked");
+    writeFile(b / c.below / "plan.korv.json", "other");
+    FileService files;
+    files.allowRead(target);
+    std::size_t wrong = 0, right = 0;
+    const std::size_t attempts = race(
+        [&] {
+          ::rename(a.c_str(), aside.c_str());
+          ::rename(b.c_str(), a.c_str());
+          ::rename(a.c_str(), b.c_str());
+          ::rename(aside.c_str(), a.c_str());
+        },
+        [&] {
+          const FileResult result = files.readFile(target.string());
+          if (result.ok) ++(result.value == "picked" ? right : wrong);
+        });
+    EXPECT_EQ(wrong, 0u) << c.swapped << ": of " << attempts << " reads";
+    EXPECT_GT(right, 0u) << c.swapped << ": the picked file was never read";
+  }
+}
+
+TEST(HostileFiles, AHardLinkRenamedOntoThePickedNameIsNeverRead) {
+  // Given: a file that was never picked, linked into the picked file's folder
+  // and renamed onto the picked name, then the picked file put back, over and
+  // over. Answer: the picked bytes or a refusal.
+  TempDir dir;
+  fs::create_directory(dir / "picked");
+  const fs::path target = dir / "picked" / "plan.korv.json";
+  writeFile(target, "picked");
+  writeFile(dir / "secret.txt", "secret");
+  const fs::path keep = dir / "picked" / "keep.tmp", a = dir / "picked" / "a.tmp",
+                 b = dir / "picked" / "b.tmp";
+  ASSERT_EQ(::link(target.c_str(), keep.c_str()), 0);
+  FileService files;
+  files.allowRead(target);
+  std::size_t leaked = 0, right = 0;
+  const std::size_t attempts = race(
+      [&] {
+        ::link((dir / "secret.txt").c_str(), a.c_str());
+        ::rename(a.c_str(), target.c_str());
+        ::link(keep.c_str(), b.c_str());
+        ::rename(b.c_str(), target.c_str());
+      },
+      [&] {
+        const FileResult result = files.readFile(target.string());
+        if (result.ok) ++(result.value == "picked" ? right : leaked);
+      });
+  EXPECT_EQ(leaked, 0u) << "of " << attempts << " reads";
+  EXPECT_GT(right, 0u);
+  EXPECT_EQ(readFile(dir / "secret.txt"), "secret");
+}
+
+TEST(HostileFiles, WhatStandsAtThePickedPathAfterThePickIsNamedInTheRefusal) {
+  // Given: the picked path after one change made between the pick and the read.
+  // Answer: the refusal that names it; the other file stays unread.
+  struct Case {
+    const char* change;
+    std::function<void(const fs::path& dir)> make;
+    std::string answer;  // the refusal, after "refused: "
+  };
+  const Case cases[] = {
+      {"a hard link to another file renamed onto the name",
+       [](const fs::path& dir) {
+         ASSERT_EQ(::link((dir / "secret.txt").c_str(), (dir / "in" / "l").c_str()), 0);
+         fs::rename(dir / "in" / "l", dir / "in" / "plan.korv.json");
+       },
+       "<target> is no longer the file that was picked"},
+      {"the folder swapped for another by renaming",
+       [](const fs::path& dir) {
+         fs::rename(dir / "in", dir / "old");
+         fs::create_directory(dir / "in");
+         fs::copy_file(dir / "secret.txt", dir / "in" / "plan.korv.json");
+       },
+       "the folder <dir>/in on the way to <target> was moved, replaced or made a link"},
+      {"the folder replaced by a link to the picked folder itself",
+       [](const fs::path& dir) {
+         fs::rename(dir / "in", dir / "old");
+         fs::create_directory_symlink(dir / "old", dir / "in");
+       },
+       "forbidden path"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    fs::create_directory(dir / "in");
+    const fs::path target = dir / "in" / "plan.korv.json";
+    writeFile(target, "picked");
+    writeFile(dir / "secret.txt", "secret");
+    FileService files;
+    files.allowRead(target);
+    c.make(dir.path());
+    const FileResult result = files.readFile(target.string());
+    std::string answer = c.answer;
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"<target>", target.string()}, {"<dir>", dir.path().string()}}) {
+      if (const auto at = answer.find(name); at != std::string::npos) answer.replace(at, name.size(), value);
+    }
+    EXPECT_FALSE(result.ok) << c.change;
+    EXPECT_NE(result.error.find(answer), std::string::npos) << c.change << ": " << result.error;
+    EXPECT_TRUE(result.value.empty()) << c.change;
+  }
 }
 
 TEST(HostileFiles, ASaveWhoseFolderIsSwappedForALinkNeverWritesElsewhere) {
@@ -98,7 +247,7 @@ TEST(HostileFiles, ASaveWhoseFolderIsSwappedForALinkNeverWritesElsewhere) {
   files.allowWrite(dir / "out" / "saved.korv.json");
   const fs::path out = dir / "out", real = dir / "real";
   std::size_t saved = 0;
-  const std::size_t attempts = race(
+  race(
       [&] {
         ::rename(out.c_str(), real.c_str());
         ::symlink((dir / "elsewhere").c_str(), out.c_str());
@@ -108,13 +257,47 @@ TEST(HostileFiles, ASaveWhoseFolderIsSwappedForALinkNeverWritesElsewhere) {
       [&] {
         if (files.writeFile((out / "saved.korv.json").string(), "new").ok) ++saved;
       });
-  EXPECT_GT(attempts, 100u);
   EXPECT_EQ(readFile(dir / "elsewhere" / "saved.korv.json"), "untouched");
   EXPECT_EQ(entriesIn(dir / "elsewhere"), 1u) << "no temporary file left there either";
   if (fs::is_directory(real)) fs::rename(real, out);
   if (saved > 0) {
     EXPECT_EQ(readFile(out / "saved.korv.json"), "new");
   }
+}
+
+TEST(HostileFiles, ASaveWhoseFolderIsSwappedByRenamingNeverWritesIntoTheOtherFolder) {
+  // Given: a save target in a folder that keeps being swapped by renaming for
+  // another folder holding a file of the same name. Answer: a save into the
+  // picked folder or a refusal; the other folder's file is never replaced.
+  TempDir dir;
+  fs::create_directory(dir / "out");
+  fs::create_directory(dir / "elsewhere");
+  writeFile(dir / "elsewhere" / "saved.korv.json", "untouched");
+  const FileIdentity picked_folder = identityAt(dir / "out"), other_folder = identityAt(dir / "elsewhere");
+  FileService files;
+  files.allowWrite(dir / "out" / "saved.korv.json");
+  const fs::path out = dir / "out", elsewhere = dir / "elsewhere", aside = dir / "aside";
+  std::size_t saved = 0;
+  race(
+      [&] {
+        ::rename(out.c_str(), aside.c_str());
+        ::rename(elsewhere.c_str(), out.c_str());
+        ::rename(out.c_str(), elsewhere.c_str());
+        ::rename(aside.c_str(), out.c_str());
+      },
+      [&] {
+        if (files.writeFile((out / "saved.korv.json").string(), "new").ok) ++saved;
+      });
+  const std::vector<fs::path> places = {out, elsewhere, aside};
+  const fs::path other = folderWithIdentity(places, other_folder);
+  ASSERT_FALSE(other.empty());
+  EXPECT_EQ(readFile(other / "saved.korv.json"), "untouched");
+  EXPECT_EQ(entriesIn(other), 1u) << "no temporary file left there either";
+  const fs::path mine = folderWithIdentity(places, picked_folder);
+  ASSERT_FALSE(mine.empty());
+  EXPECT_GT(saved, 0u);
+  EXPECT_EQ(readFile(mine / "saved.korv.json"), "new");
+  EXPECT_EQ(entriesIn(mine), 1u);
 }
 
 TEST(HostileFiles, WhatIsNotARegularFileOrIsHugeIsRefusedAtOnce) {
@@ -150,6 +333,80 @@ TEST(HostileFiles, WhatIsNotARegularFileOrIsHugeIsRefusedAtOnce) {
     EXPECT_TRUE(result.error.starts_with(c.answer)) << result.error;
     EXPECT_TRUE(result.value.empty());
   }
+}
+
+// Bytes this process has read through system calls so far.
+std::uint64_t bytesReadByThisProcess() {
+  std::istringstream io(readFile("/proc/self/io"));
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+TEST(HostileFiles, AFileWhoseFirstBytesAreNotTextIsRefusedAsTextBeforeItIsRead) {
+  // Given: a picked file read as text. Answer: its bytes, or the refusal
+  // that says why its first bytes are not text.
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string answer;  // after "is not a text file: "; empty when it is read
+  };
+  const std::string far_nul = "{" + std::string(kTextSniffBytes, ' ') + std::string("\0}", 2);
+  const Case cases[] = {
+      {"a PNG picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+       "it holds a NUL byte (at offset 8)"},
+      {"UTF-16 text", std::string("\xFF\xFE{\0}\0", 6), "it holds a NUL byte (at offset 3)"},
+      {"a JPEG picture's first bytes", "\xFF\xD8\xFF\xE0", "it does not begin with UTF-8 text"},
+      {"a byte-order mark before a stray byte", "\xEF\xBB\xBF\xFF{}", "it does not begin with UTF-8 text"},
+      {"a lone start of a character", "\xC5", "it does not begin with UTF-8 text"},
+      {"UTF-8 text with a bad byte at its end", "\xEF\xBB\xBF{\"name\":\"Wand \xC5\xBC\"}\xFF", ""},
+      {"Latin-1 text", "<?xml version=\"1.0\"?><t>caf\xE9</t>", ""},
+      {"a text that begins with a character of three bytes", "\xE2\x80\x94 {}", ""},
+      {"a NUL byte after the first bytes looked at", far_nul, ""},
+      {"an empty file", "", ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const fs::path target = dir / "picked.korv.json";
+    writeFile(target, c.bytes);
+    FileService files;
+    files.allowRead(target);
+    const FileResult result = files.readTextFile(target.string());
+    if (c.answer.empty()) {
+      ASSERT_TRUE(result.ok) << c.what << ": " << result.error;
+      EXPECT_EQ(result.value, c.bytes) << c.what;
+    } else {
+      EXPECT_FALSE(result.ok) << c.what;
+      EXPECT_EQ(result.error, "refused: " + target.string() + " is not a text file: " + c.answer) << c.what;
+      // Read as bytes (an image, a drawing to convert), the same file is given whole.
+      EXPECT_EQ(files.readFile(target.string()).value, c.bytes) << c.what;
+    }
+  }
+}
+
+TEST(HostileFiles, ALargeFileThatIsNotTextIsRefusedAfterItsFirstBytes) {
+  // Given: a 100 MiB file of NUL bytes (a disk image, say) picked as a
+  // project. Answer: refused having read no more than the bytes looked at.
+  TempDir dir;
+  const fs::path target = dir / "image.korv.json";
+  {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{100} << 20), 0);
+    ::close(fd);
+  }
+  FileService files;
+  files.allowRead(target);
+  const std::uint64_t before = bytesReadByThisProcess();
+  const FileResult result = files.readTextFile(target.string());
+  const std::uint64_t read = bytesReadByThisProcess() - before;
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error,
+            "refused: " + target.string() + " is not a text file: it holds a NUL byte (at offset 0)");
+  // The first bytes, and the few that /proc/self/io itself took.
+  EXPECT_LE(read, kTextSniffBytes + 4096);
 }
 
 TEST(HostileFiles, ASaveTargetSwappedForALinkIsRefusedAndTheLinkedFileKept) {

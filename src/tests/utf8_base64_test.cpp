@@ -26,6 +26,21 @@ TEST(Utf8, ValidityFollowsTheStandard) {
   for (const auto& [text, valid] : cases) EXPECT_EQ(isValidUtf8(text), valid) << text;
 }
 
+TEST(Utf8, DisplayableTextKeepsEverythingAndEscapesControls) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      // A NUL no longer ends the text: what follows it is shown too.
+      {std::string("Unrecognized token '\0')", 23), "Unrecognized token '\\u0000')"},
+      {"lines\n\tand\r\nbreaks", "lines\n\tand\r\nbreaks"},
+      {"bell\x07 escape\x1B del\x7F", "bell\\u0007 escape\\u001b del\\u007f"},
+      {"caf\xE9 \xC2\xB0"
+       "C",
+       "caf\xEF\xBF\xBD \xC2\xB0"
+       "C"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(displayableText(text), shown) << text;
+}
+
 TEST(Utf8, LossyDecodingReplacesEachMaximalBadSubpart) {
   const std::string r = "\xEF\xBF\xBD";
   const std::pair<std::string, std::string> cases[] = {
