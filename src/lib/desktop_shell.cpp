@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -98,7 +99,9 @@ DesktopShell::DesktopShell(std::unique_ptr<AppContext> context, ShellParts parts
 DesktopShell::~DesktopShell() {
   *alive_ = false;
   commands_.reset();
+  if (storage_fetch_ != nullptr) storage_fetch_->shell = nullptr;
   if (quit_timer_ != 0) g_source_remove(quit_timer_);
+  if (grace_timer_ != 0) g_source_remove(grace_timer_);
   if (window_ != nullptr && !window_gone_) gtk_widget_destroy(window_);
   if (content_manager_ != nullptr) g_object_unref(content_manager_);
   if (web_context_ != nullptr) g_object_unref(web_context_);
@@ -292,32 +295,53 @@ void DesktopShell::onWindowDestroy(GtkWidget*, gpointer data) {
 }
 
 namespace {
-// How long the last local-storage writes may take to reach the disk after a
-// round trip to WebKit's storage process, and how long to wait at the most.
+// Local storage commits what it was given in batches, half a second after a
+// batch begins; the wait between the two round trips to the storage process
+// lies past that, and the whole wait is ended if storage hangs.
 constexpr guint kStorageGraceMs = 750;
-constexpr guint kStorageWaitCapMs = 5000;
+constexpr guint kStorageWaitCapMs = 15000;
 }  // namespace
 
 void DesktopShell::quitWhenStorageSettled() {
   // The page's last writes to local storage (the autosave of beforeunload)
-  // travel to WebKit's storage process on their own; quitting at once can
-  // lose them. A round trip to that process and a short grace period let
-  // them land before the event loop ends.
+  // travel to WebKit's storage process on their own, and it commits them a
+  // moment later; quitting at once can lose them, as the storage process
+  // ends without committing when this process goes. The first round trip
+  // reaches the storage process after the page's last write, the second one
+  // after the batch holding it has been committed; then the loop ends.
   if (quitting_) return;
   quitting_ = true;
   quit_timer_ = g_timeout_add(kStorageWaitCapMs, onQuitTimer, this);
+  fetchStorage();
+}
+
+void DesktopShell::fetchStorage() {
+  storage_fetch_ = new StorageFetch{this};
   webkit_website_data_manager_fetch(data_manager_, WEBKIT_WEBSITE_DATA_LOCAL_STORAGE, nullptr,
-                                    onStorageFetched, this);
+                                    onStorageFetched, storage_fetch_);
 }
 
 void DesktopShell::onStorageFetched(GObject* manager, GAsyncResult* result, gpointer data) {
   GList* records =
       webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
   g_list_free_full(records, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
-  auto* self = static_cast<DesktopShell*>(data);
+  const std::unique_ptr<StorageFetch> fetch(static_cast<StorageFetch*>(data));
+  DesktopShell* self = fetch->shell;
+  if (self == nullptr) return;
+  self->storage_fetch_ = nullptr;
   if (!self->quitting_ || self->quit_timer_ == 0) return;
-  g_source_remove(self->quit_timer_);
-  self->quit_timer_ = g_timeout_add(kStorageGraceMs, onQuitTimer, self);
+  if (++self->storage_round_trips_ == 1) {
+    self->grace_timer_ = g_timeout_add(kStorageGraceMs, onStorageGrace, self);
+  } else {
+    self->quitNow();
+  }
+}
+
+gboolean DesktopShell::onStorageGrace(gpointer data) {
+  auto* self = static_cast<DesktopShell*>(data);
+  self->grace_timer_ = 0;
+  self->fetchStorage();
+  return G_SOURCE_REMOVE;
 }
 
 gboolean DesktopShell::onQuitTimer(gpointer data) {
@@ -329,7 +353,8 @@ gboolean DesktopShell::onQuitTimer(gpointer data) {
 
 void DesktopShell::quitNow() {
   if (quit_timer_ != 0) g_source_remove(quit_timer_);
-  quit_timer_ = 0;
+  if (grace_timer_ != 0) g_source_remove(grace_timer_);
+  quit_timer_ = grace_timer_ = 0;
   gtk_main_quit();
 }
 

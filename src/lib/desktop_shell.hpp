@@ -86,7 +86,9 @@ class DesktopShell {
   void serve(WebKitURISchemeRequest* request);
   void quitWhenStorageSettled();
   void quitNow();
+  void fetchStorage();
   static void onStorageFetched(GObject* manager, GAsyncResult* result, gpointer self);
+  static gboolean onStorageGrace(gpointer self);
   static gboolean onQuitTimer(gpointer self);
 
   std::unique_ptr<AppContext> context_;
@@ -110,8 +112,16 @@ class DesktopShell {
   bool loaded_once_ = false;
   bool window_gone_ = false;
   bool quitting_ = false;
-  guint quit_timer_ = 0;
   bool command_left_running_ = false;
+  guint quit_timer_ = 0;   // ends the wait for storage if it hangs
+  guint grace_timer_ = 0;  // between the two round trips to storage
+  int storage_round_trips_ = 0;
+  // The round trip under way; it outlives the shell when the wait was cut
+  // short, and then finds no shell to answer.
+  struct StorageFetch {
+    DesktopShell* shell;
+  };
+  StorageFetch* storage_fetch_ = nullptr;
 };
 
 }  // namespace korvel::host
