@@ -97,9 +97,10 @@ lint-quick: setup
 lint-naming: setup
 	@JOBS=$(JOBS) bash scripts/check-naming.sh
 
+# Each desktop test starts an X display and a profile of its own, so the
+# suites need no display around them and run side by side.
 test-native: native
-	@mkdir -p $(XDG_RUNTIME_DIR) && chmod 700 $(XDG_RUNTIME_DIR)
-	@cd $(NATIVE) && xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j $(JOBS)
+	@cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) test-fuzz
 
 # The fuzz target built and run over a fixed number of inputs from a fixed
@@ -111,9 +112,8 @@ test-fuzz: setup $(FUZZ)/CMakeCache.txt
 	  || { tail -n 40 triangulate_fuzzer.log; echo "test-fuzz: the fuzzer failed (build/fuzz/triangulate_fuzzer.log)"; exit 1; }
 
 test-asan: asan
-	@mkdir -p $(XDG_RUNTIME_DIR) && chmod 700 $(XDG_RUNTIME_DIR)
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j $(JOBS) -LE no-sanitize
+	  ctest --output-on-failure -j $(JOBS) -LE no-sanitize
 
 test-web: web
 	@npx vitest run

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
 
+#include "desktop_session.hpp"
+#include "private_session.hpp"
 #include "process_runner.hpp"
 #include "shell_driver.hpp"
 #include "test_files.hpp"
@@ -35,301 +35,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::anchored;
 using testing::drive;
 using testing::onPath;
+using testing::outputFile;
+using testing::parsedJson;
+using testing::Session;
 using testing::Step;
-using testing::visibleWindow;
-
-std::string number(double value) {
-  std::ostringstream text;
-  text << value;
-  return text.str();
-}
-
-json parsed(const std::string& text) {
-  const json value = json::parse(text, nullptr, false);
-  return value.is_discarded() ? json::object() : value;
-}
-
-std::string outputPng(const std::string& name) {
-  return (fs::path(KORVEL_TEST_OUTPUT_DIR) / name).string();
-}
-
-// What every evaluation may use: waiting for a condition of the page, the
-// centre of a shown element, the status line.
-constexpr const char* kPrelude = R"(
-  const status = () => document.getElementById('status-message').textContent;
-  const until = async (test, what, limit = 20000) => {
-    const started = Date.now();
-    while (!test()) {
-      if (Date.now() - started > limit) {
-        const focus = document.activeElement;
-        const entry = [...document.querySelectorAll('.dimension-input-field')].map((f) => f.value);
-        throw new Error('waited for ' + what + '; status: ' + status() + '; focus: ' +
-          (focus ? focus.tagName + '#' + focus.id + '.' + focus.className : 'none') + '; entry: ' + JSON.stringify(entry));
-      }
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  };
-  const shown = (el) => { if (!el) return false; const b = el.getBoundingClientRect(); return b.width > 0 && b.height > 0; };
-  const centre = (el, what) => {
-    if (!shown(el)) throw new Error((what || 'element') + ' is not shown');
-    const b = el.getBoundingClientRect();
-    return [Math.round(b.x + b.width / 2), Math.round(b.y + b.height / 2)];
-  };
-  const find = async (selector, what) => {
-    await until(() => shown(document.querySelector(selector)), what || selector);
-    return document.querySelector(selector);
-  };
-)";
-
-// One session's steps and what they found. The first failure stops every
-// later step but the closing of the window.
-class Session {
- public:
-  std::string failure;
-  // The session's steps, in order, for drive().
-  std::vector<Step> steps;
-
-  void add(Step step) { steps.push_back(std::move(step)); }
-  void add(std::vector<Step> more) {
-    for (auto& step : more) steps.push_back(std::move(step));
-  }
-
-  // How every session starts: the page has built its controls, and the file
-  // chooser is as chooserWithLocationField() sets it up.
-  void start() {
-    add(waitFor("document.querySelector('.tool-strip-btn[data-tool=\"rectangle\"]')", "the tool strip",
-                30000));
-    add(chooserWithLocationField());
-  }
-
-  // Runs a function body in the page (awaited) and keeps its JSON result.
-  Step read(std::string body, std::string* result) {
-    return [this, body = std::move(body), result](DesktopShell& shell, std::function<void()> next) {
-      if (!failure.empty()) return next();
-      shell.evaluate(std::string(kPrelude) + body, [this, result, next](bool ok, std::string value) {
-        if (!ok || value.starts_with("ERROR")) failure = "page: " + value;
-        if (result) *result = value;
-        next();
-      });
-    };
-  }
-
-  // Waits in the page until the expression holds.
-  Step waitFor(const std::string& expression, const std::string& what, int limit_ms = 20000) {
-    return read("await until(() => " + expression + ", " + json(what).dump() + ", " +
-                    std::to_string(limit_ms) + "); return true;",
-                nullptr);
-  }
-
-  // Clicks with the real pointer at the point [x, y] (window pixels) that the body returns.
-  Step click(std::string body) {
-    return [this, body = std::move(body)](DesktopShell& shell, std::function<void()> next) {
-      if (!failure.empty()) return next();
-      shell.evaluate(std::string(kPrelude) + body, [this, next](bool ok, std::string value) {
-        const json at = parsed(value);
-        if (!ok || !at.is_array() || at.size() != 2) {
-          failure = "no point to click: " + value;
-          return next();
-        }
-        xMain({"mousemove", "--window", "%W", std::to_string(at[0].get<int>()),
-               std::to_string(at[1].get<int>()), "sleep", "0.15", "click", "1", "sleep", "0.25"});
-        next();
-      });
-    };
-  }
-
-  Step clickOn(const std::string& selector) {
-    return click("return centre(await find(" + json(selector).dump() + "), " + json(selector).dump() + ");");
-  }
-
-  // Opens a menu of the bar by hovering its title, then clicks the entry.
-  std::vector<Step> menu(int position, const std::string& entry) {
-    const std::string trigger =
-        "#menu-bar > .menu-dropdown:nth-of-type(" + std::to_string(position) + ") > .menu-trigger";
-    return {click("return centre(await find('" + trigger + "'), 'menu');"), clickOn("#" + entry)};
-  }
-
-  // The file chooser as a user may have set it up: it opens in a folder with
-  // its location field shown (GTK's own settings, kept in memory for the test).
-  Step chooserWithLocationField() {
-    return [](DesktopShell&, std::function<void()> next) {
-      GSettings* settings = g_settings_new("org.gtk.Settings.FileChooser");
-      g_settings_set_string(settings, "startup-mode", "cwd");
-      g_settings_set_string(settings, "location-mode", "filename-entry");
-      g_object_unref(settings);
-      next();
-    };
-  }
-
-  // Keys for the program's window (focused first).
-  Step keys(std::vector<std::string> arguments) {
-    return [this, arguments = std::move(arguments)](DesktopShell&, std::function<void()> next) {
-      if (!failure.empty()) return next();
-      std::vector<std::string> all = {"windowfocus", "--sync", "%W", "sleep", "0.1"};
-      all.insert(all.end(), arguments.begin(), arguments.end());
-      xMain(all);
-      next();
-    };
-  }
-
-  // Types a rectangle's width and height into the open size entry, Tab between them, Return.
-  std::vector<Step> typedSize(double width, double height) {
-    return {keys({"type", "--delay", "40", number(width)}), keys({"key", "Tab"}),
-            keys({"type", "--delay", "40", number(height)}), keys({"key", "Return"})};
-  }
-
-  // Answers the native file dialog titled `title` by typing the whole path and Return.
-  std::vector<Step> answerFileDialog(const std::string& title, const fs::path& path, bool open) {
-    auto dialog = std::make_shared<std::string>();
-    return {
-        poll([this, dialog, title] { return !(*dialog = visibleWindow(anchored(title))).empty(); }, 20,
-             "no dialog titled " + title),
-        [this, dialog, path, open](DesktopShell&, std::function<void()> next) {
-          if (!failure.empty()) return next();
-          // An open dialog's location field takes the keys after Ctrl+L; a
-          // save dialog's name field takes a whole path in place of the name.
-          // What the field shows is read back before Return, and typed once
-          // more when the dialog was not yet taking keys.
-          for (int attempt = 0; attempt < 5; ++attempt) {
-            pump(attempt == 0 ? 600 : 1000);
-            runX({"windowfocus", "--sync", *dialog});
-            pump(300);
-            runX({"key", open ? "ctrl+l" : "ctrl+a"});
-            pump(300);
-            if (open) runX({"key", "ctrl+a"});
-            runX({"type", "--delay", "12", path.string()});
-            pump(400);
-            if (focusedEntryText() == path.string()) break;
-          }
-          snapshotDialogs("journey_dialog");
-          runX({"key", "Return"});
-          next();
-        },
-    };
-  }
-
-  // Waits for a native message box or confirmation, keeps its text and clicks its OK.
-  std::vector<Step> answerMessage(std::string* text) {
-    auto box = std::make_shared<GtkWidget*>(nullptr);
-    return {
-        poll([box] { return (*box = messageDialog()) != nullptr; }, 20, "no message box appeared"),
-        [this, box, text](DesktopShell&, std::function<void()> next) {
-          if (!failure.empty()) return next();
-          gchar* shown = nullptr;
-          g_object_get(*box, "text", &shown, nullptr);
-          if (text) *text = shown ? shown : "";
-          g_free(shown);
-          // The user clicks its OK (or Yes) button.
-          GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(*box), GTK_RESPONSE_OK);
-          if (!button) button = gtk_dialog_get_widget_for_response(GTK_DIALOG(*box), GTK_RESPONSE_YES);
-          // The file chooser's own question before it replaces a file.
-          if (!button) button = gtk_dialog_get_widget_for_response(GTK_DIALOG(*box), GTK_RESPONSE_ACCEPT);
-          GdkWindow* window = button ? gtk_widget_get_window(button) : nullptr;
-          if (!window) {
-            failure = "the message box has no OK button";
-            return next();
-          }
-          int x = 0, y = 0;
-          gdk_window_get_origin(window, &x, &y);
-          GtkAllocation box_of{};
-          gtk_widget_get_allocation(button, &box_of);
-          runX({"mousemove", std::to_string(x + box_of.x + box_of.width / 2),
-                std::to_string(y + box_of.y + box_of.height / 2), "sleep", "0.2", "click", "1"});
-          next();
-        },
-        poll([] { return messageDialog() == nullptr; }, 10, "the message box stayed open"),
-    };
-  }
-
-  // Waits from the event loop (the window keeps working) until `done` holds;
-  // a wait that runs out is the session's failure.
-  Step poll(std::function<bool()> done, int seconds, std::string what) {
-    Step wait = testing::pollUntil(std::move(done), std::chrono::seconds(seconds),
-                                   [this, what = std::move(what)](bool held) {
-                                     if (!held) failure = what;
-                                   });
-    return [this, wait = std::move(wait)](DesktopShell& shell, std::function<void()> next) {
-      if (!failure.empty()) return next();
-      wait(shell, std::move(next));
-    };
-  }
-
-  // Runs plain code between steps.
-  Step then(std::function<void()> action) {
-    return [this, action = std::move(action)](DesktopShell&, std::function<void()> next) {
-      if (failure.empty()) action();
-      next();
-    };
-  }
-
- private:
-  // Lets the toolkit work (draw the dialogs, take the keys) for a while.
-  static void pump(int milliseconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-      while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-      g_usleep(10000);
-    }
-  }
-
-  // The text of the entry that has the keyboard in the program's open dialog.
-  static std::string focusedEntryText() {
-    std::string text;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* item = windows; item; item = item->next) {
-      auto* widget = static_cast<GtkWidget*>(item->data);
-      if (!GTK_IS_DIALOG(widget) || !gtk_widget_get_mapped(widget)) continue;
-      GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
-      if (focus && GTK_IS_ENTRY(focus)) text = gtk_entry_get_text(GTK_ENTRY(focus));
-    }
-    g_list_free(windows);
-    return text;
-  }
-
-  // Pictures of the program's other windows (the dialogs), for a failure's reader.
-  static void snapshotDialogs(const std::string& prefix) {
-    GList* windows = gtk_window_list_toplevels();
-    int n = 0;
-    for (GList* item = windows; item; item = item->next) {
-      auto* widget = static_cast<GtkWidget*>(item->data);
-      if (!GTK_IS_DIALOG(widget) || !gtk_widget_get_mapped(widget)) continue;
-      GdkWindow* window = gtk_widget_get_window(widget);
-      GdkPixbuf* picture = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
-                                                      gdk_window_get_height(window));
-      if (picture) {
-        gdk_pixbuf_save(picture, outputPng(prefix + "_" + std::to_string(n++) + ".png").c_str(), "png",
-                        nullptr, nullptr);
-        g_object_unref(picture);
-      }
-    }
-    g_list_free(windows);
-  }
-
-  static GtkWidget* messageDialog() {
-    GList* windows = gtk_window_list_toplevels();
-    GtkWidget* found = nullptr;
-    for (GList* item = windows; item && !found; item = item->next) {
-      auto* widget = static_cast<GtkWidget*>(item->data);
-      if (GTK_IS_MESSAGE_DIALOG(widget) && gtk_widget_get_mapped(widget)) found = widget;
-    }
-    g_list_free(windows);
-    return found;
-  }
-
-  void runX(const std::vector<std::string>& arguments) { keepFailure(testing::runXdotool(arguments)); }
-
-  // xdotool against the program's window (see runXdotoolOnWindow).
-  void xMain(std::vector<std::string> arguments) {
-    keepFailure(testing::runXdotoolOnWindow(std::move(arguments)));
-  }
-
-  void keepFailure(std::string error) {
-    if (!error.empty() && failure.empty()) failure = std::move(error);
-  }
-};
 
 // An outside program's standard output (the readers of what we export).
 std::string outputOf(const fs::path& program, std::vector<std::string> arguments, int* exit_code = nullptr) {
@@ -372,16 +83,9 @@ class ReadOnlyFolder {
   bool immutable_ = false;
 };
 
-// A profile of the test's own: no autosave of an earlier run is offered, no
-// earlier choice of the toolkit's is taken, nothing is written elsewhere.
-void privateProfile(const testing::TempDir& dir) {
-  ::setenv("XDG_DATA_HOME", (dir / "profile").c_str(), 1);
-  ::setenv("GSETTINGS_BACKEND", "memory", 1);
-}
-
-bool usableDisplay() {
-  return std::getenv("DISPLAY") != nullptr && !onPath("xdotool").empty();
-}
+#define REQUIRE_DISPLAY_AND_INPUT() \
+  KORVEL_REQUIRE_DISPLAY();         \
+  if (onPath("xdotool").empty()) GTEST_SKIP() << "needs xdotool (scripts/setup.sh installs it)"
 
 // The wall: 300 mm of lightweight concrete blocks (λ 0.5) inside, 100 mm of insulation
 // (λ 0.04) outside, 500 mm high; CEN interior (20 °C, h 7.69) and exterior
@@ -391,9 +95,8 @@ constexpr const char* kSheetTitle = "Wall W1 layered";
 const double kExpectedU = 1.0 / (1.0 / 7.69 + 0.300 / 0.5 + 0.100 / 0.04 + 1.0 / 25.0);
 
 TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThroughTheNativeDialogs) {
-  if (!usableDisplay()) GTEST_SKIP() << "needs a display and xdotool (make test runs this under Xvfb)";
+  REQUIRE_DISPLAY_AND_INPUT();
   testing::TempDir dir;
-  privateProfile(dir);
   const fs::path saved = dir / "wall.korv.json";
   const fs::path pdf = dir / "wall.pdf", dxf = dir / "wall.dxf", thmx = dir / "wall.thmx",
                  csv = dir / "wall.csv";
@@ -449,7 +152,7 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
              " properties: document.getElementById('context-panel').innerText,"
              " status: status(), coords: document.getElementById('status-coords').textContent };",
              &drawn));
-  s.add(testing::screenshot(outputPng("journey_drawn.png"), &colours));
+  s.add(testing::screenshot(outputFile("journey_drawn.png"), &colours));
 
   // Conditions from the presets, assigned by clicking the two outer edges
   // with the select tool.
@@ -478,16 +181,16 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
   s.add(
       s.waitFor("/triangle|element|node/i.test(document.getElementById('context-panel').innerText) && "
                 "!status().startsWith('⏳')",
-                "the mesh preview", 60000));
+                "the mesh preview"));
   s.add(s.read("return { status: status() };", &meshed));
-  s.add(testing::screenshot(outputPng("journey_mesh.png"), &colours));
+  s.add(testing::screenshot(outputFile("journey_mesh.png"), &colours));
   s.add(s.clickOn("#tab-bar .tab[data-tab=\"results\"]"));
   s.add(s.read("(await find('.results-decimals')).focus(); return true;", nullptr));
   s.add(s.keys({"type", "4"}));
   s.add(s.waitFor("document.querySelector('.results-decimals').value === '4'", "four decimals"));
   s.add(s.clickOn("#tab-bar .tab[data-tab=\"calculate\"]"));
   s.add(s.clickOn(".calc-run-btn"));
-  s.add(s.waitFor("status().startsWith('✓ U')", "the calculation", 120000));
+  s.add(s.waitFor("status().startsWith('✓ U')", "the calculation"));
   const char* kResults =
       "return { status: status(), u: document.getElementById('val-u-factor').textContent,"
       " checks: [...document.querySelectorAll('.results-check')].map((r) => [r.dataset.check, "
@@ -498,12 +201,12 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
   // The switch to the results tab fades the tab bar's colours; the picture
   // waits for them to settle, as a user sees them.
   s.add(s.waitFor("document.getAnimations().length === 0", "the tab bar's transitions"));
-  s.add(testing::screenshot(outputPng("journey_results.png"), &colours));
+  s.add(testing::screenshot(outputFile("journey_results.png"), &colours));
 
   // Save through the native dialog, New, and Open the file again.
   s.add(s.menu(1, "btn-save"));
   s.add(s.answerFileDialog("Save Korv Project", saved, false));
-  s.add(s.poll([&] { return fs::exists(saved); }, 15, "the project was not saved"));
+  s.add(s.poll([&] { return fs::exists(saved); }, "the project was not saved"));
   s.add(s.menu(1, "btn-new"));
   s.add(s.answerMessage(&discard_question));
   s.add(s.waitFor("status() === 'New project'", "the new project"));
@@ -519,14 +222,14 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
 
   // The exports, each to a file through its dialog.
   s.add(s.clickOn(".results-export-csv"));
-  s.add(s.answerFileDialog("Save", csv, false));
-  s.add(s.poll([&] { return fs::exists(csv); }, 15, "no CSV file"));
+  s.add(s.answerFileDialog("Export CSV", csv, false));
+  s.add(s.poll([&] { return fs::exists(csv); }, "no CSV file"));
   s.add(s.menu(1, "btn-export-dxf"));
   s.add(s.answerFileDialog("Export AutoCAD DXF", dxf, false));
-  s.add(s.poll([&] { return fs::exists(dxf); }, 15, "no DXF file"));
+  s.add(s.poll([&] { return fs::exists(dxf); }, "no DXF file"));
   s.add(s.menu(1, "btn-export-thmx"));
   s.add(s.answerFileDialog("Export THERM XML", thmx, false));
-  s.add(s.poll([&] { return fs::exists(thmx); }, 15, "no THMX file"));
+  s.add(s.poll([&] { return fs::exists(thmx); }, "no THMX file"));
   // The sheet gets a title block whose project line the user types.
   s.add(s.clickOn("#tab-bar .tab[data-tab=\"sheets\"]"));
   s.add(s.clickOn("#btn-add-titleblock"));
@@ -538,8 +241,8 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
                     json(kSheetTitle).dump(),
                 "the typed project line"));
   s.add(s.menu(1, "btn-export-pdf"));
-  s.add(s.answerFileDialog("Save", pdf, false));
-  s.add(s.poll([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 30, "no PDF file"));
+  s.add(s.answerFileDialog("Export PDF", pdf, false));
+  s.add(s.poll([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, "no PDF file"));
   s.add(s.read("return status();", &pdf_status));
 
   // The THMX file back through our own import, in place of the project.
@@ -560,30 +263,30 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
   s.add(s.keys({"type", "4"}));
   s.add(s.clickOn("#tab-bar .tab[data-tab=\"calculate\"]"));
   s.add(s.clickOn(".calc-run-btn"));
-  s.add(s.waitFor("status().startsWith('✓ U')", "the imported model's calculation", 120000));
+  s.add(s.waitFor("status().startsWith('✓ U')", "the imported model's calculation"));
   s.add(s.read("return status();", &imported_status));
   // What the window showed last, also when a step failed.
-  s.add(testing::screenshot(outputPng("journey_last.png"), &colours));
+  s.add(testing::screenshot(outputFile("journey_last.png"), &colours));
   s.add(testing::closeWindow());
 
-  const auto outcome = drive({}, std::move(s.steps), std::chrono::seconds(240));
+  const auto outcome = drive({}, std::move(s.steps), testing::kSessionHangLimit);
   ASSERT_TRUE(outcome.loaded) << outcome.load_error;
   ASSERT_FALSE(outcome.timed_out) << "the session ran out of time; failure so far: " << s.failure;
   ASSERT_EQ(s.failure, "") << "drawn: " << drawn << "\nassigned: " << assigned
                            << "\ncalculated: " << calculated << "\nquestion: " << discard_question;
 
   // The drawing: two layers on the two materials.
-  const json layers = parsed(drawn)["layers"];
+  const json layers = parsedJson(drawn)["layers"];
   ASSERT_GE(layers.size(), 3u) << drawn;
   EXPECT_EQ(layers[0], "lightweight-concrete") << drawn;
   EXPECT_EQ(layers[2], "insulation") << drawn;
   EXPECT_EQ(
-      parsed(assigned),
+      parsedJson(assigned),
       json::parse(R"([["CEN Interior", "1 edge(s) assigned"], ["CEN Exterior", "1 edge(s) assigned"]])"));
 
   // The calculation: the status line's U is the one-dimensional U to 0.1 %,
   // and the six checks pass.
-  const json calc = parsed(calculated);
+  const json calc = parsedJson(calculated);
   const std::string line = calc.value("status", "");
   const auto at = line.find("U = ");
   ASSERT_NE(at, std::string::npos) << calculated;
@@ -595,14 +298,14 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
   for (const auto& check : calc["checks"]) EXPECT_EQ(check[1], "pass") << check;
 
   // New emptied the results; Open brought the model and the results back.
-  EXPECT_NE(parsed(after_new).value("u", ""), calc.value("u", "")) << after_new;
-  const json back = parsed(reopened);
+  EXPECT_NE(parsedJson(after_new).value("u", ""), calc.value("u", "")) << after_new;
+  const json back = parsedJson(reopened);
   EXPECT_EQ(back["u"], calc["u"]) << reopened;
   EXPECT_EQ(back["checks"], calc["checks"]) << reopened;
   EXPECT_EQ(back["layers"], calc["layers"]) << reopened;
 
   // The saved file holds the drawn geometry exactly.
-  const json project = parsed(testing::readFile(saved));
+  const json project = parsedJson(testing::readFile(saved));
   ASSERT_TRUE(project.contains("regions")) << testing::readFile(saved).substr(0, 400);
   ASSERT_EQ(project["regions"].size(), 2u);
   const auto width_of = [](const json& region) {
@@ -672,18 +375,17 @@ TEST(DesktopJourney, ANewWallFromNothingIsCalculatedSavedReopenedAndExportedThro
   EXPECT_NE(pdf_status.find("PDF"), std::string::npos) << pdf_status;
 
   // The THMX import gives back both conditions with their films, each on its edge.
-  EXPECT_EQ(parsed(imported)["conditions"],
+  EXPECT_EQ(parsedJson(imported)["conditions"],
             json::parse(R"([["CEN Interior", "h=7.69 W/m²K, T=20°C", "1 edge(s) assigned"],
                             ["CEN Exterior", "h=25 W/m²K, T=0°C", "1 edge(s) assigned"]])"))
       << imported;
-  const json again = parsed(imported_status);
+  const json again = parsedJson(imported_status);
   EXPECT_EQ(again.is_string() ? again.get<std::string>() : "", line) << imported_status;
 }
 
 TEST(DesktopJourney, ASaveThatCannotBeWrittenSaysWhyAndLeavesTheOldFileAsItWas) {
-  if (!usableDisplay()) GTEST_SKIP() << "needs a display and xdotool (make test runs this under Xvfb)";
+  REQUIRE_DISPLAY_AND_INPUT();
   testing::TempDir dir;
-  privateProfile(dir);
   fs::create_directory(dir / "locked");
   const fs::path old_file = dir / "locked" / "wall.korv.json";
   const std::string old_text = "{\"the\": \"work saved before\"}\n";
@@ -701,7 +403,7 @@ TEST(DesktopJourney, ASaveThatCannotBeWrittenSaysWhyAndLeavesTheOldFileAsItWas) 
   s.add(s.answerMessage(&told));
   s.add(testing::closeWindow());
 
-  const auto outcome = drive({}, std::move(s.steps), std::chrono::seconds(120));
+  const auto outcome = drive({}, std::move(s.steps), testing::kSessionHangLimit);
   ASSERT_TRUE(outcome.loaded) << outcome.load_error;
   ASSERT_FALSE(outcome.timed_out) << s.failure;
   ASSERT_EQ(s.failure, "") << "question: " << replace_question << "\ntold: " << told;
@@ -724,9 +426,8 @@ printf '0\nLINE\n8\n0\n10\n0\n20\n200\n11\n50\n21\n200\n0\nENDSEC\n0\nEOF\n' >> 
 )";
 
 TEST(DesktopJourney, ADwgDrawingComesInThroughTheConverterOnThePath) {
-  if (!usableDisplay()) GTEST_SKIP() << "needs a display and xdotool (make test runs this under Xvfb)";
+  REQUIRE_DISPLAY_AND_INPUT();
   testing::TempDir dir;
-  privateProfile(dir);
   fs::create_directory(dir / "bin");
   fs::create_directory(dir / "plans");
   const fs::path drawing = dir / "plans" / "floor.dwg";
@@ -748,12 +449,12 @@ TEST(DesktopJourney, ADwgDrawingComesInThroughTheConverterOnThePath) {
   s.add(s.read("return { status: status() };", &imported));
   s.add(testing::closeWindow());
 
-  const auto outcome = drive({}, std::move(s.steps), std::chrono::seconds(120));
+  const auto outcome = drive({}, std::move(s.steps), testing::kSessionHangLimit);
   ::setenv("PATH", saved_path.c_str(), 1);
   ASSERT_TRUE(outcome.loaded) << outcome.load_error;
   ASSERT_FALSE(outcome.timed_out) << s.failure;
   ASSERT_EQ(s.failure, "") << imported;
-  EXPECT_EQ(parsed(imported)["status"],
+  EXPECT_EQ(parsedJson(imported)["status"],
             "Imported 1 regions from DWG — 1 loose lines skipped (only closed outlines become regions)");
   // The converter's DXF is not left beside the drawing.
   EXPECT_FALSE(fs::exists(dir / "plans" / "floor.dxf"));

@@ -4,6 +4,9 @@
 
 #include <memory>
 #include <set>
+#include <vector>
+
+#include "x11_windows.hpp"
 
 namespace korvel::host::testing {
 
@@ -61,16 +64,41 @@ Step screenshot(std::string png_path, int* distinct_colours) {
   };
 }
 
+std::vector<GtkWidget*> shownDialogs() {
+  std::vector<GtkWidget*> found;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next) {
+    auto* widget = static_cast<GtkWidget*>(item->data);
+    if (GTK_IS_DIALOG(widget) && gtk_widget_get_mapped(widget)) found.push_back(widget);
+  }
+  g_list_free(windows);
+  return found;
+}
+
 Step closeWindow() {
   return [](DesktopShell& shell, std::function<void()>) {
-    // The same road as the title bar's close button: the window's delete event.
-    GtkWindow* window = shell.window("main");
-    if (window == nullptr) return;
-    GdkEvent* event = gdk_event_new(GDK_DELETE);
-    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
-    event->any.send_event = TRUE;
-    gtk_main_do_event(event);
-    gdk_event_free(event);
+    // A dialog that a failed step left open holds the window's input, and a
+    // close request to the window would go unheard: it is closed first, as
+    // its own close button closes it, and the window once none is left.
+    for (GtkWidget* dialog : shownDialogs()) gtk_window_close(GTK_WINDOW(dialog));
+    struct Closing {
+      DesktopShell* shell;
+      std::chrono::steady_clock::time_point end;
+    };
+    g_timeout_add(
+        50,
+        [](gpointer data) -> gboolean {
+          auto* closing = static_cast<Closing*>(data);
+          if (!shownDialogs().empty() && std::chrono::steady_clock::now() < closing->end)
+            return G_SOURCE_CONTINUE;
+          // As a window manager closes it when its close button is pressed:
+          // a WM_DELETE_WINDOW message through the X server.
+          if (GtkWindow* window = closing->shell->window("main"))
+            x11CloseWindow(gtk_window_get_title(window));
+          delete closing;
+          return G_SOURCE_REMOVE;
+        },
+        new Closing{&shell, std::chrono::steady_clock::now() + kHangLimit});
   };
 }
 

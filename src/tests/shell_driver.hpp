@@ -3,6 +3,8 @@
 // steps (JavaScript evaluations, screenshots, closing) runs in order.
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -11,6 +13,12 @@
 #include "startup.hpp"
 
 namespace korvel::host::testing {
+
+// How long any one wait of a test may take before it counts as a hang, and
+// how long a whole run of the shell may take. They are no measure of speed:
+// a wait ends when its condition holds.
+inline constexpr std::chrono::seconds kHangLimit{300};
+inline constexpr std::chrono::seconds kSessionHangLimit{900};
 
 struct DriveOutcome {
   int exit_code = -1;
@@ -35,8 +43,11 @@ Step pollUntil(std::function<bool()> done, std::chrono::milliseconds limit,
                std::function<void(bool held)> settled = nullptr,
                std::chrono::milliseconds every = std::chrono::milliseconds(100));
 
+// The program's dialogs on screen (file choosers, message boxes), newest last.
+std::vector<GtkWidget*> shownDialogs();
+
 // Runs the start-up with these options; the steps run after the first load.
 DriveOutcome drive(StartupOptions options, std::vector<Step> steps,
-                   std::chrono::seconds limit = std::chrono::seconds(90));
+                   std::chrono::seconds limit = kSessionHangLimit);
 
 }  // namespace korvel::host::testing

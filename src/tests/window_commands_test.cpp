@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "private_session.hpp"
 #include "shell_driver.hpp"
 #include "test_files.hpp"
 #include "x_input.hpp"
@@ -27,8 +28,8 @@ using testing::drive;
 using testing::evaluate;
 using testing::Step;
 
-#define REQUIRE_X_INPUT()                                                                                    \
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (make test runs this under Xvfb)"; \
+#define REQUIRE_X_INPUT()   \
+  KORVEL_REQUIRE_DISPLAY(); \
   if (testing::xdotool().empty()) GTEST_SKIP() << "needs xdotool (scripts/setup.sh installs it)"
 
 // Every open dialog picks the same prepared path.
@@ -68,8 +69,7 @@ Step native(std::function<void()> action) {
 }
 
 Step waitUntil(std::function<bool()> done) {
-  return testing::pollUntil(std::move(done), std::chrono::seconds(30), nullptr,
-                            std::chrono::milliseconds(50));
+  return testing::pollUntil(std::move(done), testing::kHangLimit, nullptr, std::chrono::milliseconds(50));
 }
 
 std::vector<pid_t> pidsIn(const fs::path& file) {
@@ -253,7 +253,7 @@ TEST_F(WindowCommands, TheWindowAnswersDuringAGpuSolveAndClosingStopsIt) {
 }
 
 TEST_F(WindowCommands, ACloseRequestIsAnsweredWhenThePageIsStuckInAScript) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (make test runs this under Xvfb)";
+  KORVEL_REQUIRE_DISPLAY();
   std::string started;
   const auto outcome = drive(
       {}, {evaluate("setTimeout(() => { for (;;) {} }, 0); return true;", &started), testing::closeWindow()});

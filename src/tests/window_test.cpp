@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base64.hpp"
+#include "private_session.hpp"
 #include "process_runner.hpp"
 #include "shell_driver.hpp"
 #include "test_files.hpp"
@@ -30,51 +31,22 @@ using testing::drive;
 using testing::evaluate;
 using testing::Step;
 
-// Storage of every run in this process goes to one scratch folder, never the
-// user's. A child run of this binary inherits its parent's folder.
-constexpr const char* kInheritedHome = "KORVEL_TEST_USER_FOLDERS";
-class ScratchUserFolders : public ::testing::Environment {
- public:
-  void SetUp() override {
-    fs::path base;
-    if (const char* inherited = std::getenv(kInheritedHome)) {
-      base = inherited;
-    } else {
-      home_ = std::make_unique<testing::TempDir>();
-      base = home_->path();
-      ::setenv(kInheritedHome, base.c_str(), 1);
-    }
-    fs::create_directories(base / "data");
-    fs::create_directories(base / "cache");
-    ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (base / "cache").c_str(), 1);
-  }
-  void TearDown() override { home_.reset(); }
-
- private:
-  std::unique_ptr<testing::TempDir> home_;
-};
-const auto* const kScratch = ::testing::AddGlobalTestEnvironment(new ScratchUserFolders);
-
-bool haveDisplay() {
-  return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-}
-
-#define REQUIRE_DISPLAY() \
-  if (!haveDisplay()) GTEST_SKIP() << "needs a display (make test runs this under Xvfb)"
-
 // Stand-in dialogs: every open and save picks the next prepared path.
 class PreparedDialogs final : public DialogService {
  public:
   explicit PreparedDialogs(std::vector<std::string> picks) : picks_(std::move(picks)) {}
   void open(const OpenDialogRequest&, PathCallback done) override { done(next()); }
-  void save(const SaveDialogRequest&, PathCallback done) override { done(next()); }
+  void save(const SaveDialogRequest& request, PathCallback done) override {
+    save_titles.push_back(request.title);
+    done(next());
+  }
   void message(const std::string&, const std::string& text) override { shown.push_back(text); }
   void confirm(const std::string&, const std::string& text, bool, AnswerCallback done) override {
     shown.push_back(text);
     done(false);
   }
   std::vector<std::string> shown;
+  std::vector<std::string> save_titles;
 
  private:
   std::optional<std::string> next() {
@@ -129,7 +101,7 @@ std::string workerKey() {
 }
 
 TEST(Window, ShowsThePageFromTheEmbeddedAssetsWithItsBridge) {
-  REQUIRE_DISPLAY();
+  KORVEL_REQUIRE_DISPLAY();
   testing::TempDir dir;
   testing::writeFile(dir / "wall.korv.json", "\xEF\xBB\xBF{\"name\":\"Wand \xC5\xBC\"}\xFF");
   const std::string opened = (dir / "wall.korv.json").string();
@@ -198,11 +170,10 @@ TEST(Window, ShowsThePageFromTheEmbeddedAssetsWithItsBridge) {
                 evaluate(worker_asset.empty() ? std::string("return 'no worker asset';") : R"(
             const worker = new Worker(')" + worker_asset + R"(', { type: 'module' });
             return await new Promise((resolve) => {
-              const timer = setTimeout(() => resolve({ timeout: true }), 60000);
-              worker.onerror = (e) => { clearTimeout(timer); resolve({ error: String(e.message) }); };
+              // No limit of its own: the run's hang limit ends a worker that never answers.
+              worker.onerror = (e) => resolve({ error: String(e.message) });
               worker.onmessage = (e) => {
                 if (e.data.type === 'mesh-progress') return;
-                clearTimeout(timer);
                 resolve({ type: e.data.type, elements: e.data.elementCount, message: e.data.message });
               };
               worker.postMessage({ type: 'mesh', refinementLevel: 1, regions: [{ id: 'r1', materialId: 'concrete',
@@ -327,7 +298,7 @@ TEST(Window, ShowsThePageFromTheEmbeddedAssetsWithItsBridge) {
 
 // The first half of the next test, run in a process of its own.
 TEST(Window, DISABLED_StoreAndCloseForTheNextRun) {
-  REQUIRE_DISPLAY();
+  KORVEL_REQUIRE_DISPLAY();
   std::string stored;
   const auto run = drive({}, {evaluate(R"(
                                 localStorage.setItem('korvel-test-stored', 'kept');
@@ -341,7 +312,7 @@ TEST(Window, DISABLED_StoreAndCloseForTheNextRun) {
 }
 
 TEST(Window, LocalStoragePersistsAcrossRunsAndClosingRunsBeforeUnload) {
-  REQUIRE_DISPLAY();
+  KORVEL_REQUIRE_DISPLAY();
   // Another process stores, registers a beforeunload handler and closes its
   // window; this one, on the same user folders, must find both values.
   std::string self = "/proc/self/exe";
@@ -350,7 +321,7 @@ TEST(Window, LocalStoragePersistsAcrossRunsAndClosingRunsBeforeUnload) {
   char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
   pid_t pid = -1;
   ASSERT_EQ(::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ), 0);
-  const auto first = waitExit(pid, std::chrono::seconds(120));
+  const auto first = waitExit(pid, testing::kHangLimit);
   ASSERT_TRUE(first.has_value());
   ASSERT_EQ(*first, 0) << "the storing run failed";
 
@@ -367,8 +338,23 @@ TEST(Window, LocalStoragePersistsAcrossRunsAndClosingRunsBeforeUnload) {
 }
 
 // Waits (from the event loop) until `done` holds or the time is up.
-Step waitUntil(std::function<bool()> done, std::chrono::seconds limit = std::chrono::seconds(20)) {
-  return testing::pollUntil(std::move(done), limit, nullptr, std::chrono::milliseconds(50));
+Step waitUntil(std::function<bool()> done) {
+  return testing::pollUntil(std::move(done), testing::kHangLimit, nullptr, std::chrono::milliseconds(50));
+}
+
+// Counts the page's downloads that have ended, whether saved, failed or cancelled.
+Step countEndedDownloads(int* ended) {
+  return [ended](DesktopShell& shell, std::function<void()> next) {
+    g_signal_connect(webkit_web_view_get_context(shell.view()), "download-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer counter) {
+                       g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload*, gpointer n) {
+                                          ++*static_cast<int*>(n);
+                                        }),
+                                        counter);
+                     }),
+                     ended);
+    next();
+  };
 }
 
 // A page download, as the exports start one: a link to a blob with a file name.
@@ -380,7 +366,7 @@ std::string downloadScript(const std::string& name, const std::string& text) {
 }
 
 TEST(Window, APageDownloadIsSavedWhereTheSaveDialogSays) {
-  REQUIRE_DISPLAY();
+  KORVEL_REQUIRE_DISPLAY();
   testing::TempDir dir;
   const fs::path table = dir / "table.csv";
   // A folder stands where the report is to go: the write must fail.
@@ -397,21 +383,28 @@ TEST(Window, APageDownloadIsSavedWhereTheSaveDialogSays) {
     return made;
   };
   std::string ignored;
-  std::vector<std::string> shown;  // the dialogs go with the window
+  std::vector<std::string> shown, titles;  // the dialogs go with the window
+  int ended = 0;
   const auto outcome = drive(std::move(options),
                              {
+                                 countEndedDownloads(&ended),
                                  evaluate(downloadScript("table.csv", "x;y\n1;2\n"), &ignored),
                                  waitUntil([&] { return fs::exists(table); }),
                                  evaluate(downloadScript("report.pdf", "%PDF-1.4"), &ignored),
                                  waitUntil([&] { return prepared != nullptr && !prepared->shown.empty(); }),
                                  evaluate(downloadScript("cancelled.png", "png"), &ignored),
                                  // A cancelled download says nothing and leaves nothing.
-                                 waitUntil([] { return false; }, std::chrono::seconds(2)),
-                                 native([&](DesktopShell&) { shown = prepared->shown; }),
+                                 waitUntil([&] { return ended == 3; }),
+                                 native([&](DesktopShell&) {
+                                   shown = prepared->shown;
+                                   titles = prepared->save_titles;
+                                 }),
                                  testing::closeWindow(),
                              });
   ASSERT_FALSE(outcome.timed_out);
   EXPECT_EQ(testing::readFile(table), "x;y\n1;2\n");
+  // Each dialog says what it saves.
+  EXPECT_EQ(titles, (std::vector<std::string>{"Export CSV", "Export PDF", "Export PNG"}));
   ASSERT_EQ(shown.size(), 1u) << "only the failed write is reported";
   EXPECT_TRUE(shown[0].starts_with("failed to write " + unwritable.string())) << shown[0];
   EXPECT_TRUE(fs::is_empty(unwritable));
@@ -422,7 +415,7 @@ TEST(Window, APageDownloadIsSavedWhereTheSaveDialogSays) {
 }
 
 TEST(Window, ACorruptIconLeavesTheDefaultAndTheProgramRuns) {
-  REQUIRE_DISPLAY();
+  KORVEL_REQUIRE_DISPLAY();
   static constexpr unsigned char kNotAPng[] = {0x89, 'P', 'N', 'G', 1, 2, 3};
   StartupOptions options;
   options.hooks.icon_png = kNotAPng;
@@ -486,7 +479,7 @@ TEST(Program, WithoutADisplayItSaysWhyAndExitsNonZero) {
   ::close(fd);
   if (display) ::setenv("DISPLAY", saved_display.c_str(), 1);
   if (wayland) ::setenv("WAYLAND_DISPLAY", saved_wayland.c_str(), 1);
-  const auto code = waitExit(spawned.pid, std::chrono::seconds(30));
+  const auto code = waitExit(spawned.pid, testing::kHangLimit);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, kFatalStartupExit);
   const std::string err = testing::readFile(err_path);
@@ -494,22 +487,21 @@ TEST(Program, WithoutADisplayItSaysWhyAndExitsNonZero) {
 }
 
 TEST(Program, StartsShowsItsWindowAndClosesCleanly) {
-  REQUIRE_DISPLAY();
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "closes the window through X11";
+  KORVEL_REQUIRE_DISPLAY();
   const std::string title = "Korvel — 2D Heat Transfer Analysis";
   const auto spawned = spawnProgram({}, -1);
   bool shown = false;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto end = std::chrono::steady_clock::now() + testing::kHangLimit;
   while (!shown && std::chrono::steady_clock::now() < end) {
     ASSERT_FALSE(waitExit(spawned.pid, std::chrono::seconds(0)).has_value()) << "the program ended early";
     shown = testing::x11WindowExists(title);
     if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   ASSERT_TRUE(shown) << "no window titled " << title;
-  // Let the page load, then close the window as a window manager does.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // Closed as a window manager closes it, as soon as it is shown: a close
+  // request is answered whether or not the page has finished loading.
   EXPECT_TRUE(testing::x11CloseWindow(title));
-  const auto code = waitExit(spawned.pid, std::chrono::seconds(30));
+  const auto code = waitExit(spawned.pid, testing::kHangLimit);
   if (!code) {
     ::kill(spawned.pid, SIGKILL);
     ::waitpid(spawned.pid, nullptr, 0);
