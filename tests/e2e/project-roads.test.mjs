@@ -1,7 +1,7 @@
 // What a user meets when a project comes in or goes out: ids that stay their
 // own after New, an autosave the browser's storage refuses, the mesh tab's
 // figures after another project came in, and the view that shows the model
-// an example, Open or an import brought.
+// an example, Open or an import brought (or the start view after New).
 /* global document, window, localStorage, MutationObserver, DOMException, Storage -- page.evaluate and init script bodies run in the browser */
 import assert from 'node:assert/strict';
 import { join, resolve } from 'node:path';
@@ -37,8 +37,11 @@ test('example 1, New, a new layer: the layer has an id of its own; the file and 
   chooseFile,
 }) => {
   await loadExample(page, '1. Insulated Wall Section');
+  await expect(page.locator('#status-zoom')).not.toHaveText('Zoom: 100%');
   await menu(page, 'File', '#btn-new');
   await expect(statusLine(page)).toHaveText('New project');
+  // Nothing to frame: the view a new page starts in, not the example's.
+  await expect(page.locator('#status-zoom')).toHaveText('Zoom: 100%');
   // A region on Glass, then a new layer.
   await page.click('.layer-row:nth-child(3) .layer-name');
   await drawRectangle(page, [300, 300], [400, 380]);

@@ -2,7 +2,7 @@
 // New): the project replaced whole (which raises the id counters above its
 // ids), everything derived from the old project dropped, the view fitted to
 // the new model (no project file holds a view of its own, and the old view
-// may show nothing of it).
+// may show nothing of it), or set as a new page sets it when there is none.
 import type { Editor } from '../../model/editor';
 import type { Results } from '../../model/editor-records';
 import { detectOverlaps } from '../../model/overlaps';
@@ -18,7 +18,11 @@ export interface Adoption {
 /** Returns the number of overlapping pairs found (0 when not checked). */
 export function adoptProject(editor: Editor, project: Project, how: Adoption = {}): number {
   editor.replaceProject(project);
-  fitViewToModel(editor);
+  // Without a region (New, an empty file) there is nothing to frame, and the
+  // old model's view could leave the new work at any zoom far from the
+  // origin: it starts in the view a new page starts in.
+  if (editor.project.regions.length === 0) editor.viewport.resetZoom();
+  else fitViewToModel(editor);
   editor.previewMesh = null;
   // Worked out before the notification, so the status bar's overlap warning
   // and every panel see the new project's state at once.

@@ -203,6 +203,14 @@ describe('the view after a model comes in', () => {
     expect(left.y).toBeGreaterThan(right.y);
   });
 
+  it('New after a model shows the origin at 100 %, as a new page does', async () => {
+    const { editor, viewport, flows } = flowsOnView([rect(5000, 3000, 200, 100)]);
+    viewport.zoomToFit(editor.project.regions);
+    await flows.newProject();
+    expect(editor.project.regions).toEqual([]);
+    expect([viewport.zoom, viewport.offsetX, viewport.offsetY]).toEqual([1, 0, 0]);
+  });
+
   it('an import beside a drawn model leaves the view where the user put it', async () => {
     installBridge({ open: () => Promise.resolve('/x/wall.korv.json'), readTextFile: () => Promise.resolve(farWall) });
     const { viewport, flows } = flowsOnView([rect(0, 0, 100, 50)]);
