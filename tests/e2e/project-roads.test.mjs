@@ -4,6 +4,7 @@
 // an example, Open or an import brought (or the start view after New).
 /* global document, window, localStorage, MutationObserver, DOMException, Storage -- page.evaluate and init script bodies run in the browser */
 import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { test, expect } from './fixtures.mjs';
 import { loadExample, menu, nextFrames, statusLine, tab } from './steps.mjs';
@@ -212,4 +213,29 @@ test('Open and an import into an empty project frame the model; an import beside
   await chooseFile(() => menu(page, 'File', '#btn-import-group'), join(root, 'examples/wall-section.korv.json'));
   await expect(statusLine(page)).toHaveText(/^Imported 3 regions/);
   assert.deepEqual(await view(), before);
+});
+
+test('a project whose region ids reach the last countable number: a new rectangle is refused with a sentence and nothing changes', async ({
+  app: page,
+  chooseFile,
+}, testInfo) => {
+  const file = testInfo.outputPath('last-id.korv.json');
+  const square = [
+    [0, 0],
+    [100, 0],
+    [100, 100],
+    [0, 100],
+  ];
+  writeFileSync(
+    file,
+    JSON.stringify({ regions: [{ id: 'r9007199254740990', name: 'Wall', material: 'wood', polygon: square }] }),
+  );
+  await chooseFile(() => menu(page, 'File', '#btn-load'), file);
+  await expect.poll(() => regionCount(page)).toBe(1);
+  const before = await page.evaluate(() => window.__korvelEditor.project);
+  await drawRectangle(page, [300, 300], [400, 380]);
+  await expect(statusLine(page)).toHaveText(
+    'No new region id can be made: region ids end at r9007199254740990, which this project already uses.',
+  );
+  assert.deepEqual(await page.evaluate(() => window.__korvelEditor.project), before);
 });

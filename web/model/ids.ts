@@ -27,6 +27,11 @@ interface IdentifiedSheet extends Identified {
  */
 export const LAST_ID_NUMBER = Number.MAX_SAFE_INTEGER - 1;
 
+/** A counter at its end: no id of its kind can be made, and nothing was changed. */
+export class IdsExhaustedError extends Error {
+  override readonly name = 'IdsExhaustedError';
+}
+
 /** The counter of one kind of id: the prefix followed by a decimal number. */
 class IdCounter {
   private following: number;
@@ -43,7 +48,7 @@ class IdCounter {
 
   take(): string {
     if (this.following > LAST_ID_NUMBER)
-      throw new Error(
+      throw new IdsExhaustedError(
         `No new ${this.kind} id can be made: ${this.kind} ids end at ${this.prefix}${LAST_ID_NUMBER}, which this project already uses.`,
       );
     return `${this.prefix}${this.following++}`;

@@ -11,6 +11,7 @@ import { SnapEngine } from './snap';
 import { ToolManager } from './tools/tool-manager';
 import { AutosaveKeeper } from '../io/autosave';
 import { keepAutosaveCurrent } from './autosave-on-close';
+import { sayExhaustedIds } from './exhausted-ids';
 import { offerRecovery } from './recovery-banner';
 import { HelpDialog } from './dialogs/help-dialog';
 import { FileFlows } from './flows/file-flows';
@@ -59,6 +60,7 @@ export function startApp(): void {
   // 1-2. Theme and language come first: everything built later reads them.
   initTheme();
   initLanguage();
+  sayExhaustedIds();
 
   // 3. The editor on the main canvas with the default project; its
   // construction sizes the canvas and starts the GPU drawing layer.
