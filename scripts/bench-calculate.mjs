@@ -67,7 +67,7 @@ function watchRun() {
         requestAnimationFrame(() => {
           marks.drawn = performance.now();
           observer.disconnect();
-          resolve({ ...marks, nodes: editor.results.mesh.nodes.length });
+          resolve({ ...marks, nodes: editor.results.mesh.nodeXY.length / 2 });
         }),
       );
     });
@@ -87,7 +87,7 @@ function watchPreview() {
         requestAnimationFrame(() =>
           requestAnimationFrame(() => {
             marks.drawn = performance.now();
-            resolve({ ...marks, nodes: editor.previewMesh.nodes.length });
+            resolve({ ...marks, nodes: editor.previewMesh.mesh.nodeXY.length / 2 });
           }),
         );
       } else {

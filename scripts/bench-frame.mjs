@@ -117,7 +117,10 @@ async function resultsProject({ cells }) {
     min_temp: 0,
     max_temp: 20,
     total_heat_flow: 1,
-    mesh: { nodes, triangles },
+    mesh: {
+      nodeXY: Float64Array.from(nodes.flatMap((p) => [p.x, p.y])),
+      triangleCorners: Uint32Array.from(triangles.flatMap((t) => [t.n0, t.n1, t.n2, t.region_index ?? 0])),
+    },
     frsi: 0.8,
     frsi_point: { x: side / 2, y: 0 },
     min_interior_surface_temp: 16,
@@ -153,7 +156,7 @@ async function isothermExtraction() {
   const { mesh, temperatures } = window.__korvelEditor.results;
   const levels = isothermLevels(0, 20, 10);
   const t0 = performance.now();
-  const segments = isothermSegments(mesh.nodes, mesh.triangles, temperatures, levels);
+  const segments = isothermSegments(mesh, temperatures, levels);
   return { ms: performance.now() - t0, segments: segments.length };
 }
 

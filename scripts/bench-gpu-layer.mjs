@@ -15,7 +15,7 @@ const HEIGHT = 800;
 const CELLS = 224;
 
 async function frameBench({ cells, frames, width, height }) {
-  const [{ GpuMeshRenderer }, { Viewport }, { evenly, gridMesh }] = await Promise.all([
+  const [{ GpuMeshRenderer }, { Viewport }, { evenly, gridMesh, meshLists }] = await Promise.all([
     import('/render/gpu-mesh-layer.ts'),
     import('/model/viewport.ts'),
     import('/engine/analysis-test-models.ts'),
@@ -23,7 +23,8 @@ async function frameBench({ cells, frames, width, height }) {
   const box = document.createElement('div');
   Object.assign(box.style, { position: 'relative', width: `${width}px`, height: `${height}px` });
   document.body.append(box);
-  const { nodes, triangles } = gridMesh(evenly(0, 2 * cells, cells), evenly(0, 2 * cells, cells));
+  const mesh = gridMesh(evenly(0, 2 * cells, cells), evenly(0, 2 * cells, cells));
+  const { nodes, triangles } = meshLists(mesh);
   const temperatures = [];
   for (let j = 0; j <= cells; j++)
     for (let i = 0; i <= cells; i++) temperatures.push(20 * Math.sin(i * 0.05) * Math.cos(j * 0.03));
@@ -41,7 +42,7 @@ async function frameBench({ cells, frames, width, height }) {
     for (let f = 0; f < frames + 5; f++) {
       viewport.pan(0.5, 0); // a moving camera, as while panning
       const t0 = performance.now();
-      layer.renderResults(nodes, triangles, temperatures, viewport, -20, 20, showMesh);
+      layer.renderResults(mesh, temperatures, viewport, -20, 20, showMesh);
       gl.finish();
       if (f >= 5) times.push(performance.now() - t0); // the first frames warm up shaders and caches
     }

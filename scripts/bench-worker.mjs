@@ -40,7 +40,10 @@ async function fileBench({ n, rounds }) {
     min_temp: -20,
     max_temp: 20,
     total_heat_flow: 6.711906546792,
-    mesh: { nodes, triangles },
+    mesh: {
+      nodeXY: Float64Array.from(nodes.flatMap((p) => [p.x, p.y])),
+      triangleCorners: Uint32Array.from(triangles.flatMap((t) => [t.n0, t.n1, t.n2, t.region_index])),
+    },
     frsi: 0.8123,
     frsi_point: { x: 0, y: 1.25 },
     min_interior_surface_temp: 16.246,

@@ -111,7 +111,7 @@ test('the results tab: figures, six checks, baseline comparison, CSV read back',
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('.results-export-csv')]);
   assert.equal(download.suggestedFilename(), 'korvel-results.csv');
   const csv = readFileSync(await download.path(), 'utf8').split('\n');
-  const nodeCount = await page.evaluate(() => window.__korvelEditor.results.mesh.nodes.length);
+  const nodeCount = await page.evaluate(() => window.__korvelEditor.results.mesh.nodeXY.length / 2);
   assert.equal(csv[0], 'node_index,x_mm,y_mm,temperature_C');
   assert.equal(csv[nodeCount + 1], '');
   assert.equal(csv[nodeCount + 2], 'element_index,n0,n1,n2,qx_W_m2,qy_W_m2,q_magnitude_W_m2');
@@ -437,7 +437,7 @@ test('psi of a wall corner, its leg U from the calculator, against a finer mesh'
       meshSettings: { refinementLevel: 3, maxEdgeLength: 4, minAngle: 20, maxArea: 0 },
       solverSettings: { maxIterations: 5000, convergenceTolerance: 1e-10, solver: 'cholesky' },
     });
-    return { q: reply.total_heat_flow, nodes: reply.mesh.nodes.length };
+    return { q: reply.total_heat_flow, nodes: reply.mesh.nodeXY.length / 2 };
   }, project);
   const expected = reference.q / 20 - 2 * legU * 0.8;
   console.log(`psi ${psi.toFixed(4)} W/(m K); finer mesh (${reference.nodes} nodes) ${expected.toFixed(4)}`);

@@ -90,17 +90,10 @@ async function inWorker(korvelModule, native) {
   }
 
   function unreachedPart() {
+    // x, y per node; n0, n1, n2, region index per triangle.
     const mesh = {
-      nodes: [
-        { x: 0, y: 0 },
-        { x: 10, y: 0 },
-        { x: 10, y: 10 },
-        { x: 0, y: 10 },
-      ],
-      triangles: [
-        { n0: 0, n1: 1, n2: 2, region_index: 0 },
-        { n0: 0, n1: 2, n2: 3, region_index: 0 },
-      ],
+      nodeXY: new Float64Array([0, 0, 10, 0, 10, 10, 0, 10]),
+      triangleCorners: new Uint32Array([0, 1, 2, 0, 0, 2, 3, 0]),
     };
     try {
       assembleSystem(

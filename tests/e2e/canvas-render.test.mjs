@@ -386,7 +386,10 @@ test('without a GPU layer the map is drawn on the 2D canvas, each triangle in th
       min_temp: 0,
       max_temp: 100,
       total_heat_flow: null,
-      mesh: { nodes, triangles },
+      mesh: {
+        nodeXY: Float64Array.from(nodes.flatMap((p) => [p.x, p.y])),
+        triangleCorners: Uint32Array.from(triangles.flatMap((t) => [t.n0, t.n1, t.n2, t.region_index ?? 0])),
+      },
       frsi: null,
       frsi_point: null,
       min_interior_surface_temp: null,

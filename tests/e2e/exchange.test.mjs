@@ -72,7 +72,7 @@ test('the five THERM examples import, mesh and calculate through the analysis wo
         droppedSegments,
         type: reply.type,
         message: reply.message,
-        nodes: reply.mesh?.nodes.length,
+        nodes: reply.mesh && reply.mesh.nodeXY.length / 2,
         min: reply.min_temp,
         max: reply.max_temp,
         heatFlow: reply.total_heat_flow,

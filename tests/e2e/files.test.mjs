@@ -289,12 +289,12 @@ test('a group solved while the calculation runs gets its own results; its psi en
   const figures = await page.evaluate(() => {
     const editor = window.__korvelEditor;
     const group = editor.groupResults.values().next().value;
-    const xs = (r) => r.mesh.nodes.map((p) => p.x);
+    const xs = (r) => r.mesh.nodeXY.filter((_, k) => k % 2 === 0);
     return {
       groupMinX: Math.min(...xs(group)),
       projectMinX: Math.min(...xs(editor.results)),
-      groupNodes: group.mesh.nodes.length,
-      projectNodes: editor.results.mesh.nodes.length,
+      groupNodes: group.mesh.nodeXY.length / 2,
+      projectNodes: editor.results.mesh.nodeXY.length / 2,
       groupU: group.u_factor,
       psi: group.psi_value,
     };

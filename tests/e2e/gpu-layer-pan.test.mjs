@@ -58,7 +58,10 @@ async function bentFieldFile({ cells }) {
     min_temp: 0,
     max_temp: 20,
     total_heat_flow: 1,
-    mesh: { nodes, triangles },
+    mesh: {
+      nodeXY: Float64Array.from(nodes.flatMap((p) => [p.x, p.y])),
+      triangleCorners: Uint32Array.from(triangles.flatMap((t) => [t.n0, t.n1, t.n2, t.region_index ?? 0])),
+    },
     frsi: null,
     frsi_point: null,
     min_interior_surface_temp: null,
@@ -83,7 +86,7 @@ function shownAndFresh() {
   const vp = editor.viewport;
   // The range the frame drew the map with (the meshed nodes' own), so the map on the stage stays.
   const { min, max } = gpu.picture;
-  const draw = () => gpu.renderResults(R.mesh.nodes, R.mesh.triangles, R.temperatures, vp, min, max, true);
+  const draw = () => gpu.renderResults(R.mesh, R.temperatures, vp, min, max, true);
   // Drawn again at the same view: the kept picture is shown as it stands.
   draw();
   const shown = grab();

@@ -48,10 +48,15 @@ async function bothWireframes({ cells, mode, triangles, outlines }) {
     ctx.drawImage(gpu.app.canvas, 0, 0);
     return ctx.getImageData(0, 0, width, height).data;
   };
+  // x, y per node; n0, n1, n2, region index per triangle, as the layer takes the mesh.
+  const mesh = {
+    nodeXY: Float64Array.from(nodes.flatMap((p) => [p.x, p.y])),
+    triangleCorners: Uint32Array.from(triangles.flatMap((t) => [t.n0, t.n1, t.n2, 0])),
+  };
   const draw = () =>
     mode === 'map'
-      ? gpu.renderResults(nodes, triangles, temperatures, camera, 0, 20, true)
-      : gpu.renderMeshPreview(nodes, triangles, camera, null, false);
+      ? gpu.renderResults(mesh, temperatures, camera, 0, 20, true)
+      : gpu.renderMeshPreview(mesh, camera, null, false);
   draw();
   const stroked = grab();
   const opacity = gpu.wireframe.alpha;
@@ -84,7 +89,12 @@ test('the wireframe of shared edges shows the pixels of every triangle outlined 
   await gpuRendererReady(page);
   const cells = 60;
   const triangles = gridTriangles(cells);
-  const outlines = Array.from(wireframeIndices(triangles));
+  const outlines = Array.from(
+    wireframeIndices({
+      nodeXY: new Float64Array(0),
+      triangleCorners: Uint32Array.from(triangles.flatMap((t) => [t.n0, t.n1, t.n2, 0])),
+    }),
+  );
   // Keep the frame renderer from drawing over the layer while it is read.
   await page.evaluate(() => {
     window.__korvelEditor.renderer.renderFrame = () => {};

@@ -153,13 +153,14 @@ const CASE2_POINTS = [
 const pointTemperatures = (page) =>
   page.evaluate((points) => {
     const { mesh, temperatures } = window.__korvelEditor.results;
+    const xy = mesh.nodeXY;
     return points.map(([, x, y]) => {
       let best = -1;
       let bestD = Infinity;
-      mesh.nodes.forEach((n, i) => {
-        const d = (n.x - x) ** 2 + (n.y - y) ** 2;
+      for (let i = 0; i < xy.length / 2; i++) {
+        const d = (xy[2 * i] - x) ** 2 + (xy[2 * i + 1] - y) ** 2;
         if (d < bestD) [best, bestD] = [i, d];
-      });
+      }
       return bestD <= 1 ? temperatures[best] : null;
     });
   }, CASE2_POINTS);

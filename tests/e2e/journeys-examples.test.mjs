@@ -78,7 +78,19 @@ test('journey: the nine examples open and calculate, directly and by CG', async 
         ['warm', 0.93, 0.95],
       ];
       const centres = await page.evaluate((bands) => {
-        const { mesh, temperatures } = window.__korvelEditor.results;
+        const { mesh: record, temperatures } = window.__korvelEditor.results;
+        const mesh = {
+          nodes: Array.from({ length: record.nodeXY.length / 2 }, (_, i) => ({
+            x: record.nodeXY[2 * i],
+            y: record.nodeXY[2 * i + 1],
+          })),
+          triangles: Array.from({ length: record.triangleCorners.length / 4 }, (_, t) => ({
+            n0: record.triangleCorners[4 * t],
+            n1: record.triangleCorners[4 * t + 1],
+            n2: record.triangleCorners[4 * t + 2],
+            region_index: record.triangleCorners[4 * t + 3],
+          })),
+        };
         const lo = Math.min(...temperatures);
         const range = Math.max(...temperatures) - lo;
         return bands.map(([, from, to]) => {

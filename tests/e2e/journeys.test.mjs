@@ -116,8 +116,8 @@ async function journey(lang, { app: page, dialogs: { asked }, consoleErrors, dow
     await page.click('.mesh-generate-btn');
     await expect(page.locator('.mesh-status')).toHaveText(/^[✓⚠]/);
     assert.match(await page.textContent('.mesh-status'), /^✓/);
-    const preview = await page.evaluate(() => window.__korvelEditor.previewMesh);
-    assert.ok(preview.nodes.length > 20, `${preview.nodes.length} nodes`);
+    const previewNodes = await page.evaluate(() => window.__korvelEditor.previewMesh.mesh.nodeXY.length / 2);
+    assert.ok(previewNodes > 20, `${previewNodes} nodes`);
     assert.match((await page.$$eval('.mesh-info .prop-row', (rows) => rows.map((r) => r.textContent)))[0], /\d+$/);
     await shotColours(page, `${lang}-2-mesh-preview`);
     await noRawKeys(page, 'on the mesh tab');
@@ -247,7 +247,7 @@ async function journey(lang, { app: page, dialogs: { asked }, consoleErrors, dow
     await tab(page, 'results');
     const csv = await download(() => page.click('.results-export-csv'));
     const lines = readFileSync(csv.path, 'utf8').split('\n');
-    const nodes = before.results.mesh.nodes.length;
+    const nodes = before.results.mesh.nodeXY.length / 2;
     assert.equal(lines[0], 'node_index,x_mm,y_mm,temperature_C');
     assert.deepEqual(
       lines.slice(1, nodes + 1).map((line) => Number(line.split(',')[3])),

@@ -20,7 +20,7 @@ const AUTHOR = 'Zofia Źdźbło';
  */
 async function sheetsModelFile(viewports) {
   const load = window.korvelModule;
-  const { gridMesh, evenly } = await load('/engine/analysis-test-models.ts');
+  const { gridMesh, evenly, meshLists } = await load('/engine/analysis-test-models.ts');
   const { createDefaultProject } = await load('/model/project.ts');
   const { builtInMaterials } = await load('/model/material-library.ts');
   const { projectSaveText } = await load('/io/project-file.ts');
@@ -61,14 +61,15 @@ async function sheetsModelFile(viewports) {
   ];
   project.sheets[0].viewports.push(...viewports);
   const mesh = gridMesh(evenly(0, 200, 40), evenly(0, 100, 20));
+  const lists = meshLists(mesh);
   const results = {
-    temperatures: mesh.nodes.map((p) => -10 + (30 * p.x) / 200),
-    heat_fluxes: mesh.triangles.map(() => ({ qx: 1, qy: 0 })),
+    temperatures: lists.nodes.map((p) => -10 + (30 * p.x) / 200),
+    heat_fluxes: lists.triangles.map(() => ({ qx: 1, qy: 0 })),
     u_factor: 0.345,
     min_temp: -10,
     max_temp: 20,
     total_heat_flow: 10.35,
-    mesh: { nodes: mesh.nodes, triangles: mesh.triangles },
+    mesh,
     frsi: 0.812,
     frsi_point: { x: 200, y: 50 },
     min_interior_surface_temp: 17.2,

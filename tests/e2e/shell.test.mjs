@@ -191,6 +191,11 @@ test('the GPU layer draws a temperature map in the ramp colours', async ({
         triangles.push({ n0: at(i, j), n1: at(i + 1, j + 1), n2: at(i, j + 1), region_index: 0 });
       }
     }
+    // x, y per node; n0, n1, n2, region index per triangle, as the layer takes the mesh.
+    const mesh = {
+      nodeXY: Float64Array.from(nodes.flatMap((p) => [p.x, p.y])),
+      triangleCorners: Uint32Array.from(triangles.flatMap((t) => [t.n0, t.n1, t.n2, t.region_index])),
+    };
     const viewport = new Viewport();
     viewport.resize(400, 240);
     viewport.zoomToFit([
@@ -204,12 +209,12 @@ test('the GPU layer draws a temperature map in the ramp colours', async ({
 
     const layer = new GpuMeshRenderer();
     await layer.init(box, 400, 240);
-    layer.renderResults(nodes, triangles, temperatures, viewport, 0, 100, false);
+    layer.renderResults(mesh, temperatures, viewport, 0, 100, false);
     const expected = [0.05, 0.2, 0.37, 0.5, 0.63, 0.8, 0.95].map((f) => {
       const screen = viewport.worldToScreen(f * 200, 37);
       return { x: Math.round(screen.x), y: Math.round(screen.y), f, colour: temperatureColor(f) };
     });
-    window.__gpuTest = { layer, nodes, triangles, temperatures, viewport };
+    window.__gpuTest = { layer, mesh, triangles, temperatures, viewport };
     return { expected, renderer: layer.app.renderer.name };
   });
   assert.deepEqual(consoleErrors, []);
@@ -232,24 +237,23 @@ test('the GPU layer draws a temperature map in the ramp colours', async ({
   // Every frame rebuilds the picture: the old mesh and its GPU buffers must
   // go, or memory grows with every frame. A zero range leaves the layer empty.
   const frames = await page.evaluate(() => {
-    const { layer, nodes, triangles, temperatures, viewport } = window.__gpuTest;
+    const { layer, mesh, temperatures, viewport } = window.__gpuTest;
     const liveBuffers = () => Object.values(layer.app.renderer.buffer._managedBuffers.items).filter(Boolean).length;
     const draw = (frames) => {
-      for (let k = 0; k < frames; k++)
-        layer.renderResults(nodes, triangles, temperatures, viewport, 0, 100, k % 2 === 0);
+      for (let k = 0; k < frames; k++) layer.renderResults(mesh, temperatures, viewport, 0, 100, k % 2 === 0);
     };
     draw(4);
     const first = liveBuffers();
     draw(50);
-    layer.renderResults(nodes, triangles, temperatures, viewport, 0, 100, false);
+    layer.renderResults(mesh, temperatures, viewport, 0, 100, false);
     const after = liveBuffers();
     const children = layer.app.stage.children.length;
-    layer.renderResults(nodes, triangles, temperatures, viewport, 50, 50, true);
+    layer.renderResults(mesh, temperatures, viewport, 50, 50, true);
     return { first, after, children, emptied: layer.currentMesh === null && layer.app.stage.children.length === 2 };
   });
   await page.evaluate(() => {
-    const { layer, nodes, triangles, temperatures, viewport } = window.__gpuTest;
-    layer.renderResults(nodes, triangles, temperatures, viewport, 0, 100, true);
+    const { layer, mesh, temperatures, viewport } = window.__gpuTest;
+    layer.renderResults(mesh, temperatures, viewport, 0, 100, true);
   });
   await page.screenshot({
     path: testInfo.outputPath('gpu-temperature-map-mesh.png'),
@@ -261,9 +265,9 @@ test('the GPU layer draws a temperature map in the ramp colours', async ({
 
   // The preview mesh coloured by quality: flat red below 15°, green from 25°.
   const quality = await page.evaluate(() => {
-    const { layer, nodes, triangles, viewport } = window.__gpuTest;
+    const { layer, mesh, triangles, viewport } = window.__gpuTest;
     const angles = triangles.map((_, t) => (t % 2 === 0 ? 10 : 30));
-    layer.renderMeshPreview(nodes, triangles, viewport, angles, true);
+    layer.renderMeshPreview(mesh, viewport, angles, true);
     // Centroids of the two triangles of the cell at (100..110, 50..60).
     return [viewport.worldToScreen(100 + 20 / 3, 50 + 10 / 3), viewport.worldToScreen(100 + 10 / 3, 50 + 20 / 3)].map(
       ({ x, y }) => ({ x: Math.round(x), y: Math.round(y) }),
@@ -319,12 +323,14 @@ test('the GPU layer draws the temperature map of a solved model', async ({
     const layer = new GpuMeshRenderer();
     await layer.init(box, 400, 240);
     const { min_temp: min, max_temp: max } = results;
-    layer.renderResults(results.mesh.nodes, results.mesh.triangles, results.temperatures, viewport, min, max, false);
+    layer.renderResults(results.mesh, results.temperatures, viewport, min, max, false);
 
     // The solved field inside its triangle at a model point (linear per triangle).
     const temperatureAt = (x, y) => {
-      for (const t of results.mesh.triangles) {
-        const [a, b, c] = [t.n0, t.n1, t.n2].map((n) => results.mesh.nodes[n]);
+      const { nodeXY: xy, triangleCorners: corners } = results.mesh;
+      for (let k = 0; k < corners.length; k += 4) {
+        const t = { n0: corners[k], n1: corners[k + 1], n2: corners[k + 2] };
+        const [a, b, c] = [t.n0, t.n1, t.n2].map((n) => ({ x: xy[2 * n], y: xy[2 * n + 1] }));
         const d = (b.y - c.y) * (a.x - c.x) + (c.x - b.x) * (a.y - c.y);
         const l1 = ((b.y - c.y) * (x - c.x) + (c.x - b.x) * (y - c.y)) / d;
         const l2 = ((c.y - a.y) * (x - c.x) + (a.x - c.x) * (y - c.y)) / d;

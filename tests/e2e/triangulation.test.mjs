@@ -62,7 +62,11 @@ test('meshes on the interface thread with the same texts and figures', async ({ 
       const { triangulate } = await window.korvelModule('/engine/triangulate.ts');
       await Promise.all([mesher.ensureTriangleReady(), mesher.ensureTriangleReady()]);
       const mesh = await mesher.generateMesh(regions, 5);
-      const quality = mesher.computeMeshQuality(mesh.nodes, mesh.triangles);
+      const quality = mesher.computeMeshQuality(mesh);
+      const getNodeIndex = mesher.nodeLookup(mesh);
+      const xy = mesh.nodeXY;
+      const corners = mesh.triangleCorners;
+      const node = (i) => ({ x: xy[2 * i], y: xy[2 * i + 1] });
       let shortRegion = '';
       try {
         await mesher.generateMesh([regions[0], { vertices: [{ x: 0, y: 0 }] }], 5);
@@ -82,23 +86,23 @@ test('meshes on the interface thread with the same texts and figures', async ({ 
       }
       let missing = '';
       try {
-        mesh.getNodeIndex(400.000001, 200);
+        getNodeIndex(400.000001, 200);
       } catch (error) {
         missing = error.message;
       }
       return {
-        nodes: mesh.nodes.length,
-        triangles: mesh.triangles.length,
+        nodes: xy.length / 2,
+        triangles: corners.length / 4,
         cornersFound: regions.every((r) =>
           r.vertices.every((p) => {
-            const node = mesh.nodes[mesh.getNodeIndex(p.x, p.y)];
-            return node.x === p.x && node.y === p.y;
+            const found = node(getNodeIndex(p.x, p.y));
+            return found.x === p.x && found.y === p.y;
           }),
         ),
-        counterClockwise: mesh.triangles.every((t) => {
-          const a = mesh.nodes[t.n0],
-            b = mesh.nodes[t.n1],
-            c = mesh.nodes[t.n2];
+        counterClockwise: Array.from({ length: corners.length / 4 }, (_, t) => t).every((t) => {
+          const a = node(corners[4 * t]),
+            b = node(corners[4 * t + 1]),
+            c = node(corners[4 * t + 2]);
           return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) > 0;
         }),
         minAngle: quality.minAngle,

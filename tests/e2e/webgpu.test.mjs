@@ -394,7 +394,11 @@ test('a two-layer wall assembled by the engine: the GPU solve agrees with the di
       { id: 'brick', conductivity: 0.77 },
       { id: 'eps', conductivity: 0.035 },
     ];
-    const system = assembleSystem(regions, conditions, materials, { nodes, triangles });
+    const mesh = {
+      nodeXY: Float64Array.from(nodes.flatMap((p) => [p.x, p.y])),
+      triangleCorners: Uint32Array.from(triangles.flatMap((t) => [t.n0, t.n1, t.n2, t.region_index])),
+    };
+    const system = assembleSystem(regions, conditions, materials, mesh);
     const direct = solveCholesky(system.cooMap, system.F, system.N);
     const gpu = await solveWebGPU(
       { ...system.csr, rhs: system.F, n: system.N },
@@ -442,7 +446,7 @@ test("the self-validation's GPU road agrees with its direct solve on a small sla
       road: await gpu.road(),
       deviceSolves,
       nodes: t.length,
-      sameMesh: onGpu.results.mesh.nodes.length === direct.results.mesh.nodes.length,
+      sameMesh: onGpu.results.mesh.nodeXY.length === direct.results.mesh.nodeXY.length,
       worst: Math.max(...reference.map((value, i) => Math.abs(value - t[i]))),
       flows: [onGpu.results.total_heat_flow, direct.results.total_heat_flow],
     };

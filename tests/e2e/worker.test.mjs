@@ -70,7 +70,7 @@ test.describe('the analysis worker', () => {
           u: reply.u_factor,
           min: reply.min_temp,
           max: reply.max_temp,
-          nodes: reply.mesh?.nodes.length,
+          nodes: reply.mesh && reply.mesh.nodeXY.length / 2,
           temperatures: reply.temperatures?.length,
           plainList: Array.isArray(reply.temperatures),
           progress: progress.map((p) => p.message),
@@ -148,9 +148,9 @@ test.describe('the analysis worker', () => {
       return {
         previewNodes: preview.reply.nodeCount,
         first: calculation.progress[0]?.message,
-        calculationNodes: calculation.reply.mesh.nodes.length,
+        calculationNodes: calculation.reply.mesh.nodeXY.length / 2,
         again: withoutLengths.progress[0]?.message,
-        againNodes: withoutLengths.reply.mesh.nodes.length,
+        againNodes: withoutLengths.reply.mesh.nodeXY.length / 2,
       };
     });
     assert.equal(outcome.first, 'Reusing cached mesh...');
@@ -173,8 +173,8 @@ test.describe('the analysis worker', () => {
         arrays: [a.values, a.colIdx, a.rowPtr, a.F].map((x) => x.constructor.name),
         rowPtrLength: a.rowPtr.length,
         N: a.N,
-        nodes: a.nodes.length,
-        regionIndex: typeof a.triangles[0].region_index,
+        nodes: a.mesh.nodeXY.length / 2,
+        regionIndex: typeof a.mesh.triangleCorners[3],
         progress: assembled.progress.map((p) => p.message),
         postType: post.reply.type,
         postProgress: post.progress.length,

@@ -3,21 +3,11 @@
 // takes, and the road of `analyse` built on them.
 import type { AnalysisProgress, AnalysisRoad } from './analyse';
 import type { LinearSystem } from './linear-system';
-import type {
-  CalcBoundaryCondition,
-  CalcMaterial,
-  CalcRegion,
-  MeshQuality,
-  Point,
-  RegionTriangle,
-  SolveResultReply,
-} from './worker-protocol';
+import { nodeCount, triangleCount, type MeshRecord } from '../model/mesh-record';
+import type { CalcBoundaryCondition, CalcMaterial, CalcRegion, MeshQuality, SolveResultReply } from './worker-protocol';
 
-/** What the handler needs of a mesh: the lists it hands on; the engine may keep more in it. */
-export interface EngineMesh {
-  nodes: Point[];
-  triangles: RegionTriangle[];
-}
+/** What the handler needs of a mesh: the record it hands on; the engine may keep more in it. */
+export type EngineMesh = MeshRecord;
 
 /** The sparse system in the form the solvers and the `assembled` reply take. */
 export interface EngineSystem {
@@ -40,8 +30,8 @@ export interface WorkerEngine<M extends EngineMesh = EngineMesh, S extends Engin
   ensureReady(): Promise<void>;
   refinementLevelToEdge(level: number | undefined): number;
   generateMesh(regions: CalcRegion[], maxEdge: number, minEdge: number, minAngle: number, maxArea: number): Promise<M>;
-  computeMeshQuality(nodes: Point[], triangles: RegionTriangle[]): MeshQuality;
-  computeTriMinAngles(nodes: Point[], triangles: RegionTriangle[]): ArrayLike<number>;
+  computeMeshQuality(mesh: M): MeshQuality;
+  computeTriMinAngles(mesh: M): ArrayLike<number>;
   assembleSystem(regions: CalcRegion[], bcs: CalcBoundaryCondition[], materials: CalcMaterial[], mesh: M): S;
   solveCholesky(system: S): ArrayLike<number>;
   solveCG(system: S, maxIterations: number, tolerance: number, onProgress: CgProgress): ArrayLike<number>;
@@ -79,8 +69,8 @@ export function inPlaceRoad<M extends EngineMesh, S extends EngineSystem>(
   return {
     async meshAndAssemble(progress) {
       const mesh = await meshOf(progress);
-      if (mesh.triangles.length === 0) throw new Error('No triangles generated');
-      progress(`Mesh: ${mesh.nodes.length} nodes, ${mesh.triangles.length} elements`);
+      if (triangleCount(mesh) === 0) throw new Error('No triangles generated');
+      progress(`Mesh: ${nodeCount(mesh)} nodes, ${triangleCount(mesh)} elements`);
       progress('Assembling stiffness matrix...');
       const system = engine.assembleSystem(model.regions, model.bcs, model.materials, mesh);
       // The boundary terms are part of the assembly; this step only reports them.

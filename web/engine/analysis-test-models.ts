@@ -2,8 +2,16 @@
 // cells are split into two counter-clockwise triangles.
 import type { Project } from '../model/project';
 import { calculationRegions, engineRecords, type EngineRecords } from './engine-records';
-import type { MeshLists } from './assembler';
-import type { CalcBoundaryCondition, CalcRegion, EdgeRef, Point, RegionTriangle } from './worker-protocol';
+import {
+  cornersOf,
+  meshFromLists,
+  nodeAt,
+  nodeCount,
+  regionOf,
+  triangleCount,
+  type MeshRecord,
+} from '../model/mesh-record';
+import type { CalcBoundaryCondition, CalcRegion, EdgeRef, Point } from './worker-protocol';
 
 export function evenly(from: number, to: number, steps: number): number[] {
   const out: number[] = [];
@@ -17,11 +25,11 @@ export function gridMesh(
   xs: number[],
   ys: number[],
   regionOfCell: (i: number, j: number) => number = () => 0,
-): { nodes: Point[]; triangles: RegionTriangle[] } & MeshLists {
+): MeshRecord {
   const nodes: Point[] = [];
   for (const y of ys) for (const x of xs) nodes.push({ x, y });
   const id = (i: number, j: number): number => j * xs.length + i;
-  const triangles: RegionTriangle[] = [];
+  const triangles: { n0: number; n1: number; n2: number; region_index: number }[] = [];
   for (let j = 0; j + 1 < ys.length; j++) {
     for (let i = 0; i + 1 < xs.length; i++) {
       const region_index = regionOfCell(i, j);
@@ -29,7 +37,7 @@ export function gridMesh(
       triangles.push({ n0: id(i, j), n1: id(i + 1, j + 1), n2: id(i, j + 1), region_index });
     }
   }
-  return { nodes, triangles };
+  return meshFromLists(nodes, triangles);
 }
 
 export function rectangle(id: string, materialId: string, x1: number, y1: number, x2: number, y2: number): CalcRegion {
@@ -94,4 +102,17 @@ export function twoMaterialWall(cells: number) {
  */
 export function engineRecordsOf(project: Project): EngineRecords {
   return engineRecords(project, calculationRegions(project), project.boundaryConditions);
+}
+
+/** A mesh record as point and triangle lists, for tests that read it a record at a time. */
+export function meshLists(mesh: MeshRecord): {
+  nodes: Point[];
+  triangles: { n0: number; n1: number; n2: number; region_index: number }[];
+} {
+  const nodes = Array.from({ length: nodeCount(mesh) }, (_, i) => nodeAt(mesh, i));
+  const triangles = Array.from({ length: triangleCount(mesh) }, (_, t) => {
+    const [n0, n1, n2] = cornersOf(mesh, t);
+    return { n0, n1, n2, region_index: regionOf(mesh, t) };
+  });
+  return { nodes, triangles };
 }

@@ -4,7 +4,8 @@ import { loadEngineModule } from './engine-module';
 import { AssemblyError, SingularMatrixError } from './errors';
 import { slabModel } from './analysis-test-models';
 import { sharedFixture } from './shared-fixture';
-import type { CalcBoundaryCondition, CalcMaterial, CalcRegion, Point, RegionTriangle } from './worker-protocol';
+import type { CalcBoundaryCondition, CalcMaterial, CalcRegion, Point } from './worker-protocol';
+import { meshFromLists } from '../model/mesh-record';
 
 interface EdgeCase {
   what: string;
@@ -20,7 +21,7 @@ interface SharedModel {
   regions: CalcRegion[];
   materials: CalcMaterial[];
   conditions: CalcBoundaryCondition[];
-  mesh: { nodes: Point[]; triangles: RegionTriangle[] };
+  mesh: { nodes: Point[]; triangles: { n0: number; n1: number; n2: number; region_index: number }[] };
 }
 interface SharedCase {
   what: string;
@@ -59,7 +60,7 @@ describe('findNodesOnEdge', () => {
   const fixture = sharedFixture<{ cases: EdgeCase[] }>('find_nodes_on_edge.json');
 
   it.each(fixture.cases)('$what (the cases the engine is tested with)', (c) => {
-    expect(findNodesOnEdge(c.nodes.map(toPoint), toPoint(c.a), toPoint(c.b))).toEqual(c.expected);
+    expect(findNodesOnEdge(meshFromLists(c.nodes.map(toPoint), []), toPoint(c.a), toPoint(c.b))).toEqual(c.expected);
   });
 });
 
@@ -124,7 +125,7 @@ describe('assembleSystem through the engine module', () => {
 
   it.each(shared.systems)('$what (a case the engine is tested with)', (c) => {
     const m = sharedModel(c);
-    const s = assembleSystem(m.regions, m.conditions, m.materials, m.mesh);
+    const s = assembleSystem(m.regions, m.conditions, m.materials, meshFromLists(m.mesh.nodes, m.mesh.triangles));
     expect(Array.from(s.csr.rowPtr)).toEqual(c.rowPtr);
     for (const [row, col, value] of c.entries) {
       const columns = Array.from(s.csr.colIdx.slice(s.csr.rowPtr[row], s.csr.rowPtr[row + 1]));
@@ -139,7 +140,7 @@ describe('assembleSystem through the engine module', () => {
     const m = sharedModel(c);
     const kinds = { AssemblyError, SingularMatrixError, Error } as const;
     try {
-      assembleSystem(m.regions, m.conditions, m.materials, m.mesh);
+      assembleSystem(m.regions, m.conditions, m.materials, meshFromLists(m.mesh.nodes, m.mesh.triangles));
       expect.unreachable();
     } catch (error) {
       expect(error).toBeInstanceOf(kinds[c.errorType]);

@@ -4,13 +4,8 @@
 // and GPU solvers; each array has its own buffer, so it can be transferred.
 import { unwrapEngineResult } from './errors';
 import { loadedEngine } from './loaded-engine';
-import type { CalcBoundaryCondition, CalcMaterial, CalcRegion, Point, RegionTriangle } from './worker-protocol';
-
-/** What the engine reads of a mesh. */
-export interface MeshLists {
-  nodes: readonly Point[];
-  triangles: readonly RegionTriangle[];
-}
+import { nodeCount, nodeX, nodeY, type MeshRecord } from '../model/mesh-record';
+import type { CalcBoundaryCondition, CalcMaterial, CalcRegion, Point } from './worker-protocol';
 
 /**
  * The matrix as a row map, in the order it was built: `rowOrder` lists the
@@ -41,23 +36,6 @@ export interface AssembledSystem {
   N: number;
 }
 
-/** The mesh as the engine module takes it: x, y per node; n0, n1, n2, region_index per triangle. */
-export function meshArrays(mesh: MeshLists): { nodes: Float64Array; triangles: Uint32Array } {
-  const nodes = new Float64Array(mesh.nodes.length * 2);
-  mesh.nodes.forEach((p, i) => {
-    nodes[2 * i] = p.x;
-    nodes[2 * i + 1] = p.y;
-  });
-  const triangles = new Uint32Array(mesh.triangles.length * 4);
-  mesh.triangles.forEach((t, i) => {
-    triangles[4 * i] = t.n0;
-    triangles[4 * i + 1] = t.n1;
-    triangles[4 * i + 2] = t.n2;
-    triangles[4 * i + 3] = t.region_index;
-  });
-  return { nodes, triangles };
-}
-
 /**
  * Throws `AssemblyError` (missing material, no condition with edges, inputs
  * that break the engine's invariants), `SingularMatrixError` (a part of the
@@ -68,10 +46,11 @@ export function assembleSystem(
   regions: readonly CalcRegion[],
   conditions: readonly CalcBoundaryCondition[],
   materials: readonly CalcMaterial[],
-  mesh: MeshLists,
+  mesh: MeshRecord,
 ): AssembledSystem {
-  const { nodes, triangles } = meshArrays(mesh);
-  const result = unwrapEngineResult(loadedEngine().assembleSystem(regions, conditions, materials, nodes, triangles));
+  const result = unwrapEngineResult(
+    loadedEngine().assembleSystem(regions, conditions, materials, mesh.nodeXY, mesh.triangleCorners),
+  );
   return {
     cooMap: { rowOrder: result.rowOrder, rowStart: result.rowStart, cols: result.rowCols, values: result.rowValues },
     csr: { values: result.values, colIdx: result.colIdx, rowPtr: result.rowPtr },
@@ -86,22 +65,22 @@ export function assembleSystem(
  * node order. Empty for a segment shorter than 1e-6 mm. The engine holds the
  * same function; this one serves the page's result checks.
  */
-export function findNodesOnEdge(nodes: readonly Point[], a: Point, b: Point): number[] {
+export function findNodesOnEdge(mesh: MeshRecord, a: Point, b: Point): number[] {
   const dx = b.x - a.x;
   const dy = b.y - a.y;
   const lengthSquared = dx * dx + dy * dy;
   if (lengthSquared < 1e-12) return [];
   const maxOffsetSquared = 1e-4 * 1e-4;
   const found: { t: number; node: number }[] = [];
-  nodes.forEach((p, node) => {
-    const px = p.x - a.x;
-    const py = p.y - a.y;
+  for (let node = 0; node < nodeCount(mesh); node++) {
+    const px = nodeX(mesh, node) - a.x;
+    const py = nodeY(mesh, node) - a.y;
     const t = (px * dx + py * dy) / lengthSquared;
-    if (t < -1e-6 || t > 1.000001) return;
+    if (t < -1e-6 || t > 1.000001) continue;
     const rx = px - t * dx;
     const ry = py - t * dy;
     if (rx * rx + ry * ry < maxOffsetSquared) found.push({ t: Math.min(Math.max(t, 0), 1), node });
-  });
+  }
   // Array.prototype.sort is stable: equal positions keep node order.
   found.sort((l, r) => l.t - r.t);
   return found.map((entry) => entry.node);

@@ -1,7 +1,9 @@
 // A module worker for the end-to-end tests: meshes in a worker thread with
 // that thread's own module instance and answers with a summary.
-import { computeMeshQuality, ensureTriangleReady, generateMesh } from './mesh';
+import { computeMeshQuality, ensureTriangleReady, generateMesh, nodeLookup } from './mesh';
+import { cornersOf, nodeAt, nodeCount, triangleCount } from '../model/mesh-record';
 import { triangulate, type InputRegion } from './triangulate';
+import type { Point } from '../model/project';
 
 export interface MeshJob {
   regions: InputRegion[];
@@ -24,7 +26,8 @@ self.onmessage = async (event: MessageEvent<MeshJob>) => {
   await ensureTriangleReady();
   try {
     const mesh = await generateMesh(job.regions, job.maxEdgeLength, 0, job.minAngle, 0);
-    const quality = computeMeshQuality(mesh.nodes, mesh.triangles);
+    const quality = computeMeshQuality(mesh);
+    const nodeIndex = nodeLookup(mesh);
     let crossingMessage = '';
     try {
       triangulate(
@@ -37,18 +40,16 @@ self.onmessage = async (event: MessageEvent<MeshJob>) => {
       crossingMessage = (error as Error).message;
     }
     const reply: MeshJobReply = {
-      nodes: mesh.nodes.length,
-      triangles: mesh.triangles.length,
+      nodes: nodeCount(mesh),
+      triangles: triangleCount(mesh),
       cornersFound: job.regions.every((r) =>
         r.vertices.every((p) => {
-          const node = mesh.nodes[mesh.getNodeIndex(p.x, p.y)]!;
+          const node = nodeAt(mesh, nodeIndex(p.x, p.y));
           return node.x === p.x && node.y === p.y;
         }),
       ),
-      counterClockwise: mesh.triangles.every((t) => {
-        const a = mesh.nodes[t.n0]!,
-          b = mesh.nodes[t.n1]!,
-          c = mesh.nodes[t.n2]!;
+      counterClockwise: Array.from({ length: triangleCount(mesh) }, (_, t) => cornersOf(mesh, t)).every((corners) => {
+        const [a, b, c] = corners.map((n) => nodeAt(mesh, n)) as [Point, Point, Point];
         return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) > 0;
       }),
       minAngle: quality.minAngle,

@@ -10,7 +10,7 @@ import { describe, expect, it } from 'vitest';
 import { readProjectText } from '../io/project-file';
 import { readThmx } from '../io/thmx-import';
 import type { Project } from '../model/project';
-import { engineRecordsOf } from './analysis-test-models';
+import { engineRecordsOf, meshLists } from './analysis-test-models';
 import * as mesher from './mesh';
 import { workerEngine } from './worker-engine';
 import type { WorkerReply } from './worker-protocol';
@@ -49,7 +49,7 @@ describe('the examples meshed and solved', () => {
     });
     const result = replies.at(-1)!;
     if (result.type !== 'solve-result') throw new Error(`no result: ${JSON.stringify(result)}`);
-    const { nodes, triangles } = result.mesh;
+    const { nodes, triangles } = meshLists(result.mesh);
     const corners = new Set(triangles.flatMap((t) => [t.n0, t.n1, t.n2]));
     expect(nodes.filter((_, i) => !corners.has(i))).toEqual([]);
     expect(result.temperatures).toHaveLength(nodes.length);

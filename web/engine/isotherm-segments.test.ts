@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { isothermLevels, isothermSegments } from './isotherm-segments';
+import { meshFromLists } from '../model/mesh-record';
 
 const tri = { n0: 0, n1: 1, n2: 2 };
 const nodes = [
@@ -10,20 +11,20 @@ const nodes = [
 
 describe('isothermSegments', () => {
   it('joins the two crossings of a triangle, from the first edge crossed to the second', () => {
-    const [segment, ...rest] = isothermSegments(nodes, [tri], [10, 20, 30], [15]);
+    const [segment, ...rest] = isothermSegments(meshFromLists(nodes, [tri]), [10, 20, 30], [15]);
     expect(rest).toEqual([]);
     // Midpoint of n0→n1, then three quarters of the way from n2 to n0.
     expect(segment).toEqual({ x1: 5, y1: 0, x2: 0, y2: 2.5, temperature: 15 });
   });
 
   it.each([10, 30, 5, 35])('a level at or beyond a corner temperature (%s) crosses nothing', (level) => {
-    expect(isothermSegments(nodes, [tri], [10, 20, 30], [level])).toEqual([]);
+    expect(isothermSegments(meshFromLists(nodes, [tri]), [10, 20, 30], [level])).toEqual([]);
   });
 
   it('orders the pieces by level as given, then by triangle', () => {
     const two = [...nodes, { x: 10, y: 10 }];
     const triangles = [tri, { n0: 1, n1: 3, n2: 2 }];
-    const out = isothermSegments(two, triangles, [0, 10, 14, 20], [12, 4]);
+    const out = isothermSegments(meshFromLists(two, triangles), [0, 10, 14, 20], [12, 4]);
     expect(out.map((s) => s.temperature)).toEqual([12, 12, 4]);
     // Within level 12, triangle 0 (crossing its edge n1→n2 at x = 5) comes first.
     expect(out[0]!.x1).toBeCloseTo(5, 12);

@@ -3,7 +3,7 @@
  * straight pieces that the canvas, the sheets and the DXF export draw as
  * isotherms. Plain geometry over the mesh, so every layer above can use it.
  */
-import type { Point } from '../model/project';
+import { TRIANGLE_STRIDE, type MeshRecord } from '../model/mesh-record';
 
 export interface IsothermSegment {
   x1: number;
@@ -11,12 +11,6 @@ export interface IsothermSegment {
   x2: number;
   y2: number;
   temperature: number;
-}
-
-export interface IsothermTriangle {
-  readonly n0: number;
-  readonly n1: number;
-  readonly n2: number;
 }
 
 /**
@@ -38,8 +32,7 @@ export function isothermLevels(min: number, max: number, count: number): number[
  * strictly on opposite sides of the level; two crossings make one segment.
  */
 export function isothermSegments(
-  nodes: readonly Point[],
-  triangles: readonly IsothermTriangle[],
+  mesh: MeshRecord,
   temperatures: ArrayLike<number>,
   levels: readonly number[],
 ): IsothermSegment[] {
@@ -52,21 +45,25 @@ export function isothermSegments(
   const xs = [0, 0];
   const ys = [0, 0];
   let found = 0;
+  const xy = mesh.nodeXY;
+  const nodes = xy.length / 2;
+  const corners = mesh.triangleCorners;
   const cross = (ia: number, ta: number, ib: number, tb: number, level: number): void => {
     if (!((ta - level) * (tb - level) < 0)) return;
-    const a = nodes[ia];
-    const b = nodes[ib];
-    if (!a || !b) return;
+    if (ia >= nodes || ib >= nodes) return;
     const t = (level - ta) / (tb - ta);
     if (found < 2) {
-      xs[found] = a.x + t * (b.x - a.x);
-      ys[found] = a.y + t * (b.y - a.y);
+      const ax = xy[2 * ia]!;
+      const ay = xy[2 * ia + 1]!;
+      xs[found] = ax + t * (xy[2 * ib]! - ax);
+      ys[found] = ay + t * (xy[2 * ib + 1]! - ay);
     }
     found++;
   };
-  for (let index = 0; index < triangles.length; index++) {
-    const tri = triangles[index]!;
-    const { n0, n1, n2 } = tri;
+  for (let at = 0; at < corners.length; at += TRIANGLE_STRIDE) {
+    const n0 = corners[at]!;
+    const n1 = corners[at + 1]!;
+    const n2 = corners[at + 2]!;
     const t0 = temperatures[n0] as number;
     const t1 = temperatures[n1] as number;
     const t2 = temperatures[n2] as number;

@@ -8,8 +8,11 @@ import {
   coordinateKey,
   ensureTriangleReady,
   generateMesh,
+  nodeLookup,
   refinementLevelToEdge,
 } from './mesh';
+import { meshLists } from './analysis-test-models';
+import { meshFromLists, triangleCount } from '../model/mesh-record';
 import { sharedFixture } from './shared-fixture';
 import type { MeshQuality } from './worker-protocol';
 
@@ -58,17 +61,18 @@ describe('coordinateKey', () => {
 describe('generateMesh', () => {
   it('finds input corners by key and nothing else', async () => {
     const mesh = await generateMesh([rect(0, 0, 400, 200)], 5);
-    const corner = mesh.getNodeIndex(400, 200);
-    expect(mesh.nodes[corner]).toEqual({ x: 400, y: 200 });
-    expect(mesh.getNodeIndex(400.000000002, 200)).toBe(corner);
-    expect(() => mesh.getNodeIndex(400.000001, 200)).toThrow('Node not found at (400.000001, 200)');
-    expect(() => mesh.getNodeIndex(2.5, -1)).toThrow('Node not found at (2.5, -1)');
-    expect(mesh.nodeMap.get('0.00000000,0.00000000')).toBe(mesh.getNodeIndex(0, 0));
+    const getNodeIndex = nodeLookup(mesh);
+    const corner = getNodeIndex(400, 200);
+    expect(meshLists(mesh).nodes[corner]).toEqual({ x: 400, y: 200 });
+    expect(getNodeIndex(400.000000002, 200)).toBe(corner);
+    expect(() => getNodeIndex(400.000001, 200)).toThrow('Node not found at (400.000001, 200)');
+    expect(() => getNodeIndex(2.5, -1)).toThrow('Node not found at (2.5, -1)');
+    expect(getNodeIndex(0, 0)).toBe(meshLists(mesh).nodes.findIndex((p) => p.x === 0 && p.y === 0));
   });
 
   it('uses the explicit area bound when given and the edge length otherwise', async () => {
-    const byEdge = await generateMesh([rect(0, 0, 100, 100)], 20);
-    const byArea = await generateMesh([rect(0, 0, 100, 100)], 20, 0, 20, 2);
+    const byEdge = meshLists(await generateMesh([rect(0, 0, 100, 100)], 20));
+    const byArea = meshLists(await generateMesh([rect(0, 0, 100, 100)], 20, 0, 20, 2));
     const areas = (mesh: typeof byEdge) =>
       mesh.triangles.map((t) => {
         const a = mesh.nodes[t.n0]!,
@@ -79,15 +83,15 @@ describe('generateMesh', () => {
     expect(Math.max(...areas(byEdge))).toBeLessThanOrEqual(173.2050807568877);
     expect(Math.max(...areas(byArea))).toBeLessThanOrEqual(2);
     expect(byArea.triangles.length).toBeGreaterThan(byEdge.triangles.length * 10);
-    const negative = await generateMesh([rect(0, 0, 100, 100)], 20, 0, 20, -1);
+    const negative = meshLists(await generateMesh([rect(0, 0, 100, 100)], 20, 0, 20, -1));
     expect(negative.triangles).toEqual(byEdge.triangles);
   });
 
   it('ignores the minimum edge length', async () => {
     const a = await generateMesh([rect(0, 0, 50, 30)], 5, 0);
     const b = await generateMesh([rect(0, 0, 50, 30)], 5, 3);
-    expect(b.nodes).toEqual(a.nodes);
-    expect(b.triangles).toEqual(a.triangles);
+    expect(b.nodeXY).toEqual(a.nodeXY);
+    expect(b.triangleCorners).toEqual(a.triangleCorners);
   });
 
   it('passes failures of triangulate on unchanged', async () => {
@@ -98,13 +102,13 @@ describe('generateMesh', () => {
 
   it('meets 20 degrees inside the regions, as the quality figures report', async () => {
     const mesh = await generateMesh([rect(0, 0, 400, 200)], 5);
-    const quality = computeMeshQuality(mesh.nodes, mesh.triangles);
+    const quality = computeMeshQuality(mesh);
     expect(quality.minAngle).toBeGreaterThanOrEqual(20);
     expect(quality.badTriangles).toBe(0);
-    expect(quality.totalTriangles).toBe(mesh.triangles.length);
+    expect(quality.totalTriangles).toBe(triangleCount(mesh));
     expect(quality.avgAngle).toBeCloseTo(60, 9);
-    const minima = computeTriMinAngles(mesh.nodes, mesh.triangles);
-    expect(minima).toHaveLength(mesh.triangles.length);
+    const minima = computeTriMinAngles(mesh);
+    expect(minima).toHaveLength(triangleCount(mesh));
     expect(Math.min(...minima)).toBe(quality.minAngle);
   });
 });
@@ -130,19 +134,21 @@ describe('quality figures', () => {
     await ensureTriangleReady();
     const nodes = c.nodes.map(([x, y]) => ({ x, y }));
     const triangles = c.triangles.map(([n0, n1, n2]) => ({ n0, n1, n2, region_index: 0 }));
-    const quality = computeMeshQuality(nodes, triangles);
+    const quality = computeMeshQuality(meshFromLists(nodes, triangles));
     for (const [name, expected] of Object.entries(c.quality)) {
       expectFigure(quality[name as keyof MeshQuality], expected);
     }
     if (c.triMinAngles) {
-      const angles = computeTriMinAngles(nodes, triangles);
+      const angles = computeTriMinAngles(meshFromLists(nodes, triangles));
       expect(angles).toHaveLength(c.triMinAngles.length);
       angles.forEach((angle, i) => expectFigure(angle, c.triMinAngles![i]!));
     }
   });
 
   it('refuse a triangle naming a missing node', () => {
-    expect(() => computeMeshQuality([{ x: 0, y: 0 }], triangle)).toThrow('triangles[0] names node 1 of 1');
+    expect(() => computeMeshQuality(meshFromLists([{ x: 0, y: 0 }], triangle))).toThrow(
+      'triangles[0] names node 1 of 1',
+    );
   });
 });
 

@@ -1,10 +1,11 @@
 // The page-side mesher: loads the triangulation module once per thread, turns
-// mesh settings into the arguments of `triangulate`, wraps the result with
-// its coordinate lookup, and reports mesh quality (computed in the engine).
+// mesh settings into the arguments of `triangulate`, and reports mesh quality
+// (computed in the engine). The mesh stays in the module's own typed arrays.
 import { engineLoadError, loadEngineModule } from './engine-module';
 import { loadedEngine } from './loaded-engine';
 import { unwrapEngineResult } from './errors';
-import { triangulate, type OutputPoint, type OutputTriangle } from './triangulate';
+import { triangulate } from './triangulate';
+import { nodeCount, nodeX, nodeY, type MeshRecord } from '../model/mesh-record';
 import type { MeshQuality, Point } from './worker-protocol';
 import { COORDINATE_KEY_DECIMALS, REFINEMENT_VERTEX_BUDGET } from './mesh-settings';
 
@@ -13,14 +14,7 @@ export { refinementLevelToEdge } from './mesh-settings';
 
 export const MESHING_UNAVAILABLE = 'Meshing unavailable: triangulation WASM failed to load';
 
-export interface Mesh {
-  nodes: OutputPoint[];
-  triangles: OutputTriangle[];
-  /** Coordinate key (x and y with 8 decimals) to node number. */
-  nodeMap: Map<string, number>;
-  /** The node at (x, y) by coordinate key; throws "Node not found at (x, y)". */
-  getNodeIndex(x: number, y: number): number;
-}
+export type Mesh = MeshRecord;
 
 // The engine module's own loader loads once per thread; this only says once
 // that meshing will be unavailable in this thread.
@@ -55,49 +49,32 @@ export async function generateMesh(
   const areaBound = maxArea > 0 ? maxArea : (Math.sqrt(3) / 4) * maxEdgeLength * maxEdgeLength;
   await ensureTriangleReady();
   loadedEngine(MESHING_UNAVAILABLE);
-  const result = triangulate(
+  return triangulate(
     regions.map((region) => ({ vertices: region.vertices.map((p) => ({ x: p.x, y: p.y })) })),
     areaBound,
     minAngle,
     REFINEMENT_VERTEX_BUDGET,
   );
-  const nodeMap = new Map<string, number>();
-  result.nodes.forEach((node, index) => nodeMap.set(coordinateKey(node.x, node.y), index));
-  return {
-    nodes: result.nodes,
-    triangles: result.triangles,
-    nodeMap,
-    getNodeIndex(x: number, y: number): number {
-      const index = nodeMap.get(coordinateKey(x, y));
-      if (index === undefined) throw new Error(`Node not found at (${x}, ${y})`);
-      return index;
-    },
+}
+
+/**
+ * The node number at (x, y) by coordinate key (x and y with 8 decimals), for
+ * readers that look nodes up by place; the lookup throws "Node not found at
+ * (x, y)". Built on demand: the analysis itself never needs it.
+ */
+export function nodeLookup(mesh: MeshRecord): (x: number, y: number) => number {
+  const byKey = new Map<string, number>();
+  for (let i = 0; i < nodeCount(mesh); i++) byKey.set(coordinateKey(nodeX(mesh, i), nodeY(mesh, i)), i);
+  return (x, y) => {
+    const index = byKey.get(coordinateKey(x, y));
+    if (index === undefined) throw new Error(`Node not found at (${x}, ${y})`);
+    return index;
   };
 }
 
-function packMesh(
-  nodes: readonly Point[],
-  triangles: readonly { n0: number; n1: number; n2: number; region_index?: number }[],
-): [Float64Array, Uint32Array] {
-  const xy = new Float64Array(2 * nodes.length);
-  nodes.forEach((p, i) => {
-    xy[2 * i] = p.x;
-    xy[2 * i + 1] = p.y;
-  });
-  const corners = new Uint32Array(4 * triangles.length);
-  triangles.forEach((t, i) => {
-    corners.set([t.n0, t.n1, t.n2, t.region_index ?? 0], 4 * i);
-  });
-  return [xy, corners];
-}
-
 /** Angle figures, aspect ratio and the count of triangles below 20 degrees. */
-export function computeMeshQuality(
-  nodes: readonly Point[],
-  triangles: readonly { n0: number; n1: number; n2: number }[],
-): MeshQuality {
-  const [xy, corners] = packMesh(nodes, triangles);
-  const q = unwrapEngineResult(loadedEngine(MESHING_UNAVAILABLE).computeMeshQuality(xy, corners));
+export function computeMeshQuality(mesh: MeshRecord): MeshQuality {
+  const q = unwrapEngineResult(loadedEngine(MESHING_UNAVAILABLE).computeMeshQuality(mesh.nodeXY, mesh.triangleCorners));
   return {
     minAngle: q.minAngle,
     maxAngle: q.maxAngle,
@@ -109,10 +86,7 @@ export function computeMeshQuality(
 }
 
 /** The smallest angle of each triangle in degrees, in triangle order. */
-export function computeTriMinAngles(
-  nodes: readonly Point[],
-  triangles: readonly { n0: number; n1: number; n2: number }[],
-): number[] {
-  const [xy, corners] = packMesh(nodes, triangles);
-  return Array.from(unwrapEngineResult(loadedEngine(MESHING_UNAVAILABLE).computeTriMinAngles(xy, corners)).angles);
+export function computeTriMinAngles(mesh: MeshRecord): Float64Array {
+  return unwrapEngineResult(loadedEngine(MESHING_UNAVAILABLE).computeTriMinAngles(mesh.nodeXY, mesh.triangleCorners))
+    .angles;
 }

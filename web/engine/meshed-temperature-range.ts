@@ -2,6 +2,7 @@
 // Refinement can leave nodes outside every triangle (in the notch of a concave
 // outline); they are never solved for and carry 0 °C, so they must not count
 // in any figure taken from the node temperatures.
+import { TRIANGLE_STRIDE, type MeshRecord } from '../model/mesh-record';
 
 export interface TemperatureRange {
   min: number;
@@ -10,13 +11,13 @@ export interface TemperatureRange {
 
 interface MeshedField {
   temperatures: ArrayLike<number>;
-  mesh: { triangles: ArrayLike<{ n0: number; n1: number; n2: number }> };
+  mesh: MeshRecord;
 }
 
 /** null when no triangle has a finite corner temperature. */
 export function meshedTemperatureRange(field: MeshedField): TemperatureRange | null {
   const { temperatures } = field;
-  const triangles = field.mesh.triangles;
+  const corners = field.mesh.triangleCorners;
   let min = Infinity;
   let max = -Infinity;
   const take = (node: number): void => {
@@ -25,11 +26,10 @@ export function meshedTemperatureRange(field: MeshedField): TemperatureRange | n
     if (t < min) min = t;
     if (t > max) max = t;
   };
-  for (let i = 0; i < triangles.length; i++) {
-    const tri = triangles[i]!;
-    take(tri.n0);
-    take(tri.n1);
-    take(tri.n2);
+  for (let at = 0; at < corners.length; at += TRIANGLE_STRIDE) {
+    take(corners[at]!);
+    take(corners[at + 1]!);
+    take(corners[at + 2]!);
   }
   return min <= max ? { min, max } : null;
 }

@@ -5,6 +5,7 @@ import { AssemblyError } from './errors';
 import { computePostProcess } from './postprocess';
 import { solveCholesky } from './solvers';
 import { slabModel } from './analysis-test-models';
+import { nodeCount, triangleCount } from '../model/mesh-record';
 
 beforeAll(async () => {
   expect(await loadEngineModule()).not.toBeNull();
@@ -23,19 +24,18 @@ describe('computePostProcess through the engine module', () => {
     expect(r.frsi_point?.y).toBe(0);
     expect(r.min_interior_surface_temp).toBeCloseTo(20 - 0.25 * q, 9);
     expect(r.min_temp).toBeCloseTo(0.125 * q, 9);
-    expect(r.heat_fluxes).toHaveLength(m.mesh.triangles.length);
+    expect(r.heat_fluxes).toHaveLength(triangleCount(m.mesh));
     expect(r.heat_fluxes[0]!.qy).toBeCloseTo(q, 9);
     expect(r.heat_fluxes[0]!.qx).toBeCloseTo(0, 9);
     expect(Array.isArray(r.temperatures)).toBe(true);
     expect(r.temperatures).toEqual(Array.from(T));
-    expect(r.mesh.nodes).toBe(m.mesh.nodes);
-    expect(r.mesh.triangles).toBe(m.mesh.triangles);
+    expect(r.mesh).toBe(m.mesh);
     expect('psi_value' in r).toBe(false);
   });
 
   it('gives null fRsi fields when no sides can be told apart', () => {
     const m = slabModel();
-    const T = new Float64Array(m.mesh.nodes.length).fill(5);
+    const T = new Float64Array(nodeCount(m.mesh)).fill(5);
     m.conditions = [{ ...m.conditions[0]!, tag: '' }];
     const r = computePostProcess(m.regions, m.conditions, m.materials, m.mesh, T);
     expect(r.frsi).toBeNull();

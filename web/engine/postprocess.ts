@@ -1,9 +1,9 @@
 // Post-processing: from the temperature of every node to the figures the
 // program shows (heat fluxes, heat flow, U, extremes, fRsi and its point).
-import { meshArrays, type MeshLists } from './assembler';
 import { unwrapEngineResult } from './errors';
 import { loadedEngine } from './loaded-engine';
-import type { CalcBoundaryCondition, CalcMaterial, CalcRegion, Point, RegionTriangle } from './worker-protocol';
+import type { MeshRecord } from '../model/mesh-record';
+import type { CalcBoundaryCondition, CalcMaterial, CalcRegion, Point } from './worker-protocol';
 
 export interface HeatFlux {
   qx: number;
@@ -22,7 +22,7 @@ export interface Results {
   max_temp: number;
   /** W/m, positive when heat enters the construction from the interior side. */
   total_heat_flow: number;
-  mesh: { nodes: Point[]; triangles: RegionTriangle[] };
+  mesh: MeshRecord;
   frsi: number | null;
   /** mm. */
   frsi_point: Point | null;
@@ -30,17 +30,18 @@ export interface Results {
   psi_value?: number | null;
 }
 
-/** The mesh's own lists go into `mesh`. Throws `AssemblyError` only for inputs that break the engine's invariants. */
+/** The mesh record itself goes into `mesh`. Throws `AssemblyError` only for inputs that break the engine's invariants. */
 export function computePostProcess(
   regions: readonly CalcRegion[],
   conditions: readonly CalcBoundaryCondition[],
   materials: readonly CalcMaterial[],
-  mesh: { nodes: Point[]; triangles: RegionTriangle[] } & MeshLists,
+  mesh: MeshRecord,
   temperatures: ArrayLike<number>,
 ): Results {
-  const { nodes, triangles } = meshArrays(mesh);
   const T = temperatures instanceof Float64Array ? temperatures : Float64Array.from(temperatures);
-  const r = unwrapEngineResult(loadedEngine().computePostProcess(regions, conditions, materials, nodes, triangles, T));
+  const r = unwrapEngineResult(
+    loadedEngine().computePostProcess(regions, conditions, materials, mesh.nodeXY, mesh.triangleCorners, T),
+  );
   const heatFluxes: HeatFlux[] = new Array<HeatFlux>(r.heatFluxes.length / 2);
   for (let i = 0; i < heatFluxes.length; i++)
     heatFluxes[i] = { qx: r.heatFluxes[2 * i]!, qy: r.heatFluxes[2 * i + 1]! };
@@ -51,7 +52,7 @@ export function computePostProcess(
     min_temp: r.min_temp,
     max_temp: r.max_temp,
     total_heat_flow: r.total_heat_flow,
-    mesh: { nodes: mesh.nodes, triangles: mesh.triangles },
+    mesh,
     frsi: r.frsi,
     frsi_point: r.frsi_point,
     min_interior_surface_temp: r.min_interior_surface_temp,

@@ -6,6 +6,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { readProjectText } from '../io/project-file';
 import { BOUNDARY_CONDITION_TYPES, type BoundaryConditionType } from '../model/condition-types';
 import { convective, engineRecordsOf, evenly, gridMesh, rectangle } from './analysis-test-models';
+import { meshFromLists, nodeCount, triangleCount } from '../model/mesh-record';
 import { assembleSystem } from './assembler';
 import { loadEngineModule } from './engine-module';
 import { computePostProcess, type Results } from './postprocess';
@@ -81,8 +82,8 @@ describe('energy balance', () => {
     ];
     const mesh = gridMesh(evenly(0, 100, 2), evenly(0, 50, 1));
     const results: CheckedResults = {
-      temperatures: mesh.nodes.map(() => 0),
-      heat_fluxes: mesh.triangles.map(() => ({ qx: 0, qy: 0 })),
+      temperatures: new Array<number>(nodeCount(mesh)).fill(0),
+      heat_fluxes: Array.from({ length: triangleCount(mesh) }, () => ({ qx: 0, qy: 0 })),
       mesh,
       frsi: null,
       min_temp: 0,
@@ -214,7 +215,7 @@ describe('the other checks', () => {
     return {
       temperatures: [],
       heat_fluxes: [],
-      mesh: { nodes: fair, triangles: [] },
+      mesh: meshFromLists(fair, []),
       frsi: null,
       min_temp: 0,
       max_temp: 20,
@@ -230,7 +231,7 @@ describe('the other checks', () => {
     const nodes = [...needle, ...fair];
     const triangles = [...tri(poor), ...Array.from({ length: good }, () => ({ n0: 3, n1: 4, n2: 5 }))];
     const temperatures = nodes.map(() => 10);
-    const c = runResultChecks(field({ mesh: { nodes, triangles }, temperatures }), [], []).checks[2]!;
+    const c = runResultChecks(field({ mesh: meshFromLists(nodes, triangles), temperatures }), [], []).checks[2]!;
     expect([c.status, c.detail]).toEqual([status, detail]);
   });
 
@@ -247,13 +248,13 @@ describe('the other checks', () => {
     // Node 3 belongs to no triangle and carries the 0 °C of a node never solved for.
     const nodes = [...fair, { x: 50, y: 50 }];
     const results = field({
-      mesh: { nodes, triangles: [{ n0: 0, n1: 1, n2: 2 }] },
+      mesh: meshFromLists(nodes, [{ n0: 0, n1: 1, n2: 2 }]),
       temperatures: [0.56, 10, 20, 0],
       min_temp: 0,
       max_temp: 20,
     });
     expect(runResultChecks(results, [], []).checks[5]!.detail).toBe('0.6°C to 20.0°C (within reasonable range)');
-    const hot = field({ mesh: { nodes, triangles: [{ n0: 0, n1: 1, n2: 2 }] }, temperatures: [-60, 0, 120, 0] });
+    const hot = field({ mesh: meshFromLists(nodes, [{ n0: 0, n1: 1, n2: 2 }]), temperatures: [-60, 0, 120, 0] });
     const c = runResultChecks(hot, [], []).checks[5]!;
     expect([c.status, c.detail]).toEqual([
       'warning',
@@ -262,7 +263,7 @@ describe('the other checks', () => {
   });
 
   it('measures the smallest angle, 0 for a degenerate triangle', () => {
-    expect(triangleMinAngle(fair, 0, 1, 2)).toBeCloseTo((Math.atan2(8, 5) * 180) / Math.PI, 10);
-    expect(triangleMinAngle([fair[0]!, fair[0]!, fair[1]!], 0, 1, 2)).toBe(0);
+    expect(triangleMinAngle(meshFromLists(fair, []), 0, 1, 2)).toBeCloseTo((Math.atan2(8, 5) * 180) / Math.PI, 10);
+    expect(triangleMinAngle(meshFromLists([fair[0]!, fair[0]!, fair[1]!], []), 0, 1, 2)).toBe(0);
   });
 });

@@ -7,6 +7,7 @@ import { exhaustiveSwitchError } from '../common/exhaustive-switch';
 import { boundaryTerm } from '../model/boundary-term';
 import type { BoundaryConditionType } from '../model/condition-types';
 import type { Point } from './worker-protocol';
+import { cornersOf, nodeAt, nodeCount, triangleCount, type MeshRecord } from '../model/mesh-record';
 
 export type CheckStatus = 'pass' | 'fail' | 'warning' | 'na';
 
@@ -22,17 +23,11 @@ export interface ResultCheckReport {
   overallPass: boolean;
 }
 
-interface Triangle {
-  n0: number;
-  n1: number;
-  n2: number;
-}
-
 /** What the checks read of a solution. */
 export interface CheckedResults {
   temperatures: ArrayLike<number>;
   heat_fluxes: ArrayLike<{ qx: number; qy: number }>;
-  mesh: { nodes: readonly Point[]; triangles: readonly Triangle[] };
+  mesh: MeshRecord;
   frsi: number | null;
   min_temp: number | null;
   max_temp: number | null;
@@ -60,10 +55,10 @@ const LOWEST_REASONABLE = -50;
 const HIGHEST_REASONABLE = 100;
 
 /** The smallest angle of a triangle in degrees; 0 when a side is shorter than 1e-12 mm. */
-export function triangleMinAngle(nodes: readonly Point[], i0: number, i1: number, i2: number): number {
-  const a = nodes[i0]!;
-  const b = nodes[i1]!;
-  const c = nodes[i2]!;
+export function triangleMinAngle(mesh: MeshRecord, i0: number, i1: number, i2: number): number {
+  const a = nodeAt(mesh, i0);
+  const b = nodeAt(mesh, i1);
+  const c = nodeAt(mesh, i2);
   const ab = Math.hypot(b.x - a.x, b.y - a.y);
   const bc = Math.hypot(c.x - b.x, c.y - b.y);
   const ca = Math.hypot(a.x - c.x, a.y - c.y);
@@ -76,13 +71,11 @@ export function triangleMinAngle(nodes: readonly Point[], i0: number, i1: number
 }
 
 /** The mesh's triangles around each node, built once per call that needs them. */
-function trianglesByNode(nodeCount: number, triangles: readonly Triangle[]): number[][] {
-  const around: number[][] = Array.from({ length: nodeCount }, () => []);
-  triangles.forEach((t, index) => {
-    around[t.n0]?.push(index);
-    around[t.n1]?.push(index);
-    around[t.n2]?.push(index);
-  });
+function trianglesByNode(mesh: MeshRecord): number[][] {
+  const around: number[][] = Array.from({ length: nodeCount(mesh) }, () => []);
+  for (let index = 0; index < triangleCount(mesh); index++) {
+    for (const corner of cornersOf(mesh, index)) around[corner]?.push(index);
+  }
   return around;
 }
 
@@ -93,18 +86,17 @@ function trianglesByNode(nodeCount: number, triangles: readonly Triangle[]): num
  * coefficients in metres). It is what a fixed temperature supplies there.
  */
 function nodeReaction(results: CheckedResults, around: number[][], node: number): number {
-  const nodes = results.mesh.nodes;
+  const mesh = results.mesh;
   let sum = 0;
   for (const index of around[node] ?? []) {
-    const t = results.mesh.triangles[index]!;
-    const corners = [t.n0, t.n1, t.n2];
+    const corners = cornersOf(mesh, index);
     const at = corners.indexOf(node);
-    const pj = nodes[corners[(at + 1) % 3]!]!;
-    const pk = nodes[corners[(at + 2) % 3]!]!;
+    const pj = nodeAt(mesh, corners[(at + 1) % 3]!);
+    const pk = nodeAt(mesh, corners[(at + 2) % 3]!);
     const b = (pj.y - pk.y) / 1000;
     const c = (pk.x - pj.x) / 1000;
     // Clockwise corners flip both coefficients; the area's sign puts them right.
-    const pi = nodes[node]!;
+    const pi = nodeAt(mesh, node);
     const doubleArea = (pj.x - pi.x) * (pk.y - pi.y) - (pk.x - pi.x) * (pj.y - pi.y);
     const orientation = doubleArea < 0 ? -1 : 1;
     const q = results.heat_fluxes[index];
@@ -115,16 +107,12 @@ function nodeReaction(results: CheckedResults, around: number[][], node: number)
 }
 
 /** The mesh nodes on each of a condition's edges, from each edge's start; edges on regions not given are skipped. */
-function edgeNodeLists(
-  condition: CheckedCondition,
-  nodes: readonly Point[],
-  regions: ReadonlyMap<string, CheckedRegion>,
-) {
+function edgeNodeLists(condition: CheckedCondition, mesh: MeshRecord, regions: ReadonlyMap<string, CheckedRegion>) {
   return condition.edges.flatMap((edge) => {
     const region = regions.get(edge.regionId);
     const n = region?.vertices.length ?? 0;
     if (!region || !Number.isInteger(edge.edgeIndex) || edge.edgeIndex < 0 || edge.edgeIndex >= n) return [];
-    return [findNodesOnEdge(nodes, region.vertices[edge.edgeIndex]!, region.vertices[(edge.edgeIndex + 1) % n]!)];
+    return [findNodesOnEdge(mesh, region.vertices[edge.edgeIndex]!, region.vertices[(edge.edgeIndex + 1) % n]!)];
   });
 }
 
@@ -142,18 +130,18 @@ export function conditionHeatFlows(
   results: CheckedResults,
   regions: readonly CheckedRegion[],
 ): number[] {
-  const nodes = results.mesh.nodes;
+  const mesh = results.mesh;
   const T = (node: number) => results.temperatures[node] ?? 0;
   const byId = new Map<string, CheckedRegion>();
   for (const region of regions) if (!byId.has(region.id)) byId.set(region.id, region);
   const holder = new Map<number, number>();
   conditions.forEach((condition, index) => {
     if (boundaryTerm(condition.type) !== 'fixed') return;
-    for (const onEdge of edgeNodeLists(condition, nodes, byId)) for (const node of onEdge) holder.set(node, index);
+    for (const onEdge of edgeNodeLists(condition, mesh, byId)) for (const node of onEdge) holder.set(node, index);
   });
   const reaction = new Map<number, number>();
   if (holder.size > 0) {
-    const around = trianglesByNode(nodes.length, results.mesh.triangles);
+    const around = trianglesByNode(mesh);
     for (const node of holder.keys()) reaction.set(node, nodeReaction(results, around, node));
   }
   const flows = conditions.map(() => 0);
@@ -163,11 +151,12 @@ export function conditionHeatFlows(
       case 'film': {
         const h = condition.filmCoefficient;
         const ambient = condition.temperature;
-        for (const onEdge of edgeNodeLists(condition, nodes, byId)) {
+        for (const onEdge of edgeNodeLists(condition, mesh, byId)) {
           for (let s = 0; s + 1 < onEdge.length; s++) {
             const i = onEdge[s]!;
             const j = onEdge[s + 1]!;
-            const length = Math.hypot(nodes[j]!.x - nodes[i]!.x, nodes[j]!.y - nodes[i]!.y) / 1000;
+            const [pi, pj] = [nodeAt(mesh, i), nodeAt(mesh, j)];
+            const length = Math.hypot(pj.x - pi.x, pj.y - pi.y) / 1000;
             flows[index]! += h * (ambient - (T(i) + T(j)) / 2) * length;
             // The film's terms in the rows of held nodes at the segment's ends.
             const own = (h * length) / 3;
@@ -252,10 +241,10 @@ function energyBalanceCheck(
 
 function meshQualityCheck(results: CheckedResults): ResultCheck {
   const base = { id: 'mesh-quality', label: 'Mesh Quality' };
-  const { nodes, triangles } = results.mesh;
-  const n = triangles.length;
+  const mesh = results.mesh;
+  const n = triangleCount(mesh);
   let k = 0;
-  for (const t of triangles) if (triangleMinAngle(nodes, t.n0, t.n1, t.n2) < POOR_ELEMENT_ANGLE) k++;
+  for (let t = 0; t < n; t++) if (triangleMinAngle(mesh, ...cornersOf(mesh, t)) < POOR_ELEMENT_ANGLE) k++;
   const p = n === 0 ? 0 : (k / n) * 100;
   if (k === 0) return { ...base, status: 'pass', detail: `All ${n} elements have min angle ≥ 15°` };
   if (p < POOR_ELEMENT_SHARE) {

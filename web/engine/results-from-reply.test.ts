@@ -5,18 +5,20 @@ import { previewFromReply, resultsFromReply } from './results-from-reply';
 import { standInEngine } from './stand-in-engine';
 import { createRequestHandler } from './worker-requests';
 import type { EngineMesh } from './analysis-engine';
+import { meshLists } from './analysis-test-models';
+import { meshFromLists } from '../model/mesh-record';
 import type { SolveRequest, WorkerReply } from './worker-protocol';
 
 // Node 3 lies in no triangle: the solution leaves it at 0 °C.
-const mesh: EngineMesh = {
-  nodes: [
+const mesh: EngineMesh = meshFromLists(
+  [
     { x: 0, y: 0 },
     { x: 10, y: 0 },
     { x: 0, y: 10 },
     { x: 10, y: 10 },
   ],
-  triangles: [{ n0: 0, n1: 1, n2: 2, region_index: 0 }],
-};
+  [{ n0: 0, n1: 1, n2: 2, region_index: 0 }],
+);
 
 const engine = standInEngine(mesh, {
   assembleSystem: () => ({
@@ -35,7 +37,7 @@ const engine = standInEngine(mesh, {
     min_temp: 0,
     max_temp: 20,
     total_heat_flow: 10,
-    mesh: { nodes: m.nodes, triangles: m.triangles },
+    mesh: m,
     frsi: 0.8,
     frsi_point: { x: 1, y: 2 },
     min_interior_surface_temp: 17,
@@ -77,7 +79,8 @@ describe('resultsFromReply', () => {
       ...a,
       temperatures: Array.from(a.temperatures),
     });
-    expect(b.mesh.triangles).toEqual([{ n0: 0, n1: 1, n2: 2, region_index: 0 }]);
+    expect(meshLists(b.mesh).triangles).toEqual([{ n0: 0, n1: 1, n2: 2, region_index: 0 }]);
+    expect(b.mesh).toEqual(mesh);
     expect(b.heat_fluxes).toEqual([{ qx: 1.5, qy: -2 }]);
   });
 
@@ -101,8 +104,8 @@ describe('previewFromReply', () => {
     const packed = replies.find((r) => r.type === 'packed-mesh-result');
     if (plain?.type !== 'mesh-result' || packed?.type !== 'packed-mesh-result') throw new Error('no mesh');
     const preview = previewFromReply(packed);
-    expect(preview.nodes).toEqual(plain.nodes);
-    expect(preview.triangles).toEqual(plain.triangles);
+    expect(preview.mesh).toEqual(plain.mesh);
+    expect(preview.mesh).toEqual(mesh);
     expect(Array.from(preview.triMinAngles)).toEqual(plain.triMinAngles);
     expect([packed.nodeCount, packed.elementCount, packed.vertexBudgetReached]).toEqual([4, 1, false]);
   });

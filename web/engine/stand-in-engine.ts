@@ -1,5 +1,6 @@
 // A stand-in for the engine module in the request handling's tests: it meshes
-// into the given mesh and judges every triangle well shaped; a test gives
+// into a copy of the given mesh (each mesh its own arrays, as the module's
+// are) and judges every triangle well shaped; a test gives
 // whatever else it uses, and anything else it calls throws.
 import type { MeshQuality } from './worker-protocol';
 import type { EngineMesh, WorkerEngine } from './analysis-engine';
@@ -17,7 +18,7 @@ export function standInEngine(mesh: EngineMesh, given: Partial<WorkerEngine> = {
   return {
     ensureReady: () => Promise.resolve(),
     refinementLevelToEdge: () => 5,
-    generateMesh: () => Promise.resolve(mesh),
+    generateMesh: () => Promise.resolve({ nodeXY: mesh.nodeXY.slice(), triangleCorners: mesh.triangleCorners.slice() }),
     computeMeshQuality: () => wellShapedQuality(1),
     computeTriMinAngles: () => [45],
     assembleSystem: notUsed,

@@ -2,7 +2,12 @@
 // texts as the page sees them.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { loadEngineModule } from './engine-module';
-import { triangulate, type InputRegion, type TriangulateResult } from './triangulate';
+import { triangulate, type InputRegion } from './triangulate';
+import { meshLists } from './analysis-test-models';
+
+type TriangulateResult = ReturnType<typeof meshLists>;
+const triangulateLists = (...args: Parameters<typeof triangulate>): TriangulateResult =>
+  meshLists(triangulate(...args));
 
 const rect = (x0: number, y0: number, x1: number, y1: number): InputRegion => ({
   vertices: [
@@ -43,11 +48,11 @@ beforeAll(async () => {
 
 describe('triangulate', () => {
   it('returns empty lists for no regions', () => {
-    expect(triangulate([], 0, 20, 100000)).toEqual({ nodes: [], triangles: [] });
+    expect(triangulateLists([], 0, 20, 100000)).toEqual({ nodes: [], triangles: [] });
   });
 
   it('keeps the corners of a 400 x 200 rectangle at their exact positions', () => {
-    const result = triangulate([rect(0, 0, 400, 200)], 10.825317547305481, 20, 100000);
+    const result = triangulateLists([rect(0, 0, 400, 200)], 10.825317547305481, 20, 100000);
     for (const corner of rect(0, 0, 400, 200).vertices) {
       expect(result.nodes.filter((n) => n.x === corner.x && n.y === corner.y)).toHaveLength(1);
     }
@@ -111,7 +116,7 @@ describe('triangulate', () => {
     ],
     ['crossing outlines', [rect(0, 0, 10, 10), rect(5, 5, 15, 15)], 'Triangulation failed: constraint edges cross'],
   ])('fails for %s', (_name, regions, message) => {
-    expect(() => triangulate(regions, 0, 20, 100000)).toThrow(message);
+    expect(() => triangulateLists(regions, 0, 20, 100000)).toThrow(message);
   });
 
   it.each([
@@ -124,11 +129,11 @@ describe('triangulate', () => {
       'regions[1].vertices[0].x: expected a number',
     ],
   ])('names the shape it expected for %s', (_name, regions, message) => {
-    expect(() => triangulate(regions as unknown as InputRegion[], 0, 20, 100000)).toThrow(message);
+    expect(() => triangulateLists(regions as unknown as InputRegion[], 0, 20, 100000)).toThrow(message);
   });
 
   it('gives shared corners of neighbouring rectangles one node and each side its own region', () => {
-    const result = triangulate([rect(0, 0, 10, 10), rect(10, 0, 20, 10)], 5, 20, 100000);
+    const result = triangulateLists([rect(0, 0, 10, 10), rect(10, 0, 20, 10)], 5, 20, 100000);
     expect(result.nodes.filter((n) => n.x === 10 && n.y === 0)).toHaveLength(1);
     expect(regionArea(result, 0)).toBeCloseTo(100, 9);
     expect(regionArea(result, 1)).toBeCloseTo(100, 9);
@@ -136,9 +141,9 @@ describe('triangulate', () => {
   });
 
   it('lets a later region win the faces inside it', () => {
-    const inner = triangulate([rect(0, 0, 100, 100), rect(40, 40, 60, 60)], 0, 20, 100000);
+    const inner = triangulateLists([rect(0, 0, 100, 100), rect(40, 40, 60, 60)], 0, 20, 100000);
     expect(regionArea(inner, 1)).toBeCloseTo(400, 9);
-    const hidden = triangulate([rect(40, 40, 60, 60), rect(0, 0, 100, 100)], 0, 20, 100000);
+    const hidden = triangulateLists([rect(40, 40, 60, 60), rect(0, 0, 100, 100)], 0, 20, 100000);
     expect(hidden.triangles.every((t) => t.region_index === 1)).toBe(true);
   });
 
@@ -153,7 +158,7 @@ describe('triangulate', () => {
         { x: 0, y: 100 },
       ],
     };
-    const result = triangulate([l], 43.301270189221924, 20, 100000);
+    const result = triangulateLists([l], 43.301270189221924, 20, 100000);
     expect(regionArea(result, 0)).toBeCloseTo(5100, 9);
     const used = new Set(result.triangles.flatMap((t) => [t.n0, t.n1, t.n2]));
     expect(used.size).toBe(result.nodes.length);
@@ -163,11 +168,11 @@ describe('triangulate', () => {
   it('adds no node for a ring that repeats its first vertex', () => {
     const ring = rect(0, 0, 10, 10);
     ring.vertices.push({ x: 0, y: 0 });
-    expect(triangulate([ring], 0, 0, 100000).nodes).toHaveLength(4);
+    expect(triangulateLists([ring], 0, 0, 100000).nodes).toHaveLength(4);
   });
 
   it('stops at the vertex budget', () => {
-    expect(triangulate([rect(0, 0, 400, 200)], 0.01, 20, 25).nodes).toHaveLength(29);
+    expect(triangulateLists([rect(0, 0, 400, 200)], 0.01, 20, 25).nodes).toHaveLength(29);
   });
 
   it.each([

@@ -4,6 +4,7 @@
 // thread (see ensureTriangleReady in ../engine/mesh).
 import { loadedEngine } from './loaded-engine';
 import { unwrapEngineResult } from './errors';
+import type { MeshRecord } from '../model/mesh-record';
 
 export interface InputPoint {
   x: number;
@@ -15,23 +16,8 @@ export interface InputRegion {
   vertices: InputPoint[];
 }
 
-export interface OutputPoint {
-  x: number;
-  y: number;
-}
-
-/** Counter-clockwise node numbers and the index of the owning region in the caller's list. */
-export interface OutputTriangle {
-  n0: number;
-  n1: number;
-  n2: number;
-  region_index: number;
-}
-
-export interface TriangulateResult {
-  nodes: OutputPoint[];
-  triangles: OutputTriangle[];
-}
+/** The mesh as the module answers it: x, y per node; n0, n1, n2 (counter-clockwise), region index per triangle. */
+export type TriangulateResult = MeshRecord;
 
 export const TRIANGULATION_NOT_LOADED = 'Triangulation module is not loaded';
 
@@ -50,12 +36,5 @@ export function triangulate(
 ): TriangulateResult {
   const module = loadedEngine(TRIANGULATION_NOT_LOADED);
   const packed = unwrapEngineResult(module.triangulate(regions, maxArea, minAngleDeg, maxAdditionalVertices));
-  const nodes: OutputPoint[] = new Array<OutputPoint>(packed.nodes.length / 2);
-  for (let i = 0; i < nodes.length; i++) nodes[i] = { x: packed.nodes[2 * i]!, y: packed.nodes[2 * i + 1]! };
-  const triangles: OutputTriangle[] = new Array<OutputTriangle>(packed.triangles.length / 4);
-  for (let i = 0; i < triangles.length; i++) {
-    const t = packed.triangles;
-    triangles[i] = { n0: t[4 * i]!, n1: t[4 * i + 1]!, n2: t[4 * i + 2]!, region_index: t[4 * i + 3]! };
-  }
-  return { nodes, triangles };
+  return { nodeXY: packed.nodes, triangleCorners: packed.triangles };
 }

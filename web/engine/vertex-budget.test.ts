@@ -3,6 +3,7 @@
 import { expect, it } from 'vitest';
 import { rectangle } from './analysis-test-models';
 import { REFINEMENT_VERTEX_BUDGET } from './mesh-settings';
+import { meshFromLists, nodeCount } from '../model/mesh-record';
 import { standInEngine } from './stand-in-engine';
 import { createRequestHandler } from './worker-requests';
 import type { EngineMesh, EngineResults, WorkerEngine } from './analysis-engine';
@@ -28,11 +29,11 @@ const outlines: [string, CalcRegion[]][] = [
 ];
 
 function engineAdding(added: number): WorkerEngine {
-  const mesh: EngineMesh = {
-    nodes: [...square.vertices, ...Array.from({ length: added }, (_, i) => ({ x: 1 + i * 1e-5, y: 5 }))],
-    triangles: [{ n0: 0, n1: 1, n2: 2, region_index: 0 }],
-  };
-  const results = (temperatures: ArrayLike<number>): EngineResults => ({
+  const mesh: EngineMesh = meshFromLists(
+    [...square.vertices, ...Array.from({ length: added }, (_, i) => ({ x: 1 + i * 1e-5, y: 5 }))],
+    [{ n0: 0, n1: 1, n2: 2, region_index: 0 }],
+  );
+  const results = (mesh: EngineMesh, temperatures: ArrayLike<number>): EngineResults => ({
     temperatures,
     heat_fluxes: [{ qx: 0, qy: 0 }],
     u_factor: 1,
@@ -52,8 +53,8 @@ function engineAdding(added: number): WorkerEngine {
       F: new Float64Array(1),
       N: 1,
     }),
-    solveCholesky: () => new Float64Array(mesh.nodes.length),
-    computePostProcess: (_r, _b, _m, _mesh, temperatures) => results(temperatures),
+    solveCholesky: () => new Float64Array(nodeCount(mesh)),
+    computePostProcess: (_r, _b, _m, meshed, temperatures) => results(meshed, temperatures),
   });
 }
 

@@ -11,6 +11,7 @@ import { createRequestHandler } from './worker-requests';
 import type { EngineMesh } from './analysis-engine';
 import { workerEngine, type Mesher } from './worker-engine';
 import { loadEngineModule } from './engine-module';
+import { meshFromLists, nodeCount, triangleCount } from '../model/mesh-record';
 import type { SolveRequest, WorkerReply } from './worker-protocol';
 
 function wallRequest(solver: string): SolveRequest {
@@ -38,7 +39,7 @@ function wallGrid(): EngineMesh {
       triangles.push({ n0: at(i, j), n1: at(i + 1, j), n2: at(i + 1, j + 1), region_index });
       triangles.push({ n0: at(i, j), n1: at(i + 1, j + 1), n2: at(i, j + 1), region_index });
     }
-  return { nodes, triangles };
+  return meshFromLists(nodes, triangles);
 }
 
 function range(from: number, to: number, step: number): number[] {
@@ -55,15 +56,15 @@ const gridMesher: Mesher<EngineMesh> = {
     meshCalls++;
     return wallGrid();
   },
-  computeMeshQuality: (_nodes, triangles) => ({
+  computeMeshQuality: (mesh) => ({
     minAngle: 0,
     maxAngle: 0,
     avgAngle: 0,
     maxAspectRatio: 0,
     badTriangles: 0,
-    totalTriangles: triangles.length,
+    totalTriangles: triangleCount(mesh),
   }),
-  computeTriMinAngles: (_nodes, triangles) => triangles.map(() => 0),
+  computeTriMinAngles: (mesh) => new Float64Array(triangleCount(mesh)),
 };
 
 const EXACT_U = 1 / (1 / 25 + 0.2 / 0.77 + 0.1 / 0.04 + 0.0125 / 0.25 + 1 / 7.69);
@@ -83,8 +84,8 @@ describe('the worker on the engine', () => {
     const result = replies.at(-1)!;
     if (result.type !== 'solve-result') throw new Error(`no result: ${JSON.stringify(result)}`);
     expect(Math.abs(result.u_factor! - EXACT_U)).toBeLessThan(1e-4);
-    expect(result.temperatures).toHaveLength(result.mesh.nodes.length);
-    expect(result.heat_fluxes).toHaveLength(result.mesh.triangles.length);
+    expect(result.temperatures).toHaveLength(nodeCount(result.mesh));
+    expect(result.heat_fluxes).toHaveLength(triangleCount(result.mesh));
     if (solver === 'cg')
       expect(replies.some((r) => r.type === 'solve-progress' && r.residual !== undefined)).toBe(true);
   });

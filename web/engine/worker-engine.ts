@@ -5,7 +5,7 @@ import { loadEngineModule } from './engine-module';
 import { assembleSystem, type AssembledSystem } from './assembler';
 import { computePostProcess } from './postprocess';
 import { solveCG, solveCholesky } from './solvers';
-import type { CalcRegion, MeshQuality, Point, RegionTriangle } from './worker-protocol';
+import type { CalcRegion, MeshQuality } from './worker-protocol';
 import type { EngineMesh, EngineSystem, WorkerEngine } from './analysis-engine';
 
 /** The mesher's functions the worker calls. */
@@ -13,8 +13,8 @@ export interface Mesher<M extends EngineMesh> {
   ensureTriangleReady(): Promise<unknown>;
   refinementLevelToEdge(level: number | undefined): number;
   generateMesh(regions: CalcRegion[], maxEdge: number, minEdge: number, minAngle: number, maxArea: number): Promise<M>;
-  computeMeshQuality(nodes: Point[], triangles: RegionTriangle[]): MeshQuality;
-  computeTriMinAngles(nodes: Point[], triangles: RegionTriangle[]): ArrayLike<number>;
+  computeMeshQuality(mesh: M): MeshQuality;
+  computeTriMinAngles(mesh: M): ArrayLike<number>;
 }
 
 /** The assembled system with its compressed rows at hand for the `assembled` reply. */
@@ -30,8 +30,8 @@ export function workerEngine<M extends EngineMesh>(mesher: Mesher<M>): WorkerEng
     refinementLevelToEdge: (level) => mesher.refinementLevelToEdge(level),
     generateMesh: (regions, maxEdge, minEdge, minAngle, maxArea) =>
       mesher.generateMesh(regions, maxEdge, minEdge, minAngle, maxArea),
-    computeMeshQuality: (nodes, triangles) => mesher.computeMeshQuality(nodes, triangles),
-    computeTriMinAngles: (nodes, triangles) => mesher.computeTriMinAngles(nodes, triangles),
+    computeMeshQuality: (mesh) => mesher.computeMeshQuality(mesh),
+    computeTriMinAngles: (mesh) => mesher.computeTriMinAngles(mesh),
     assembleSystem(regions, bcs, materials, mesh) {
       const assembled = assembleSystem(regions, bcs, materials, mesh);
       return { ...assembled.csr, F: assembled.F, N: assembled.N, assembled };

@@ -5,6 +5,7 @@
 // take their own replies.
 import type { BoundaryConditionType } from '../model/condition-types';
 import type { EngineErrorType } from './errors';
+import type { MeshRecord } from '../model/mesh-record';
 
 export interface Point {
   x: number;
@@ -53,16 +54,6 @@ export interface WireSolverSettings {
   solver?: string;
 }
 
-export interface MeshTriangle {
-  n0: number;
-  n1: number;
-  n2: number;
-}
-
-export interface RegionTriangle extends MeshTriangle {
-  region_index: number;
-}
-
 export interface MeshQuality {
   minAngle: number;
   maxAngle: number;
@@ -87,7 +78,7 @@ export interface MeshRequest extends Addressed {
   maxArea?: number;
   /** Consulted only for the minimum edge length, minimum angle and maximum area when absent above. */
   meshSettings?: WireMeshSettings;
-  /** Asks for the mesh as handed-over typed arrays (`PackedMeshResultReply`). */
+  /** Asks for the angles as a handed-over typed array (`PackedMeshResultReply`). */
   packed?: boolean;
 }
 
@@ -134,8 +125,7 @@ export interface MeshProgressReply extends Addressed {
 
 export interface MeshResultReply extends Addressed {
   type: 'mesh-result';
-  nodes: Point[];
-  triangles: MeshTriangle[];
+  mesh: MeshRecord;
   nodeCount: number;
   elementCount: number;
   quality: MeshQuality;
@@ -144,13 +134,10 @@ export interface MeshResultReply extends Addressed {
   vertexBudgetReached?: boolean;
 }
 
-/** The `mesh-result` of a request that asked for `packed`, its lists as typed arrays handed over. */
+/** The `mesh-result` of a request that asked for `packed`, its arrays handed over. */
 export interface PackedMeshResultReply extends Addressed {
   type: 'packed-mesh-result';
-  /** x, y per node. */
-  nodeXY: Float64Array;
-  /** n0, n1, n2 per triangle. */
-  triangleCorners: Int32Array;
+  mesh: MeshRecord;
   nodeCount: number;
   elementCount: number;
   quality: MeshQuality;
@@ -175,7 +162,7 @@ export interface SolveResultReply extends Addressed {
   min_temp: number | null;
   max_temp: number | null;
   total_heat_flow: number | null;
-  mesh: { nodes: Point[]; triangles: RegionTriangle[] };
+  mesh: MeshRecord;
   frsi: number | null;
   frsi_point: Point | null;
   min_interior_surface_temp: number | null;
@@ -184,19 +171,16 @@ export interface SolveResultReply extends Addressed {
 }
 
 /**
- * The `solve-result` of a request that asked for `packed`: its mesh and fields travel as typed arrays with their
- * storage handed over: a structured copy of 100k point records costs more
- * than the solve itself.
+ * The `solve-result` of a request that asked for `packed`: its fields travel
+ * as typed arrays with their storage handed over, as its mesh does: a
+ * structured copy of 100k point records costs more than the solve itself.
  */
 export interface PackedSolveResultReply extends Addressed {
   type: 'packed-solve-result';
   temperatures: Float64Array;
   /** qx, qy per triangle. */
   heatFluxes: Float64Array;
-  /** x, y per node. */
-  nodeXY: Float64Array;
-  /** n0, n1, n2, region_index per triangle. */
-  triangleCorners: Int32Array;
+  mesh: MeshRecord;
   u_factor: number | null;
   min_temp: number | null;
   max_temp: number | null;
@@ -215,8 +199,7 @@ export interface AssembledReply extends Addressed {
   rowPtr: Int32Array;
   F: Float64Array;
   N: number;
-  nodes: Point[];
-  triangles: RegionTriangle[];
+  mesh: MeshRecord;
 }
 
 export interface ErrorReply extends Addressed {

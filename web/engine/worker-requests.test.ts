@@ -1,7 +1,8 @@
 // The request handling and the client's routing, on a small stand-in engine
 // whose calls are counted (the real engine runs in worker-engine.test.ts).
 import { describe, expect, it } from 'vitest';
-import { rectangle } from './analysis-test-models';
+import { meshLists, rectangle } from './analysis-test-models';
+import { emptyMesh, meshFromLists, nodeCount, triangleCount } from '../model/mesh-record';
 import { ConvergenceError } from './errors';
 import { refinementLevelToEdge } from './mesh-settings';
 import { wellShapedQuality } from './stand-in-engine';
@@ -12,13 +13,10 @@ import type { CalcRegion, SolveRequest, WireMeshSettings, WorkerReply } from './
 
 const square: CalcRegion[] = [rectangle('r1', 'm', 0, 0, 10, 10)];
 
-const twoTriangles: EngineMesh = {
-  nodes: rectangle('r1', 'm', 0, 0, 10, 10).vertices,
-  triangles: [
-    { n0: 0, n1: 1, n2: 2, region_index: 0 },
-    { n0: 0, n1: 2, n2: 3, region_index: 0 },
-  ],
-};
+const twoTriangles: EngineMesh = meshFromLists(rectangle('r1', 'm', 0, 0, 10, 10).vertices, [
+  { n0: 0, n1: 1, n2: 2, region_index: 0 },
+  { n0: 0, n1: 2, n2: 3, region_index: 0 },
+]);
 
 function fakeEngine(options: { mesh?: EngineMesh; cgFails?: boolean; meshFails?: string } = {}) {
   const calls = { generateMesh: [] as number[][], cholesky: 0, cg: 0 };
@@ -28,16 +26,18 @@ function fakeEngine(options: { mesh?: EngineMesh; cgFails?: boolean; meshFails?:
     generateMesh: async (_regions, maxEdge, minEdge, minAngle, maxArea) => {
       calls.generateMesh.push([maxEdge, minEdge, minAngle, maxArea]);
       if (options.meshFails) throw new Error(options.meshFails);
-      return options.mesh ?? twoTriangles;
+      // Each mesh its own arrays, as the module's are: a reply may hand them over.
+      const mesh = options.mesh ?? twoTriangles;
+      return { nodeXY: mesh.nodeXY.slice(), triangleCorners: mesh.triangleCorners.slice() };
     },
-    computeMeshQuality: (_n, t) => wellShapedQuality(t.length),
-    computeTriMinAngles: (_n, t) => new Float64Array(t.length).fill(45),
+    computeMeshQuality: (mesh) => wellShapedQuality(triangleCount(mesh)),
+    computeTriMinAngles: (mesh) => new Float64Array(triangleCount(mesh)).fill(45),
     assembleSystem: (_r, _b, _m, mesh) => ({
       values: new Float64Array([4, -1, -1, 4]),
       colIdx: new Int32Array([0, 1, 0, 1]),
       rowPtr: new Int32Array([0, 2, 4]),
       F: new Float64Array([1, 2]),
-      N: mesh.nodes.length,
+      N: nodeCount(mesh),
     }),
     solveCholesky: (system) => {
       calls.cholesky++;
@@ -52,12 +52,12 @@ function fakeEngine(options: { mesh?: EngineMesh; cgFails?: boolean; meshFails?:
     },
     computePostProcess: (_r, _b, _m, mesh, temperatures) => ({
       temperatures,
-      heat_fluxes: mesh.triangles.map(() => ({ qx: 1, qy: 0 })),
+      heat_fluxes: Array.from({ length: triangleCount(mesh) }, () => ({ qx: 1, qy: 0 })),
       u_factor: 0.5,
       min_temp: 7,
       max_temp: 7,
       total_heat_flow: 10,
-      mesh: { nodes: mesh.nodes, triangles: mesh.triangles },
+      mesh,
       frsi: null,
       frsi_point: null,
       min_interior_surface_temp: null,
@@ -172,8 +172,46 @@ describe('the request handler', () => {
     ]);
   });
 
+  it('hands a fresh mesh over with its result, and copies the kept one so it still serves', async () => {
+    const { engine } = fakeEngine();
+    const { replies, transfers, post } = recorder();
+    const handler = createRequestHandler(engine, post);
+    const preview = { type: 'mesh', regions: square, refinementLevel: 4, maxEdgeLength: 2.5 } as const;
+    const kept = { refinementLevel: 4, minAngle: 20, maxArea: 0, minEdgeLength: 0, maxEdgeLength: 2.5 };
+    const made: EngineMesh[] = [];
+    const meshOf = engine.generateMesh;
+    engine.generateMesh = async (...args) => {
+      made.push(await meshOf(...args));
+      return made.at(-1)!;
+    };
+    const nodesOf = (reply: WorkerReply | undefined) =>
+      reply && 'mesh' in reply ? Array.from(reply.mesh.nodeXY) : null;
+    const square4 = Array.from(twoTriangles.nodeXY);
+
+    await handler.handle({ ...preview, packed: true });
+    expect(nodesOf(replies.at(-1))).toEqual(square4);
+    for (const request of [
+      { ...solveRequest(kept, 'cholesky'), packed: true },
+      { ...solveRequest(kept), type: 'postprocess' as const, temperatures: [1, 2, 3, 4], packed: true },
+      { ...solveRequest(kept), type: 'mesh-and-assemble' as const },
+    ]) {
+      await handler.handle(request);
+      expect(messages(replies).at(-1)).not.toBe('error');
+      expect(nodesOf(replies.at(-1))).toEqual(square4);
+      // Every reply's arrays are handed over; the kept mesh is untouched.
+      expect(transfers.at(-1)!.length).toBeGreaterThanOrEqual(2);
+      expect(Array.from(made[0]!.nodeXY)).toEqual(square4);
+    }
+    expect(made).toHaveLength(1);
+    // A mesh made for one solve alone goes with its reply, not copied.
+    await handler.handle({ ...solveRequest({ refinementLevel: 2 }, 'cholesky'), packed: true });
+    expect(made).toHaveLength(2);
+    expect(made[1]!.nodeXY.byteLength).toBe(0);
+    expect(nodesOf(replies.at(-1))).toEqual(square4);
+  });
+
   it('answers a mesh without triangles as a mesh, and a solve of it as an error', async () => {
-    const { engine } = fakeEngine({ mesh: { nodes: [], triangles: [] } });
+    const { engine } = fakeEngine({ mesh: emptyMesh() });
     const { replies, post } = recorder();
     const handler = createRequestHandler(engine, post);
     await handler.handle({ type: 'mesh', regions: square, refinementLevel: 3 });
@@ -313,7 +351,7 @@ describe('the request handler', () => {
     ).toEqual([false, false, false, true, true, true, true, true, true, true, true, true, false]);
   });
 
-  it('hands over the four arrays of the assembled system', async () => {
+  it('hands over the four arrays of the assembled system and the two of its mesh', async () => {
     const { replies, transfers, post } = recorder();
     await createRequestHandler(fakeEngine().engine, post).handle({ ...solveRequest({}), type: 'mesh-and-assemble' });
     expect(messages(replies)).toEqual([
@@ -328,9 +366,9 @@ describe('the request handler', () => {
     expect(Array.from(assembled.rowPtr)).toEqual([0, 2, 4]);
     expect(assembled.colIdx).toBeInstanceOf(Int32Array);
     expect(assembled.N).toBe(4);
-    expect(assembled.triangles[0]).toEqual({ n0: 0, n1: 1, n2: 2, region_index: 0 });
+    expect(meshLists(assembled.mesh).triangles[0]).toEqual({ n0: 0, n1: 1, n2: 2, region_index: 0 });
     const handed = transfers.at(-1)!;
-    expect(handed).toHaveLength(4);
+    expect(handed).toHaveLength(6);
     // Transferred storage is detached on the worker's side.
     expect(handed.every((buffer) => (buffer as ArrayBuffer).byteLength === 0)).toBe(true);
   });
@@ -348,7 +386,7 @@ describe('the request handler', () => {
     const { replies, transfers, post } = recorder();
     await createRequestHandler(engine, post).handle({ ...solveRequest({}), type: 'mesh-and-assemble' });
     expect(replies.at(-1)!.type).toBe('assembled');
-    expect(transfers.at(-1)).toHaveLength(4);
+    expect(transfers.at(-1)).toHaveLength(6);
     expect(shared.buffer.byteLength).toBe(64);
   });
 

@@ -15,12 +15,12 @@ import { MESH_PROGRESS_TEXT } from './worker-protocol';
 import { coordinateKey } from './mesh';
 import { REFINEMENT_VERTEX_BUDGET } from './mesh-settings';
 import { meshFingerprint, type FingerprintSettings } from './mesh-fingerprint';
+import { nodeCount, triangleCount, type MeshRecord } from '../model/mesh-record';
 import type {
   CalcRegion,
   MeshAndAssembleRequest,
   MeshRequest,
   PackedSolveResultReply,
-  Point,
   PostprocessRequest,
   SolveRequest,
   SolveResultReply,
@@ -143,40 +143,33 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
       }),
       mesh,
     };
-    const quality = engine.computeMeshQuality(mesh.nodes, mesh.triangles);
-    const angles = engine.computeTriMinAngles(mesh.nodes, mesh.triangles);
+    const quality = engine.computeMeshQuality(mesh);
+    const angles = engine.computeTriMinAngles(mesh);
     const vertexBudgetReached = budgetReached(request.regions, mesh);
     if (request.packed) {
-      const nodeXY = packNodes(mesh.nodes);
-      const triangleCorners = new Int32Array(3 * mesh.triangles.length);
-      mesh.triangles.forEach((t, i) => {
-        triangleCorners[3 * i] = t.n0;
-        triangleCorners[3 * i + 1] = t.n1;
-        triangleCorners[3 * i + 2] = t.n2;
-      });
+      // The worker keeps this mesh for the solve that follows: the reply takes a copy.
+      const shown = handedOver(mesh, mesh);
       const triMinAngles = Float64Array.from(angles);
       reply(
         {
           type: 'packed-mesh-result',
-          nodeXY,
-          triangleCorners,
-          nodeCount: mesh.nodes.length,
-          elementCount: mesh.triangles.length,
+          mesh: shown.mesh,
+          nodeCount: nodeCount(mesh),
+          elementCount: triangleCount(mesh),
           quality,
           triMinAngles,
           vertexBudgetReached,
         },
-        [nodeXY.buffer, triangleCorners.buffer, triMinAngles.buffer],
+        [...shown.transfer, triMinAngles.buffer],
       );
       return;
     }
     reply({
       type: 'mesh-result',
       vertexBudgetReached,
-      nodes: mesh.nodes,
-      triangles: mesh.triangles.map((t) => ({ n0: t.n0, n1: t.n1, n2: t.n2 })),
-      nodeCount: mesh.nodes.length,
-      elementCount: mesh.triangles.length,
+      mesh,
+      nodeCount: nodeCount(mesh),
+      elementCount: triangleCount(mesh),
       quality,
       triMinAngles: Array.from(angles),
     });
@@ -205,7 +198,18 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
 
   /** Whether the refinement of the mesh stopped at its budget, so that a calculation can say so. */
   function budgetReached(regions: readonly CalcRegion[], mesh: M): boolean {
-    return addedVertices(regions, mesh.nodes) >= REFINEMENT_VERTEX_BUDGET;
+    return addedVertices(regions, mesh) >= REFINEMENT_VERTEX_BUDGET;
+  }
+
+  /**
+   * The mesh as a reply carries it, with the buffers to hand over: the mesh
+   * itself when the worker does not keep it, else a copy, so the cached mesh
+   * is never detached under the next request.
+   */
+  function handedOver(mesh: MeshRecord, kept: MeshRecord | undefined = cache?.mesh): HandedOverMesh {
+    const copy = !ownsBuffers(mesh) || mesh.nodeXY === kept?.nodeXY || mesh.triangleCorners === kept?.triangleCorners;
+    const record = copy ? { nodeXY: mesh.nodeXY.slice(), triangleCorners: mesh.triangleCorners.slice() } : mesh;
+    return { mesh: record, transfer: [record.nodeXY.buffer, record.triangleCorners.buffer] };
   }
 
   function resultReply(results: EngineResults): SolveResultReply {
@@ -217,7 +221,7 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
       min_temp: results.min_temp,
       max_temp: results.max_temp,
       total_heat_flow: results.total_heat_flow,
-      mesh: { nodes: results.mesh.nodes, triangles: results.mesh.triangles },
+      mesh: results.mesh,
       frsi: results.frsi ?? null,
       frsi_point: results.frsi_point ?? null,
       min_interior_surface_temp: results.min_interior_surface_temp ?? null,
@@ -226,16 +230,7 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
 
   /** The result with its mesh and fields in typed arrays whose storage goes with the reply. */
   function packedReply(results: EngineResults): { reply: PackedSolveResultReply; transfer: Transferable[] } {
-    const { nodes, triangles } = results.mesh;
-    const nodeXY = packNodes(nodes);
-    const triangleCorners = new Int32Array(4 * triangles.length);
-    for (let i = 0; i < triangles.length; i++) {
-      const t = triangles[i]!;
-      triangleCorners[4 * i] = t.n0;
-      triangleCorners[4 * i + 1] = t.n1;
-      triangleCorners[4 * i + 2] = t.n2;
-      triangleCorners[4 * i + 3] = t.region_index;
-    }
+    const shown = handedOver(results.mesh);
     const fluxes = results.heat_fluxes;
     const heatFluxes = new Float64Array(2 * fluxes.length);
     for (let i = 0; i < fluxes.length; i++) {
@@ -247,8 +242,7 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
       type: 'packed-solve-result',
       temperatures,
       heatFluxes,
-      nodeXY,
-      triangleCorners,
+      mesh: shown.mesh,
       u_factor: results.u_factor,
       min_temp: results.min_temp,
       max_temp: results.max_temp,
@@ -257,7 +251,7 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
       frsi_point: results.frsi_point ?? null,
       min_interior_surface_temp: results.min_interior_surface_temp ?? null,
     };
-    return { reply, transfer: [temperatures.buffer, heatFluxes.buffer, nodeXY.buffer, triangleCorners.buffer] };
+    return { reply, transfer: [temperatures.buffer, heatFluxes.buffer, ...shown.transfer] };
   }
 
   function postResults(
@@ -312,7 +306,8 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
     // The first step of the road alone: the page solves on the graphics processor.
     const { mesh, system } = await roadOf(request, () => []).meshAndAssemble(progress);
     const { arrays, transfer } = ownedArrays(system);
-    reply({ type: 'assembled', ...arrays, nodes: mesh.nodes, triangles: mesh.triangles }, transfer);
+    const shown = handedOver(mesh);
+    reply({ type: 'assembled', ...arrays, mesh: shown.mesh }, [...transfer, ...shown.transfer]);
   }
 
   async function handlePostprocess(
@@ -322,9 +317,9 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
     const mesh = await meshFor(request, null);
     // The temperatures are read by node number: a list of another length
     // belongs to another mesh and would give wrong results, or none.
-    if (request.temperatures.length !== mesh.nodes.length) {
+    if (request.temperatures.length !== nodeCount(mesh)) {
       throw new Error(
-        `Temperature count ${request.temperatures.length} does not match the mesh's ${mesh.nodes.length} nodes`,
+        `Temperature count ${request.temperatures.length} does not match the mesh's ${nodeCount(mesh)} nodes`,
       );
     }
     // A solution from elsewhere (the GPU roads) may hold values that are no
@@ -378,13 +373,16 @@ export function createRequestHandler<M extends EngineMesh, S extends EngineSyste
   };
 }
 
-function packNodes(nodes: readonly Point[]): Float64Array {
-  const xy = new Float64Array(2 * nodes.length);
-  for (let i = 0; i < nodes.length; i++) {
-    xy[2 * i] = nodes[i]!.x;
-    xy[2 * i + 1] = nodes[i]!.y;
-  }
-  return xy;
+interface HandedOverMesh {
+  mesh: MeshRecord;
+  transfer: Transferable[];
+}
+
+/** Each array owns its whole buffer, and the two are not one buffer: handing them over takes nothing else. */
+function ownsBuffers(mesh: MeshRecord): boolean {
+  const whole = (array: Float64Array | Uint32Array) =>
+    array.buffer instanceof ArrayBuffer && array.byteOffset === 0 && array.byteLength === array.buffer.byteLength;
+  return whole(mesh.nodeXY) && whole(mesh.triangleCorners) && mesh.nodeXY.buffer !== mesh.triangleCorners.buffer;
 }
 
 /**
@@ -392,7 +390,7 @@ function packNodes(nodes: readonly Point[]): Float64Array {
  * corners. A corner of an outline without area is no node, so the corners
  * are looked for among the nodes (a corner's node lies exactly at it).
  */
-function addedVertices(regions: readonly CalcRegion[], nodes: readonly Point[]): number {
+function addedVertices(regions: readonly CalcRegion[], mesh: MeshRecord): number {
   const corners = new Set<string>();
   const cornerXs = new Set<number>();
   for (const region of regions) {
@@ -402,8 +400,11 @@ function addedVertices(regions: readonly CalcRegion[], nodes: readonly Point[]):
     }
   }
   let cornerNodes = 0;
-  for (const node of nodes) if (cornerXs.has(node.x) && corners.has(coordinateKey(node.x, node.y))) cornerNodes++;
-  return nodes.length - cornerNodes;
+  const xy = mesh.nodeXY;
+  for (let i = 0; i < xy.length; i += 2) {
+    if (cornerXs.has(xy[i]!) && corners.has(coordinateKey(xy[i]!, xy[i + 1]!))) cornerNodes++;
+  }
+  return nodeCount(mesh) - cornerNodes;
 }
 
 const REQUEST_TYPE_SET: ReadonlySet<string> = new Set(['mesh', 'solve', 'mesh-and-assemble', 'postprocess']);

@@ -8,6 +8,7 @@ import { createDefaultProject, type BoundaryConditionType, type Project } from '
 import { rect } from '../model/test-shapes';
 import { parseDxf } from './dxf';
 import { exportDxf } from './dxf-export';
+import { meshFromLists } from '../model/mesh-record';
 
 const workDir = mkdtempSync(join(tmpdir(), 'korvel-dxf-'));
 
@@ -119,19 +120,19 @@ function linearResults(): Results {
     // A node outside every triangle must not widen the range.
     max_temp: 99,
     total_heat_flow: null,
-    mesh: {
-      nodes: [
+    mesh: meshFromLists(
+      [
         { x: 0, y: 0 },
         { x: 500, y: 0 },
         { x: 500, y: 200 },
         { x: 0, y: 200 },
         { x: 900, y: 900 },
       ],
-      triangles: [
+      [
         { n0: 0, n1: 1, n2: 2, region_index: 0 },
         { n0: 0, n1: 2, n2: 3, region_index: 0 },
       ],
-    },
+    ),
     frsi: null,
     frsi_point: null,
     min_interior_surface_temp: null,

@@ -137,7 +137,7 @@ function drawIsotherms(drawing: Drawing, project: Project, results: Results, hei
   const levels = isothermLevels(range.min, range.max, project.resultsDisplay.isothermCount);
   const decimals = decimalsOf(project);
   for (const level of levels) {
-    const segments = isothermSegments(results.mesh.nodes, results.mesh.triangles, results.temperatures, [level]);
+    const segments = isothermSegments(results.mesh, results.temperatures, [level]);
     if (segments.length === 0) continue;
     drawing.setActiveLayer('ISOTHERMS');
     for (const s of segments) {

@@ -7,6 +7,7 @@ import { nextSheetId } from '../model/ids';
 import { parseProjectJson, projectAutosaveText, projectSaveText, readProjectText } from './project-file';
 import { parseProject } from './project-reader';
 import { parseGroupResults, parseResults, type Results } from './results-form';
+import { meshFromLists } from '../model/mesh-record';
 
 const examplesDir = resolve(__dirname, '../../examples');
 
@@ -143,14 +144,14 @@ function smallResults(psi: number | null): Results {
     min_temp: -3.25,
     max_temp: 20,
     total_heat_flow: 6.712,
-    mesh: {
-      nodes: [
+    mesh: meshFromLists(
+      [
         { x: 0, y: 0 },
         { x: 1, y: 0 },
         { x: 0, y: 1 },
       ],
-      triangles: [{ n0: 0, n1: 1, n2: 2, region_index: 0 }],
-    },
+      [{ n0: 0, n1: 1, n2: 2, region_index: 0 }],
+    ),
     frsi: 0.81,
     frsi_point: { x: 0, y: 1 },
     min_interior_surface_temp: 16.2,
@@ -594,6 +595,10 @@ describe('the result readers', () => {
       'a triangle naming a node that does not exist',
       (r) => ((r['mesh'] as { triangles: number[][] }).triangles[0]![2] = 3),
     ],
+    [
+      'a region index the mesh cannot hold (beyond 32 bits)',
+      (r) => ((r['mesh'] as { triangles: number[][] }).triangles[0]![3] = 2 ** 32),
+    ],
     ['a flux that is no pair', (r) => ((r['heat_fluxes'] as unknown[])[0] = 1)],
     ['a U-value as text', (r) => (r['u_factor'] = '0.3')],
   ];
@@ -650,7 +655,7 @@ describe('results of a file saved while meshes held nodes no triangle holds', ()
   it('open with every node and temperature, and save and open again the same', () => {
     const file = { ...JSON.parse(projectSaveText(createDefaultProject())), results: form };
     const { results } = readProjectText(JSON.stringify(file));
-    expect(results?.mesh.nodes).toHaveLength(4);
+    expect(results?.mesh.nodeXY).toHaveLength(8);
     expect(results?.temperatures).toEqual([20, 10.5, 4, 0]);
     const again = readProjectText(projectSaveText(createDefaultProject(), results));
     expect(again.results).toEqual(results);

@@ -2,6 +2,7 @@
 // line, one line per triangle (corners and heat flux). Numbers are written at
 // full precision in the shortest form that reads back to the same value.
 import type { Results } from '../model/editor-records';
+import { cornersOf, nodeCount, nodeX, nodeY, triangleCount } from '../model/mesh-record';
 import { downloadBlob } from './file-commands';
 
 export const RESULTS_CSV_NAME = 'korvel-results.csv';
@@ -11,16 +12,15 @@ const num = (value: number): string => String(value);
 
 export function resultsToCsv(results: Results): string {
   const lines: string[] = ['node_index,x_mm,y_mm,temperature_C'];
-  const { nodes, triangles } = results.mesh;
-  for (let i = 0; i < nodes.length; i++) {
-    const p = nodes[i]!;
-    lines.push(`${i},${num(p.x)},${num(p.y)},${num(results.temperatures[i] ?? 0)}`);
+  const mesh = results.mesh;
+  for (let i = 0; i < nodeCount(mesh); i++) {
+    lines.push(`${i},${num(nodeX(mesh, i))},${num(nodeY(mesh, i))},${num(results.temperatures[i] ?? 0)}`);
   }
   lines.push('', 'element_index,n0,n1,n2,qx_W_m2,qy_W_m2,q_magnitude_W_m2');
-  for (let i = 0; i < triangles.length; i++) {
-    const t = triangles[i]!;
+  for (let i = 0; i < triangleCount(mesh); i++) {
+    const [n0, n1, n2] = cornersOf(mesh, i);
     const q = results.heat_fluxes[i] ?? { qx: 0, qy: 0 };
-    lines.push(`${i},${t.n0},${t.n1},${t.n2},${num(q.qx)},${num(q.qy)},${num(Math.hypot(q.qx, q.qy))}`);
+    lines.push(`${i},${n0},${n1},${n2},${num(q.qx)},${num(q.qy)},${num(Math.hypot(q.qx, q.qy))}`);
   }
   return lines.join('\n');
 }

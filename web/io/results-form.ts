@@ -5,6 +5,7 @@
 // not exist), reads as no results.
 import { meshedTemperatureRange } from '../engine/meshed-temperature-range';
 import type { Results } from '../model/editor-records';
+import { nodeCount, TRIANGLE_STRIDE, triangleCount, type MeshRecord } from '../model/mesh-record';
 import { has, isObject, isPrototypeKey, type JsonObject } from './file-values';
 
 export type { Results };
@@ -24,6 +25,18 @@ export interface ResultsForm {
   mesh: { nodes: [number, number][]; triangles: [number, number, number, number][] };
 }
 
+function meshForm(mesh: MeshRecord): ResultsForm['mesh'] {
+  const xy = mesh.nodeXY;
+  const c = mesh.triangleCorners;
+  const nodes = new Array<[number, number]>(nodeCount(mesh));
+  for (let i = 0; i < nodes.length; i++) nodes[i] = [xy[2 * i]!, xy[2 * i + 1]!];
+  const triangles = new Array<[number, number, number, number]>(triangleCount(mesh));
+  for (let t = 0, at = 0; t < triangles.length; t++, at += TRIANGLE_STRIDE) {
+    triangles[t] = [c[at]!, c[at + 1]!, c[at + 2]!, c[at + 3]!];
+  }
+  return { nodes, triangles };
+}
+
 export function resultsToForm(results: Results): ResultsForm {
   const form: ResultsForm = {
     temperatures: Array.from(results.temperatures),
@@ -35,10 +48,7 @@ export function resultsToForm(results: Results): ResultsForm {
     frsi: results.frsi ?? null,
     frsi_point: results.frsi_point ? { x: results.frsi_point.x, y: results.frsi_point.y } : null,
     min_interior_surface_temp: results.min_interior_surface_temp ?? null,
-    mesh: {
-      nodes: results.mesh.nodes.map((p) => [p.x, p.y]),
-      triangles: results.mesh.triangles.map((t) => [t.n0, t.n1, t.n2, t.region_index]),
-    },
+    mesh: meshForm(results.mesh),
   };
   // Left out when there is none, so that a file read back writes the same text.
   if (results.psi_value !== null && results.psi_value !== undefined) {
@@ -68,7 +78,9 @@ function isTriangleList(value: readonly unknown[], nodeCount: number): value is 
       node(t[1]) &&
       node(t[2]) &&
       Number.isInteger(t[3]) &&
-      (t[3] as number) >= 0,
+      (t[3] as number) >= 0 &&
+      // The mesh keeps region indexes in 32 bits: a larger one would not read back as written.
+      (t[3] as number) <= 0xffffffff,
   );
 }
 
@@ -80,6 +92,17 @@ function nullable(block: JsonObject, key: string): number | null | typeof MALFOR
   const value = block[key];
   if (value === null || isFinite(value)) return value;
   return MALFORMED;
+}
+
+function meshRecordOf(nodes: readonly [number, number][], triangles: readonly number[][]): MeshRecord {
+  const nodeXY = new Float64Array(2 * nodes.length);
+  nodes.forEach((p, i) => {
+    nodeXY[2 * i] = p[0];
+    nodeXY[2 * i + 1] = p[1];
+  });
+  const triangleCorners = new Uint32Array(4 * triangles.length);
+  triangles.forEach((t, i) => triangleCorners.set(t.slice(0, 4), 4 * i));
+  return { nodeXY, triangleCorners };
 }
 
 function resultsFromForm(block: unknown): Results | null {
@@ -113,10 +136,7 @@ function resultsFromForm(block: unknown): Results | null {
     min_temp: minT,
     max_temp: maxT,
     total_heat_flow: q,
-    mesh: {
-      nodes: nodes.map((p) => ({ x: p[0], y: p[1] })),
-      triangles: triangles.map((t) => ({ n0: t[0], n1: t[1], n2: t[2], region_index: t[3] })),
-    },
+    mesh: meshRecordOf(nodes, triangles),
     frsi,
     frsi_point: frsiPoint,
     min_interior_surface_temp: minSurface,

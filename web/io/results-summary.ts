@@ -1,6 +1,7 @@
 // The text summary of a solution that goes to the clipboard: one line per
 // figure, label and value separated by a tab.
 import type { Results } from '../model/editor-records';
+import { nodeCount, triangleCount } from '../model/mesh-record';
 
 interface TaggedCondition {
   tag: string;
@@ -41,6 +42,6 @@ export function resultsSummaryText(results: Results, conditions: readonly Tagged
   if (results.frsi !== null && results.frsi !== undefined) lines.push(`fRsi\t${results.frsi.toFixed(3)}`);
   if (results.psi_value !== null && results.psi_value !== undefined)
     lines.push(`ψ-value\t${f(results.psi_value)} W/mK`);
-  lines.push(`Nodes\t${results.mesh.nodes.length}`, `Elements\t${results.mesh.triangles.length}`);
+  lines.push(`Nodes\t${nodeCount(results.mesh)}`, `Elements\t${triangleCount(results.mesh)}`);
   return lines.join('\n');
 }

@@ -1,6 +1,7 @@
 // The analysis records the editor keeps for others without reading them
 // itself: the results of a run and the preview mesh.
 
+import type { MeshRecord } from './mesh-record';
 import type { Point } from './project';
 
 /** A solved run's results (temperatures, fluxes, U, fRsi, mesh, psi), as computed or read from a file. */
@@ -11,7 +12,7 @@ export interface Results {
   min_temp: number | null;
   max_temp: number | null;
   total_heat_flow: number | null;
-  mesh: { nodes: Point[]; triangles: { n0: number; n1: number; n2: number; region_index: number }[] };
+  mesh: MeshRecord;
   frsi: number | null;
   frsi_point: Point | null;
   min_interior_surface_temp: number | null;

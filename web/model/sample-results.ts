@@ -1,5 +1,6 @@
 // A minimal, valid `Results` value for tests that only pass results around.
 import type { Results } from './editor-records';
+import { emptyMesh } from './mesh-record';
 
 export function sampleResults(overrides: Partial<Results> = {}): Results {
   return {
@@ -9,7 +10,7 @@ export function sampleResults(overrides: Partial<Results> = {}): Results {
     min_temp: 0,
     max_temp: 20,
     total_heat_flow: 0,
-    mesh: { nodes: [], triangles: [] },
+    mesh: emptyMesh(),
     frsi: null,
     frsi_point: null,
     min_interior_surface_temp: null,

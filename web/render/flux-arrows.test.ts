@@ -1,10 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { gridMesh, evenly } from '../engine/analysis-test-models';
 import { Viewport } from '../model/viewport';
+import { triangleCount } from '../model/mesh-record';
 import { ArrowThinning, arrowSet, densityStep, FluxArrowRenderer } from './flux-arrows';
 import { recordingContext } from './test-context';
 
 const mesh = gridMesh(evenly(0, 60, 3), evenly(0, 20, 1)); // 6 triangles
+const eachTriangle = <T>(value: (t: number) => T): T[] =>
+  Array.from({ length: triangleCount(mesh) }, (_, t) => value(t));
 const field = (fluxes: { qx: number; qy: number }[]) => ({ heat_fluxes: fluxes, mesh });
 
 describe('flux arrows', () => {
@@ -19,7 +22,7 @@ describe('flux arrows', () => {
   });
 
   it('draws on triangles 0, 3, 6, ... at low density and every one at high; the largest at full size', () => {
-    const fluxes = mesh.triangles.map((_, t) => ({ qx: t + 1, qy: 0 }));
+    const fluxes = eachTriangle((t) => ({ qx: t + 1, qy: 0 }));
     const low = arrowSet(field(fluxes), 3);
     expect(low.count).toBe(2);
     expect([low.r[0], low.r[1]]).toEqual([1 / 6, 4 / 6]);
@@ -37,13 +40,13 @@ describe('flux arrows', () => {
     const set = arrowSet({ heat_fluxes: fluxes, mesh }, 1);
     expect(set.count).toBe(2);
     expect([set.uy[0], set.ux[1]]).toEqual([1, 1]);
-    expect(arrowSet(field(mesh.triangles.map(() => ({ qx: 0, qy: 0 }))), 1).count).toBe(0);
+    expect(arrowSet(field(eachTriangle(() => ({ qx: 0, qy: 0 }))), 1).count).toBe(0);
   });
 
   it('points up the screen for a flux up the model, 15 px times the scale long', () => {
     const camera = new Viewport();
     camera.resize(400, 200);
-    const fluxes = mesh.triangles.map(() => ({ qx: 0, qy: 0 }));
+    const fluxes = eachTriangle(() => ({ qx: 0, qy: 0 }));
     fluxes[0] = { qx: 0, qy: 8 };
     const { ctx, calls } = recordingContext();
     new FluxArrowRenderer().render(ctx, camera, field(fluxes), 4, 'high');

@@ -4,13 +4,12 @@
  * the largest one. Arrow lengths are screen pixels, the same at every zoom.
  */
 import type { ModelCamera } from '../model/editor-seams';
-import type { Point } from '../model/project';
-import type { IsothermTriangle } from '../engine/isotherm-segments';
+import { cornersOf, nodeIfAny, triangleCount, type MeshRecord } from '../model/mesh-record';
 
 /** What the arrows read of the results. */
 export interface FluxField {
   readonly heat_fluxes: ReadonlyArray<{ readonly qx: number; readonly qy: number } | undefined>;
-  readonly mesh: { readonly nodes: readonly Point[]; readonly triangles: readonly IsothermTriangle[] };
+  readonly mesh: MeshRecord;
 }
 
 const BASE_LENGTH = 15;
@@ -55,9 +54,10 @@ export function largestFlux(field: FluxField): number {
 }
 
 export function arrowSet(field: FluxField, step: number): ArrowSet {
-  const { nodes, triangles } = field.mesh;
+  const mesh = field.mesh;
+  const triangles = triangleCount(mesh);
   const m = largestFlux(field);
-  const room = Math.ceil(triangles.length / step);
+  const room = Math.ceil(triangles / step);
   const set: ArrowSet = {
     cx: new Float64Array(room),
     cy: new Float64Array(room),
@@ -67,15 +67,12 @@ export function arrowSet(field: FluxField, step: number): ArrowSet {
     count: 0,
   };
   if (!(m > 0) || !Number.isFinite(m)) return set;
-  for (let t = 0; t < triangles.length; t += step) {
+  for (let t = 0; t < triangles; t += step) {
     const q = field.heat_fluxes[t];
     if (!q) continue;
     const size = Math.hypot(q.qx, q.qy);
     if (!(size >= 0.01 * m)) continue;
-    const tri = triangles[t]!;
-    const a = nodes[tri.n0];
-    const b = nodes[tri.n1];
-    const c = nodes[tri.n2];
+    const [a, b, c] = cornersOf(mesh, t).map((n) => nodeIfAny(mesh, n));
     if (!a || !b || !c) continue;
     const k = set.count++;
     set.cx[k] = (a.x + b.x + c.x) / 3;

@@ -8,6 +8,7 @@ import { GeometryRenderer } from './geometry-renderer';
 import { GridRenderer } from './grid-renderer';
 import { drawLegends } from './model-legends';
 import { recordingContext } from './test-context';
+import { meshFromLists } from '../model/mesh-record';
 
 const status = vi.hoisted(() => ({ messages: [] as string[] }));
 vi.mock('../common/status-message', () => ({ setStatusMessage: (text: string) => status.messages.push(text) }));
@@ -52,25 +53,25 @@ function results(): Results {
     min_temp: 0,
     max_temp: 20,
     total_heat_flow: 1,
-    mesh: {
-      nodes: [
+    mesh: meshFromLists(
+      [
         { x: 0, y: 0 },
         { x: 10, y: 0 },
         { x: 10, y: 10 },
         { x: 0, y: 10 },
       ],
-      triangles: [
+      [
         { n0: 0, n1: 1, n2: 2, region_index: 0 },
         { n0: 0, n1: 2, n2: 3, region_index: 0 },
       ],
-    },
+    ),
     frsi: 0.8,
     frsi_point: { x: 0, y: 5 },
     min_interior_surface_temp: 15,
   };
 }
 
-const preview = () => ({ nodes: results().mesh.nodes, triangles: results().mesh.triangles, triMinAngles: [30, 30] });
+const preview = () => ({ mesh: results().mesh, triMinAngles: [30, 30] });
 
 describe('a frame that fails', () => {
   it('draws the steps after the failing one and reports the first failure once', () => {

@@ -13,7 +13,7 @@ import { createDefaultViewSettings, type Point, type Project, type TabId, type V
 import { cssVar } from '../common/css-var';
 import { setStatusMessage } from '../common/status-message';
 import { getLanguage, translate } from '../common/translate';
-import type { MeshNode, MeshTriangle } from './gpu-mesh-geometry';
+import { isMeshRecord, type MeshRecord } from '../model/mesh-record';
 import type { GeometryRenderer } from './geometry-renderer';
 import type { GridRenderer } from './grid-renderer';
 import { FluxArrowRenderer } from './flux-arrows';
@@ -32,8 +32,7 @@ import { interpolateTemperature } from './triangle-locator';
 export interface GpuMapLayer {
   readonly initialized: boolean;
   renderResults(
-    nodes: readonly MeshNode[],
-    triangles: readonly MeshTriangle[],
+    mesh: MeshRecord,
     temperatures: ArrayLike<number>,
     camera: Editor['viewport'],
     min: number,
@@ -41,8 +40,7 @@ export interface GpuMapLayer {
     showMesh: boolean,
   ): void;
   renderMeshPreview(
-    nodes: readonly MeshNode[],
-    triangles: readonly MeshTriangle[],
+    mesh: MeshRecord,
     camera: Editor['viewport'],
     triMinAngles: ArrayLike<number> | null | undefined,
     showQuality: boolean,
@@ -75,15 +73,13 @@ export interface FrameDrawers {
 
 /** The mesh of a preview as the mesh panel stores it. */
 interface PreviewMeshShape {
-  nodes: readonly Point[];
-  triangles: readonly MeshTriangle[];
+  mesh: MeshRecord;
   triMinAngles?: ArrayLike<number> | null;
 }
 
 function isPreviewMesh(value: unknown): value is PreviewMeshShape {
   if (typeof value !== 'object' || value === null) return false;
-  const mesh = value as Partial<PreviewMeshShape>;
-  return Array.isArray(mesh.nodes) && Array.isArray(mesh.triangles);
+  return isMeshRecord((value as Partial<PreviewMeshShape>).mesh);
 }
 
 const defaultFlags = createDefaultViewSettings();
@@ -294,9 +290,9 @@ export class FrameRenderer implements RendererSwitches {
     this.gpuKey = key;
     this.step(ctx, () => {
       if (mode === 'map' && R && range) {
-        gpu.renderResults(R.mesh.nodes, R.mesh.triangles, R.temperatures, vp, range.min, range.max, this.showMesh);
+        gpu.renderResults(R.mesh, R.temperatures, vp, range.min, range.max, this.showMesh);
       } else if (mode === 'preview' && preview) {
-        gpu.renderMeshPreview(preview.nodes, preview.triangles, vp, preview.triMinAngles, quality);
+        gpu.renderMeshPreview(preview.mesh, vp, preview.triMinAngles, quality);
       } else {
         gpu.clear();
       }
@@ -356,7 +352,13 @@ export class FrameRenderer implements RendererSwitches {
         if (map && R && range) {
           drawTemperatureMap2d(ctx, vp, R.mesh, R.temperatures, range.min, range.max, this.showMesh);
         } else if (preview) {
-          drawMeshPreview2d(ctx, vp, preview, preview.triMinAngles, host.showMeshQuality && !!preview.triMinAngles);
+          drawMeshPreview2d(
+            ctx,
+            vp,
+            preview.mesh,
+            preview.triMinAngles,
+            host.showMeshQuality && !!preview.triMinAngles,
+          );
         }
       });
     }

@@ -10,6 +10,7 @@ import {
   wireframeEdgeSets,
   wireframeIndices,
 } from './gpu-mesh-geometry';
+import { meshFromLists } from '../model/mesh-record';
 
 const nodes = [
   { x: 0, y: 0 },
@@ -21,6 +22,7 @@ const triangles = [
   { n0: 0, n1: 1, n2: 2 },
   { n0: 0, n1: 2, n2: 3 },
 ];
+const mesh = meshFromLists(nodes, triangles);
 
 function camera(): Viewport {
   const vp = new Viewport();
@@ -32,7 +34,7 @@ function camera(): Viewport {
 describe('temperatureMeshArrays', () => {
   it('projects nodes through the viewport and keeps mesh order', () => {
     const vp = camera();
-    const { positions, indices } = temperatureMeshArrays(nodes, triangles, [0, 0, 0, 0], vp, 0, 1);
+    const { positions, indices } = temperatureMeshArrays(mesh, [0, 0, 0, 0], vp, 0, 1);
     nodes.forEach((n, i) => {
       const s = vp.worldToScreen(n.x, n.y);
       expect([positions[2 * i], positions[2 * i + 1]]).toEqual([s.x, s.y]);
@@ -45,7 +47,7 @@ describe('temperatureMeshArrays', () => {
     ['outside the range takes the ends', [-5, 25, 10, NaN], 10, 20, [0, 1, 0, 0]],
     ['a reversed manual range reverses the ramp', [10, 15, 20, 12.5], 20, 10, [1, 0.5, 0, 0.75]],
   ])('maps temperatures %s', (_name, temps, min, max, expectedU) => {
-    const { uvs } = temperatureMeshArrays(nodes, triangles, temps, camera(), min, max);
+    const { uvs } = temperatureMeshArrays(mesh, temps, camera(), min, max);
     expectedU.forEach((u, i) => {
       expect(uvs[2 * i]).toBeCloseTo(u, 6);
       expect(uvs[2 * i + 1]).toBe(0.5);
@@ -66,7 +68,7 @@ describe('quality colouring', () => {
 
   it('gives every triangle three vertices of its own with one flat colour', () => {
     const vp = camera();
-    const { positions, uvs, indices } = qualityMeshArrays(nodes, triangles, [10, 30], vp);
+    const { positions, uvs, indices } = qualityMeshArrays(mesh, [10, 30], vp);
     expect(positions).toHaveLength(12);
     expect([...indices]).toEqual([0, 1, 2, 3, 4, 5]);
     expect([uvs[0], uvs[2], uvs[4]]).toEqual([QUALITY_U[0], QUALITY_U[0], QUALITY_U[0]].map(Math.fround));
@@ -87,7 +89,7 @@ describe('gradient texture', () => {
 
 describe('wireframeIndices', () => {
   it('outlines every triangle on its own, in mesh order', () => {
-    expect([...wireframeIndices(triangles)]).toEqual([0, 1, 1, 2, 2, 0, 0, 2, 2, 3, 3, 0]);
+    expect([...wireframeIndices(mesh)]).toEqual([0, 1, 1, 2, 2, 0, 0, 2, 2, 3, 3, 0]);
   });
 });
 
@@ -119,7 +121,7 @@ describe('wireframeEdgeSets', () => {
     ],
     ['no triangles', [], {}],
   ])('strokes every edge as often as the outlines of %s do', (_name, tris, expected) => {
-    const sets = wireframeEdgeSets(tris);
+    const sets = wireframeEdgeSets(meshFromLists([], tris));
     expect(Object.fromEntries(strokes(sets))).toEqual(expected);
     // Each shared edge is listed once: the point of the split.
     expect(sets.shared.length).toBe(2 * Object.values(expected).filter((n) => n >= 2).length);

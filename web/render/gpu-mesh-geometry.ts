@@ -2,19 +2,11 @@
  * The vertex arrays the GPU layer draws: screen positions, texture coordinates
  * into a 1-pixel-high texture, and triangle indices. Colours are looked up on
  * the graphics processor, so the processor does one clamp per node and no
- * colour work.
+ * colour work. The mesh is read from its record as it is; the graphics
+ * processor takes 32-bit screen positions and three indices per triangle, so
+ * these arrays are the one place it changes form.
  */
-
-export interface MeshNode {
-  readonly x: number;
-  readonly y: number;
-}
-
-export interface MeshTriangle {
-  readonly n0: number;
-  readonly n1: number;
-  readonly n2: number;
-}
+import { TRIANGLE_STRIDE, triangleCount, type MeshRecord } from '../model/mesh-record';
 
 /** The camera fields the arrays are projected with; a `Viewport` fits. */
 export interface ScreenCamera {
@@ -47,15 +39,27 @@ export function qualityTexel(minAngleDeg: number): 0 | 1 | 2 {
   return 2;
 }
 
-function projectNodes(nodes: ReadonlyArray<MeshNode>, camera: ScreenCamera, out: Float32Array): void {
+function projectNodes(mesh: MeshRecord, camera: ScreenCamera, out: Float32Array): void {
   const { offsetX, offsetY, zoom } = camera;
   const cx = camera.width / 2;
   const cy = camera.height / 2;
-  for (let i = 0; i < nodes.length; i++) {
-    const node = nodes[i] as MeshNode;
-    out[2 * i] = (node.x - offsetX) * zoom + cx;
-    out[2 * i + 1] = -(node.y - offsetY) * zoom + cy;
+  const xy = mesh.nodeXY;
+  for (let i = 0; i < xy.length; i += 2) {
+    out[i] = (xy[i]! - offsetX) * zoom + cx;
+    out[i + 1] = -(xy[i + 1]! - offsetY) * zoom + cy;
   }
+}
+
+/** The three corners of every triangle, the index list the graphics processor draws. */
+function cornerIndices(mesh: MeshRecord): Uint32Array {
+  const corners = mesh.triangleCorners;
+  const indices = new Uint32Array(3 * triangleCount(mesh));
+  for (let t = 0, at = 0; at < corners.length; t += 3, at += TRIANGLE_STRIDE) {
+    indices[t] = corners[at]!;
+    indices[t + 1] = corners[at + 1]!;
+    indices[t + 2] = corners[at + 2]!;
+  }
+  return indices;
 }
 
 /**
@@ -64,17 +68,16 @@ function projectNodes(nodes: ReadonlyArray<MeshNode>, camera: ScreenCamera, out:
  * (a manual scale whose min exceeds its max) reverses the ramp.
  */
 export function temperatureMeshArrays(
-  nodes: ReadonlyArray<MeshNode>,
-  triangles: ReadonlyArray<MeshTriangle>,
+  mesh: MeshRecord,
   temperatures: ArrayLike<number>,
   camera: ScreenCamera,
   min: number,
   max: number,
 ): MeshArrays {
-  const n = nodes.length;
+  const n = mesh.nodeXY.length / 2;
   const positions = new Float32Array(2 * n);
   const uvs = new Float32Array(2 * n);
-  projectNodes(nodes, camera, positions);
+  projectNodes(mesh, camera, positions);
   const range = max - min;
   for (let i = 0; i < n; i++) {
     const u = ((temperatures[i] as number) - min) / range;
@@ -82,24 +85,14 @@ export function temperatureMeshArrays(
     uvs[2 * i] = u > 0 ? (u < 1 ? u : 1) : 0;
     uvs[2 * i + 1] = TEXTURE_V;
   }
-  const indices = new Uint32Array(3 * triangles.length);
-  for (let t = 0; t < triangles.length; t++) {
-    const tri = triangles[t] as MeshTriangle;
-    indices[3 * t] = tri.n0;
-    indices[3 * t + 1] = tri.n1;
-    indices[3 * t + 2] = tri.n2;
-  }
-  return { positions, uvs, indices };
+  return { positions, uvs, indices: cornerIndices(mesh) };
 }
 
 /** Three vertices of its own per triangle, so each triangle has one flat quality colour. */
-export function qualityMeshArrays(
-  nodes: ReadonlyArray<MeshNode>,
-  triangles: ReadonlyArray<MeshTriangle>,
-  triMinAngles: ArrayLike<number>,
-  camera: ScreenCamera,
-): MeshArrays {
-  const count = triangles.length;
+export function qualityMeshArrays(mesh: MeshRecord, triMinAngles: ArrayLike<number>, camera: ScreenCamera): MeshArrays {
+  const count = triangleCount(mesh);
+  const xy = mesh.nodeXY;
+  const corners = mesh.triangleCorners;
   const positions = new Float32Array(6 * count);
   const uvs = new Float32Array(6 * count);
   const indices = new Uint32Array(3 * count);
@@ -107,14 +100,12 @@ export function qualityMeshArrays(
   const cx = camera.width / 2;
   const cy = camera.height / 2;
   for (let t = 0; t < count; t++) {
-    const tri = triangles[t] as MeshTriangle;
     const u = QUALITY_U[qualityTexel(triMinAngles[t] as number)];
-    const corners = [tri.n0, tri.n1, tri.n2];
     for (let k = 0; k < 3; k++) {
-      const node = nodes[corners[k] as number] as MeshNode;
+      const node = corners[TRIANGLE_STRIDE * t + k]!;
       const v = 3 * t + k;
-      positions[2 * v] = (node.x - offsetX) * zoom + cx;
-      positions[2 * v + 1] = -(node.y - offsetY) * zoom + cy;
+      positions[2 * v] = (xy[2 * node]! - offsetX) * zoom + cx;
+      positions[2 * v + 1] = -(xy[2 * node + 1]! - offsetY) * zoom + cy;
       uvs[2 * v] = u;
       uvs[2 * v + 1] = TEXTURE_V;
       indices[v] = v;
@@ -124,17 +115,20 @@ export function qualityMeshArrays(
 }
 
 /** Screen positions of every node, for the wireframe. */
-export function screenPositions(nodes: ReadonlyArray<MeshNode>, camera: ScreenCamera): Float32Array {
-  const out = new Float32Array(2 * nodes.length);
-  projectNodes(nodes, camera, out);
+export function screenPositions(mesh: MeshRecord, camera: ScreenCamera): Float32Array {
+  const out = new Float32Array(mesh.nodeXY.length);
+  projectNodes(mesh, camera, out);
   return out;
 }
 
 /** Two vertex indices per edge, n0-n1, n1-n2, n2-n0 for every triangle in order. */
-export function wireframeIndices(triangles: ReadonlyArray<MeshTriangle>): Uint32Array {
-  const out = new Uint32Array(6 * triangles.length);
-  for (let t = 0; t < triangles.length; t++) {
-    const { n0, n1, n2 } = triangles[t] as MeshTriangle;
+export function wireframeIndices(mesh: MeshRecord): Uint32Array {
+  const corners = mesh.triangleCorners;
+  const out = new Uint32Array(6 * triangleCount(mesh));
+  for (let t = 0; t < triangleCount(mesh); t++) {
+    const n0 = corners[TRIANGLE_STRIDE * t]!;
+    const n1 = corners[TRIANGLE_STRIDE * t + 1]!;
+    const n2 = corners[TRIANGLE_STRIDE * t + 2]!;
     const k = 6 * t;
     out[k] = n0;
     out[k + 1] = n1;
@@ -154,11 +148,11 @@ export function wireframeIndices(triangles: ReadonlyArray<MeshTriangle>): Uint32
  * alike in any order, so an edge stroked once at 1 − (1 − a)² shows as the
  * same pixels as two strokes at a, at half the lines to rasterise.
  */
-export function wireframeEdgeSets(triangles: ReadonlyArray<MeshTriangle>): {
+export function wireframeEdgeSets(mesh: MeshRecord): {
   single: Uint32Array;
   shared: Uint32Array;
 } {
-  const edges = wireframeIndices(triangles);
+  const edges = wireframeIndices(mesh);
   const count = edges.length / 2;
   let nodeCount = 0;
   for (let i = 0; i < edges.length; i++) if (edges[i]! >= nodeCount) nodeCount = edges[i]! + 1;

@@ -17,10 +17,9 @@ import {
   temperatureMeshArrays,
   wireframeEdgeSets,
   type MeshArrays,
-  type MeshNode,
-  type MeshTriangle,
   type ScreenCamera,
 } from './gpu-mesh-geometry';
+import type { MeshRecord } from '../model/mesh-record';
 
 type PixiModule = typeof import('pixi.js');
 
@@ -79,14 +78,13 @@ export class GpuMeshRenderer {
   private pixi: PixiModule | null = null;
   /** What the temperature map on the stage was built from. */
   private picture: {
-    nodes: ReadonlyArray<MeshNode>;
-    triangles: ReadonlyArray<MeshTriangle>;
+    mesh: MeshRecord;
     temperatures: ArrayLike<number>;
     min: number;
     max: number;
   } | null = null;
   /** The triangles the wireframes' index lists were made from. */
-  private wireTriangles: ReadonlyArray<MeshTriangle> | null = null;
+  private wireTriangles: Uint32Array | null = null;
   /** Index counts of the single and the shared edge lists. */
   private wireCounts: [number, number] = [0, 0];
   private starting: Promise<void> | null = null;
@@ -217,8 +215,7 @@ export class GpuMeshRenderer {
    * it uncovers.
    */
   renderResults(
-    nodes: ReadonlyArray<MeshNode>,
-    triangles: ReadonlyArray<MeshTriangle>,
+    mesh: MeshRecord,
     temperatures: ArrayLike<number>,
     viewport: ScreenCamera,
     min: number,
@@ -227,36 +224,32 @@ export class GpuMeshRenderer {
   ): void {
     if (!this.initialized) return;
     const range = max - min;
-    if (triangles.length === 0 || range === 0 || !Number.isFinite(range)) {
+    if (mesh.triangleCorners.length === 0 || range === 0 || !Number.isFinite(range)) {
       this.dropPicture();
       this.renderStage();
       return;
     }
     const picture = this.picture;
-    const mesh = this.currentMesh;
+    const drawn = this.currentMesh;
     if (
-      mesh &&
+      drawn &&
       picture &&
-      picture.nodes === nodes &&
-      picture.triangles === triangles &&
+      picture.mesh.nodeXY === mesh.nodeXY &&
+      picture.mesh.triangleCorners === mesh.triangleCorners &&
       picture.temperatures === temperatures &&
       picture.min === min &&
       picture.max === max
     ) {
-      (mesh.geometry as MeshGeometry).positions = screenPositions(nodes, viewport);
+      (drawn.geometry as MeshGeometry).positions = screenPositions(mesh, viewport);
     } else {
       this.dropPicture();
-      this.placeMesh(
-        temperatureMeshArrays(nodes, triangles, temperatures, viewport, min, max),
-        this.gradientTexture,
-        1,
-      );
-      this.picture = { nodes, triangles, temperatures, min, max };
+      this.placeMesh(temperatureMeshArrays(mesh, temperatures, viewport, min, max), this.gradientTexture, 1);
+      this.picture = { mesh, temperatures, min, max };
       this.kept?.forget();
     }
     if (showMesh !== this.keptWithMesh) this.kept?.forget();
     this.keptWithMesh = showMesh;
-    if (showMesh) this.drawWireframe(nodes, triangles, viewport, WIREFRAME_RESULTS);
+    if (showMesh) this.drawWireframe(mesh, viewport, WIREFRAME_RESULTS);
     else this.hideWireframe();
     const app = this.app;
     if (this.kept && app) {
@@ -269,22 +262,21 @@ export class GpuMeshRenderer {
 
   /** Draws the preview mesh, optionally with its triangles coloured by quality. */
   renderMeshPreview(
-    nodes: ReadonlyArray<MeshNode>,
-    triangles: ReadonlyArray<MeshTriangle>,
+    mesh: MeshRecord,
     viewport: ScreenCamera,
     triMinAngles: ArrayLike<number> | null | undefined,
     showQuality: boolean,
   ): void {
     if (!this.initialized) return;
     this.dropPicture();
-    if (triangles.length === 0) {
+    if (mesh.triangleCorners.length === 0) {
       this.renderStage();
       return;
     }
     if (showQuality && triMinAngles) {
-      this.placeMesh(qualityMeshArrays(nodes, triangles, triMinAngles, viewport), this.qualityTexture, QUALITY_OPACITY);
+      this.placeMesh(qualityMeshArrays(mesh, triMinAngles, viewport), this.qualityTexture, QUALITY_OPACITY);
     }
-    this.drawWireframe(nodes, triangles, viewport, WIREFRAME_PREVIEW);
+    this.drawWireframe(mesh, viewport, WIREFRAME_PREVIEW);
     this.renderStage();
   }
 
@@ -339,8 +331,7 @@ export class GpuMeshRenderer {
    * per frame on a 100k-triangle mesh.
    */
   private drawWireframe(
-    nodes: ReadonlyArray<MeshNode>,
-    triangles: ReadonlyArray<MeshTriangle>,
+    mesh: MeshRecord,
     viewport: ScreenCamera,
     style: { width: number; color: number; alpha: number },
   ): void {
@@ -348,14 +339,14 @@ export class GpuMeshRenderer {
     const shared = this.sharedWireframe;
     if (!single || !shared) return;
     // The index lists depend on the triangles alone: a moving camera keeps them.
-    if (this.wireTriangles !== triangles) {
-      const sets = wireframeEdgeSets(triangles);
+    if (this.wireTriangles !== mesh.triangleCorners) {
+      const sets = wireframeEdgeSets(mesh);
       this.wireCounts = [sets.single.length, sets.shared.length];
       if (sets.single.length > 0) (single.geometry as MeshGeometry).indices = sets.single;
       if (sets.shared.length > 0) (shared.geometry as MeshGeometry).indices = sets.shared;
-      this.wireTriangles = triangles;
+      this.wireTriangles = mesh.triangleCorners;
     }
-    const positions = screenPositions(nodes, viewport);
+    const positions = screenPositions(mesh, viewport);
     const alpha = style.alpha * Math.min(1, style.width);
     const strokes: [Mesh, number, number][] = [
       [single, this.wireCounts[0], alpha],

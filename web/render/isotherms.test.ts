@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { fieldRange, isothermsByLevel, IsothermRenderer } from './isotherms';
 import { recordingContext } from './test-context';
 import { Viewport } from '../model/viewport';
+import { meshFromLists } from '../model/mesh-record';
 
 const nodes = [
   { x: 0, y: 0 },
@@ -12,13 +13,13 @@ const nodes = [
 /** A square of two triangles and a fifth node in no triangle, left at 0 °C. */
 const field = {
   temperatures: [10, 22, 18, 30, 0],
-  mesh: {
-    nodes: [...nodes, { x: 10, y: 10 }, { x: 50, y: 50 }],
-    triangles: [
+  mesh: meshFromLists(
+    [...nodes, { x: 10, y: 10 }, { x: 50, y: 50 }],
+    [
       { n0: 0, n1: 1, n2: 3 },
       { n0: 0, n1: 3, n2: 2 },
     ],
-  },
+  ),
   min_temp: 0,
   max_temp: 30,
 };

@@ -5,14 +5,9 @@
  * results and levels, not on every frame.
  */
 import type { ModelCamera } from '../model/editor-seams';
-import type { Point } from '../model/project';
 import { meshedTemperatureRange } from '../engine/meshed-temperature-range';
-import {
-  isothermLevels,
-  isothermSegments,
-  type IsothermSegment,
-  type IsothermTriangle,
-} from '../engine/isotherm-segments';
+import { isothermLevels, isothermSegments, type IsothermSegment } from '../engine/isotherm-segments';
+import type { MeshRecord } from '../model/mesh-record';
 import { labelDecimals } from './temperature-legend';
 import { centredLabel, textOnDarkBox } from './overlay-text';
 
@@ -21,7 +16,7 @@ const STROKE_CHUNK = 256;
 /** What the isotherms read of the results. */
 export interface IsothermField {
   readonly temperatures: ArrayLike<number>;
-  readonly mesh: { readonly nodes: readonly Point[]; readonly triangles: readonly IsothermTriangle[] };
+  readonly mesh: MeshRecord;
 }
 
 /** The range isotherms and the automatic colour scale span: the meshed nodes' own. */
@@ -46,10 +41,9 @@ export function isothermsByLevel(field: IsothermField, levels: readonly number[]
   const key = levels.join(',');
   const kept = extracted.get(field);
   if (kept && kept.key === key) return kept.pieces;
-  const { nodes, triangles } = field.mesh;
   const pieces = levels.map((level) => ({
     level,
-    segments: isothermSegments(nodes, triangles, field.temperatures, [level]),
+    segments: isothermSegments(field.mesh, field.temperatures, [level]),
   }));
   extracted.set(field, { key, pieces });
   return pieces;

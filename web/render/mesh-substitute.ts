@@ -6,9 +6,9 @@
  * one per triangle.
  */
 import type { ModelCamera } from '../model/editor-seams';
-import type { Point } from '../model/project';
+import { TRIANGLE_STRIDE, triangleCount, type MeshRecord } from '../model/mesh-record';
 import { temperatureColor } from './color-ramp';
-import { QUALITY_COLORS, qualityTexel, type MeshTriangle } from './gpu-mesh-geometry';
+import { QUALITY_COLORS, qualityTexel } from './gpu-mesh-geometry';
 
 const COLOR_STEPS = 128;
 
@@ -37,29 +37,33 @@ function bucketsOf(stepOf: (t: number) => number, count: number, colors: string[
 
 /** The colour step of every triangle by its mean temperature in min..max (clamped; a reversed range reverses). */
 export function temperatureBuckets(
-  triangles: readonly MeshTriangle[],
+  mesh: MeshRecord,
   temperatures: ArrayLike<number>,
   min: number,
   max: number,
 ): ColorBuckets {
   const colors = Array.from({ length: COLOR_STEPS }, (_, s) => temperatureColor((s + 0.5) / COLOR_STEPS));
   const range = max - min;
+  const corners = mesh.triangleCorners;
   return bucketsOf(
     (t) => {
-      const tri = triangles[t]!;
+      const at = TRIANGLE_STRIDE * t;
       const mean =
-        ((temperatures[tri.n0] as number) + (temperatures[tri.n1] as number) + (temperatures[tri.n2] as number)) / 3;
+        ((temperatures[corners[at]!] as number) +
+          (temperatures[corners[at + 1]!] as number) +
+          (temperatures[corners[at + 2]!] as number)) /
+        3;
       const f = (mean - min) / range;
       return f > 0 ? Math.min(COLOR_STEPS - 1, Math.floor(f * COLOR_STEPS)) : 0;
     },
-    triangles.length,
+    triangleCount(mesh),
     colors,
   );
 }
 
-function qualityBuckets(triangles: readonly MeshTriangle[], angles: ArrayLike<number>): ColorBuckets {
+function qualityBuckets(mesh: MeshRecord, angles: ArrayLike<number>): ColorBuckets {
   const colors = QUALITY_COLORS.map(([r, g, b]) => `rgb(${r},${g},${b})`);
-  return bucketsOf((t) => qualityTexel(angles[t] as number), triangles.length, colors);
+  return bucketsOf((t) => qualityTexel(angles[t] as number), triangleCount(mesh), colors);
 }
 
 const kept = new WeakMap<object, { key: string; buckets: ColorBuckets }>();
@@ -72,20 +76,23 @@ function keptBuckets(owner: object, key: string, build: () => ColorBuckets): Col
   return buckets;
 }
 
-function project(nodes: readonly Point[], camera: ModelCamera): Float64Array {
-  const out = new Float64Array(2 * nodes.length);
-  for (let i = 0; i < nodes.length; i++) {
-    const s = camera.worldToScreen(nodes[i]!.x, nodes[i]!.y);
-    out[2 * i] = s.x;
-    out[2 * i + 1] = s.y;
+function project(mesh: MeshRecord, camera: ModelCamera): Float64Array {
+  const nodes = mesh.nodeXY;
+  const out = new Float64Array(nodes.length);
+  for (let i = 0; i < nodes.length; i += 2) {
+    const s = camera.worldToScreen(nodes[i]!, nodes[i + 1]!);
+    out[i] = s.x;
+    out[i + 1] = s.y;
   }
   return out;
 }
 
-function traceTriangle(ctx: CanvasRenderingContext2D, xy: Float64Array, tri: MeshTriangle): void {
-  ctx.moveTo(xy[2 * tri.n0]!, xy[2 * tri.n0 + 1]!);
-  ctx.lineTo(xy[2 * tri.n1]!, xy[2 * tri.n1 + 1]!);
-  ctx.lineTo(xy[2 * tri.n2]!, xy[2 * tri.n2 + 1]!);
+function traceTriangle(ctx: CanvasRenderingContext2D, xy: Float64Array, mesh: MeshRecord, triangle: number): void {
+  const at = TRIANGLE_STRIDE * triangle;
+  const [n0, n1, n2] = [mesh.triangleCorners[at]!, mesh.triangleCorners[at + 1]!, mesh.triangleCorners[at + 2]!];
+  ctx.moveTo(xy[2 * n0]!, xy[2 * n0 + 1]!);
+  ctx.lineTo(xy[2 * n1]!, xy[2 * n1 + 1]!);
+  ctx.lineTo(xy[2 * n2]!, xy[2 * n2 + 1]!);
   ctx.closePath();
 }
 
@@ -98,7 +105,7 @@ function traceTriangle(ctx: CanvasRenderingContext2D, xy: Float64Array, tri: Mes
 function fillBuckets(
   ctx: CanvasRenderingContext2D,
   xy: Float64Array,
-  triangles: readonly MeshTriangle[],
+  mesh: MeshRecord,
   buckets: ColorBuckets,
   closeSeams: boolean,
 ): void {
@@ -109,7 +116,7 @@ function fillBuckets(
     const to = buckets.starts[s + 1]!;
     if (from === to) return;
     ctx.beginPath();
-    for (let i = from; i < to; i++) traceTriangle(ctx, xy, triangles[buckets.order[i]!]!);
+    for (let i = from; i < to; i++) traceTriangle(ctx, xy, mesh, buckets.order[i]!);
     ctx.fillStyle = color;
     ctx.fill();
     if (!closeSeams) return;
@@ -118,14 +125,9 @@ function fillBuckets(
   });
 }
 
-function strokeWireframe(
-  ctx: CanvasRenderingContext2D,
-  xy: Float64Array,
-  triangles: readonly MeshTriangle[],
-  color: string,
-): void {
+function strokeWireframe(ctx: CanvasRenderingContext2D, xy: Float64Array, mesh: MeshRecord, color: string): void {
   ctx.beginPath();
-  for (const tri of triangles) traceTriangle(ctx, xy, tri);
+  for (let t = 0; t < triangleCount(mesh); t++) traceTriangle(ctx, xy, mesh, t);
   ctx.strokeStyle = color;
   ctx.lineWidth = 0.5;
   ctx.stroke();
@@ -134,36 +136,36 @@ function strokeWireframe(
 export function drawTemperatureMap2d(
   ctx: CanvasRenderingContext2D,
   camera: ModelCamera,
-  mesh: { readonly nodes: readonly Point[]; readonly triangles: readonly MeshTriangle[] },
+  mesh: MeshRecord,
   temperatures: ArrayLike<number>,
   min: number,
   max: number,
   showMesh: boolean,
 ): void {
   const range = max - min;
-  if (mesh.triangles.length === 0 || range === 0 || !Number.isFinite(range)) return;
+  if (triangleCount(mesh) === 0 || range === 0 || !Number.isFinite(range)) return;
   const buckets = keptBuckets(temperatures as object, `${min},${max}`, () =>
-    temperatureBuckets(mesh.triangles, temperatures, min, max),
+    temperatureBuckets(mesh, temperatures, min, max),
   );
-  const xy = project(mesh.nodes, camera);
-  fillBuckets(ctx, xy, mesh.triangles, buckets, true);
-  if (showMesh) strokeWireframe(ctx, xy, mesh.triangles, 'rgba(255, 255, 255, 0.15)');
+  const xy = project(mesh, camera);
+  fillBuckets(ctx, xy, mesh, buckets, true);
+  if (showMesh) strokeWireframe(ctx, xy, mesh, 'rgba(255, 255, 255, 0.15)');
 }
 
 export function drawMeshPreview2d(
   ctx: CanvasRenderingContext2D,
   camera: ModelCamera,
-  mesh: { readonly nodes: readonly Point[]; readonly triangles: readonly MeshTriangle[] },
+  mesh: MeshRecord,
   triMinAngles: ArrayLike<number> | null | undefined,
   showQuality: boolean,
 ): void {
-  if (mesh.triangles.length === 0) return;
-  const xy = project(mesh.nodes, camera);
+  if (triangleCount(mesh) === 0) return;
+  const xy = project(mesh, camera);
   if (showQuality && triMinAngles) {
-    const buckets = keptBuckets(triMinAngles as object, 'quality', () => qualityBuckets(mesh.triangles, triMinAngles));
+    const buckets = keptBuckets(triMinAngles as object, 'quality', () => qualityBuckets(mesh, triMinAngles));
     ctx.globalAlpha = 0.4;
-    fillBuckets(ctx, xy, mesh.triangles, buckets, false);
+    fillBuckets(ctx, xy, mesh, buckets, false);
     ctx.globalAlpha = 1;
   }
-  strokeWireframe(ctx, xy, mesh.triangles, 'rgba(68, 136, 170, 0.6)');
+  strokeWireframe(ctx, xy, mesh, 'rgba(68, 136, 170, 0.6)');
 }

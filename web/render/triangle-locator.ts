@@ -5,7 +5,7 @@
  * would give: the first triangle, by index, whose barycentric weights lie
  * within a small tolerance of the triangle.
  */
-import { polygonBounds } from '../model/polygon';
+import { cornersOf, nodeAt, nodeIfAny, triangleCount, type MeshRecord } from '../model/mesh-record';
 import type { Point } from '../model/project';
 import type { IsothermField } from './isotherms';
 
@@ -50,11 +50,29 @@ export function barycentricTemperature(
   return null;
 }
 
+/** The box around every node; an empty mesh gives an empty box (min above max). */
+function nodeBounds(mesh: MeshRecord): { minX: number; minY: number; maxX: number; maxY: number } {
+  let minX = Infinity;
+  let minY = Infinity;
+  let maxX = -Infinity;
+  let maxY = -Infinity;
+  const xy = mesh.nodeXY;
+  for (let i = 0; i < xy.length; i += 2) {
+    const x = xy[i]!;
+    const y = xy[i + 1]!;
+    if (x < minX) minX = x;
+    if (x > maxX) maxX = x;
+    if (y < minY) minY = y;
+    if (y > maxY) maxY = y;
+  }
+  return { minX, minY, maxX, maxY };
+}
+
 export function buildTriangleLocator(field: IsothermField): TriangleLocator {
-  const { nodes, triangles } = field.mesh;
+  const mesh = field.mesh;
   const temperatures = field.temperatures;
-  const { minX, minY, maxX, maxY } = polygonBounds(nodes);
-  const count = triangles.length;
+  const { minX, minY, maxX, maxY } = nodeBounds(mesh);
+  const count = triangleCount(mesh);
   if (count === 0 || !(minX <= maxX) || !(minY <= maxY)) return { temperatureAt: () => null };
   // About one triangle per bucket, in a grid of the mesh's proportions.
   const w = Math.max(maxX - minX, 1e-9);
@@ -69,10 +87,7 @@ export function buildTriangleLocator(field: IsothermField): TriangleLocator {
 
   // Two passes (count, then fill) into one flat list per bucket, triangles ascending.
   const bucketOf = (t: number, visit: (cell: number) => void): void => {
-    const tri = triangles[t]!;
-    const a = nodes[tri.n0];
-    const b = nodes[tri.n1];
-    const c = nodes[tri.n2];
+    const [a, b, c] = cornersOf(mesh, t).map((n) => nodeIfAny(mesh, n));
     if (!a || !b || !c) return;
     const x0 = Math.min(a.x, b.x, c.x);
     const x1 = Math.max(a.x, b.x, c.x);
@@ -98,15 +113,15 @@ export function buildTriangleLocator(field: IsothermField): TriangleLocator {
       if (!(p.x >= minX - cellW && p.x <= maxX + cellW && p.y >= minY - cellH && p.y <= maxY + cellH)) return null;
       const cell = rowOf(p.y) * cols + colOf(p.x);
       for (let i = starts[cell]!; i < starts[cell + 1]!; i++) {
-        const tri = triangles[list[i]!]!;
+        const [n0, n1, n2] = cornersOf(mesh, list[i]!);
         const answer = barycentricTemperature(
           p,
-          nodes[tri.n0]!,
-          nodes[tri.n1]!,
-          nodes[tri.n2]!,
-          temperatures[tri.n0] as number,
-          temperatures[tri.n1] as number,
-          temperatures[tri.n2] as number,
+          nodeAt(mesh, n0),
+          nodeAt(mesh, n1),
+          nodeAt(mesh, n2),
+          temperatures[n0] as number,
+          temperatures[n1] as number,
+          temperatures[n2] as number,
         );
         if (answer !== null) return answer;
       }

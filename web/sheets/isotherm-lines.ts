@@ -18,5 +18,5 @@ export function viewportIsothermLevels(results: Pick<Results, 'min_temp' | 'max_
 export function viewportIsotherms(results: Results, count: number): IsothermSegment[] {
   const levels = viewportIsothermLevels(results, count);
   if (levels.length === 0) return [];
-  return isothermSegments(results.mesh.nodes, results.mesh.triangles, results.temperatures, levels);
+  return isothermSegments(results.mesh, results.temperatures, levels);
 }

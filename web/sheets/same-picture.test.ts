@@ -7,6 +7,7 @@ import { sampleResults } from '../model/sample-results';
 import { renderSheetToPdf } from './pdf/pdf-sheet';
 import { drawViewportPicture } from './viewport-raster';
 import { testSheet, testViewport } from './test-sheets';
+import { meshFromLists } from '../model/mesh-record';
 
 const vp = testViewport({
   height: 100,
@@ -47,18 +48,18 @@ const results = sampleResults({
   temperatures: [0, 10, 20, 10],
   min_temp: 0,
   max_temp: 20,
-  mesh: {
-    nodes: [
+  mesh: meshFromLists(
+    [
       { x: 0, y: 0 },
       { x: 1, y: 0 },
       { x: 1, y: 1 },
       { x: 0, y: 1 },
     ],
-    triangles: [
+    [
       { n0: 0, n1: 1, n2: 2, region_index: 0 },
       { n0: 0, n1: 2, n2: 3, region_index: 0 },
     ],
-  },
+  ),
 });
 
 describe('one picture for the screen and the paper', () => {

@@ -3,7 +3,8 @@
 // and the PDF draw the same picture, each at its own resolution.
 import type { Results } from '../model/editor-records';
 import { getAvailableMaterials } from '../model/material-library';
-import type { Project, ViewFlags } from '../model/project';
+import { cornersOf, nodeAt, nodeCount, triangleCount, type MeshRecord } from '../model/mesh-record';
+import type { Point, Project, ViewFlags } from '../model/project';
 import type { SheetViewport } from '../model/sheet-model';
 import { Viewport } from '../model/viewport';
 import { temperatureColorTriple } from '../render/color-ramp';
@@ -74,12 +75,12 @@ function drawTemperatureMap(
 ): void {
   const range = hi - lo;
   if (!(range > 0)) return;
-  const { nodes, triangles } = results.mesh;
+  const mesh = results.mesh;
   const T = results.temperatures;
   const byColour = new Map<number, number[]>();
-  for (let i = 0; i < triangles.length; i++) {
-    const tri = triangles[i]!;
-    const mean = ((T[tri.n0] ?? NaN) + (T[tri.n1] ?? NaN) + (T[tri.n2] ?? NaN)) / 3;
+  for (let i = 0; i < triangleCount(mesh); i++) {
+    const [n0, n1, n2] = cornersOf(mesh, i);
+    const mean = ((T[n0] ?? NaN) + (T[n1] ?? NaN) + (T[n2] ?? NaN)) / 3;
     const [r, g, b] = temperatureColorTriple((mean - lo) / range);
     const key = (Math.round(255 * r) << 16) | (Math.round(255 * g) << 8) | Math.round(255 * b);
     let list = byColour.get(key);
@@ -89,22 +90,16 @@ function drawTemperatureMap(
   for (const [key, list] of byColour) {
     ctx.fillStyle = `rgb(${key >> 16},${(key >> 8) & 255},${key & 255})`;
     ctx.beginPath();
-    for (const i of list) traceTriangle(ctx, toScreen, nodes, triangles[i]!);
+    for (const i of list) traceTriangle(ctx, toScreen, mesh, i);
     ctx.fill();
   }
 }
 
 /** Adds a triangle's outline to the path; a triangle naming a missing node adds nothing. */
-function traceTriangle(
-  ctx: CanvasRenderingContext2D,
-  toScreen: Transform,
-  nodes: Results['mesh']['nodes'],
-  tri: Results['mesh']['triangles'][number],
-): void {
-  const a = nodes[tri.n0];
-  const b = nodes[tri.n1];
-  const c = nodes[tri.n2];
-  if (!a || !b || !c) return;
+function traceTriangle(ctx: CanvasRenderingContext2D, toScreen: Transform, mesh: MeshRecord, triangle: number): void {
+  const corners = cornersOf(mesh, triangle);
+  if (corners.some((n) => n >= nodeCount(mesh))) return;
+  const [a, b, c] = corners.map((n) => nodeAt(mesh, n)) as [Point, Point, Point];
   ctx.moveTo(...toScreen(a.x, a.y));
   ctx.lineTo(...toScreen(b.x, b.y));
   ctx.lineTo(...toScreen(c.x, c.y));
@@ -112,11 +107,11 @@ function traceTriangle(
 }
 
 function drawMeshLines(ctx: CanvasRenderingContext2D, toScreen: Transform, results: Results): void {
-  const { nodes, triangles } = results.mesh;
+  const mesh = results.mesh;
   ctx.strokeStyle = 'rgba(0,0,0,0.1)';
   ctx.lineWidth = 0.5;
   ctx.beginPath();
-  for (const tri of triangles) traceTriangle(ctx, toScreen, nodes, tri);
+  for (let i = 0; i < triangleCount(mesh); i++) traceTriangle(ctx, toScreen, mesh, i);
   ctx.stroke();
 }
 

@@ -11,6 +11,7 @@ import {
   nodeTemperatureAt,
   type CaseModel,
 } from './validation';
+import { nodeCount, triangleCount } from '../model/mesh-record';
 
 export interface CaseFigures {
   nodeCount: number;
@@ -31,8 +32,8 @@ async function caseFigures(model: CaseModel, solver: SolverName, probes: { x: nu
   const { results: r } = await analyseCase(model, caseSolve(solver === 'cholesky' ? 'Cholesky' : 'CG'));
   const mesh = r.mesh;
   const figures: CaseFigures = {
-    nodeCount: mesh.nodes.length,
-    triangleCount: mesh.triangles.length,
+    nodeCount: nodeCount(mesh),
+    triangleCount: triangleCount(mesh),
     total_heat_flow: r.total_heat_flow ?? Number.NaN,
     u_factor: r.u_factor ?? Number.NaN,
     min_temp: r.min_temp ?? Number.NaN,

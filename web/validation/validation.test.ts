@@ -3,6 +3,7 @@ import { loadEngineModule } from '../engine/engine-module';
 import { sharedFixture } from '../engine/shared-fixture';
 import { largestDifference, referenceFigures, type ReferenceFigures } from './reference-figures';
 import { analyticCase1, nodeTemperatureAt, runValidation, type ValidationGpu } from './validation';
+import { meshFromLists } from '../model/mesh-record';
 
 beforeAll(async () => {
   expect(await loadEngineModule()).not.toBeNull();
@@ -52,14 +53,15 @@ describe('runValidation', () => {
 });
 
 describe('nodeTemperatureAt', () => {
-  const mesh = {
-    nodes: [
+  const mesh = meshFromLists(
+    [
       { x: 0, y: 0 },
       { x: 1, y: 0 },
       { x: 1, y: 0 },
       { x: 10, y: 10 },
     ],
-  };
+    [],
+  );
   it.each([
     ['the first of two equally near nodes', 0.9, 0, 2],
     ['a node exactly 1 mm away', 10, 11, 4],

@@ -9,8 +9,9 @@ import { generateMesh } from '../engine/mesh';
 import { workerEngine, type WorkerSystem } from '../engine/worker-engine';
 import storedCases from '../../engine/data/validation_cases.json';
 import type { BoundaryConditionType } from '../model/condition-types';
-import type { CalcBoundaryCondition, CalcMaterial, CalcRegion, EdgeRef, Point } from '../engine/worker-protocol';
+import type { CalcBoundaryCondition, CalcMaterial, CalcRegion, EdgeRef } from '../engine/worker-protocol';
 import type { GpuSolve } from '../engine/linear-system';
+import { nodeCount, nodeX, nodeY, triangleCount, type MeshRecord } from '../model/mesh-record';
 
 export interface ReferencePoint {
   label: string;
@@ -182,20 +183,20 @@ export function analyticCase1(): AnalyticCase1 {
 
 /** The temperature of the node nearest to (x, y), or null when none lies within 1 mm. */
 export function nodeTemperatureAt(
-  mesh: { nodes: readonly Point[] },
+  mesh: MeshRecord,
   temperatures: ArrayLike<number>,
   x: number,
   y: number,
 ): number | null {
   let nearest = -1;
   let best = Infinity;
-  mesh.nodes.forEach((p, i) => {
-    const d2 = (p.x - x) ** 2 + (p.y - y) ** 2;
+  for (let i = 0; i < nodeCount(mesh); i++) {
+    const d2 = (nodeX(mesh, i) - x) ** 2 + (nodeY(mesh, i) - y) ** 2;
     if (d2 < best) {
       best = d2;
       nearest = i;
     }
-  });
+  }
   if (nearest < 0 || best > 1) return null;
   return temperatures[nearest] ?? null;
 }
@@ -267,8 +268,8 @@ export async function runValidation(mode: string = 'auto', gpu: ValidationGpu = 
     unit: 'W/(m·K)',
     temperaturePoints: points1,
     solverUsed: solver,
-    meshNodeCount: run1.results.mesh.nodes.length,
-    meshElementCount: run1.results.mesh.triangles.length,
+    meshNodeCount: nodeCount(run1.results.mesh),
+    meshElementCount: triangleCount(run1.results.mesh),
     solveTimeMs: run1.solveTimeMs,
   };
 
@@ -297,8 +298,8 @@ export async function runValidation(mode: string = 'auto', gpu: ValidationGpu = 
     unit: POINTS_UNIT,
     temperaturePoints: points2,
     solverUsed: solver,
-    meshNodeCount: run2.results.mesh.nodes.length,
-    meshElementCount: run2.results.mesh.triangles.length,
+    meshNodeCount: nodeCount(run2.results.mesh),
+    meshElementCount: triangleCount(run2.results.mesh),
     solveTimeMs: run2.solveTimeMs,
   };
 

@@ -15,6 +15,7 @@ import { MeshPanel } from './mesh-panel';
 import type { AnalysisWorkerClient } from '../../engine/worker-client';
 import { recordSolvedModel } from '../run/solved-model';
 import { runResultChecks } from '../../engine/result-checks';
+import { meshFromLists } from '../../model/mesh-record';
 
 // The real checks, counted: a panel rebuild must not work them out again.
 vi.mock('../../engine/result-checks', async (actual) => {
@@ -189,13 +190,13 @@ describe('the exports', () => {
     const results = sampleResults({
       temperatures: [20, 1e-7],
       heat_fluxes: [{ qx: 3, qy: 4 }],
-      mesh: {
-        nodes: [
+      mesh: meshFromLists(
+        [
           { x: 0.000001, y: 21.5 },
           { x: 300, y: 1e21 },
         ],
-        triangles: [{ n0: 0, n1: 1, n2: 1, region_index: 0 }],
-      },
+        [{ n0: 0, n1: 1, n2: 1, region_index: 0 }],
+      ),
     });
     expect(resultsToCsv(results).split('\n')).toEqual([
       'node_index,x_mm,y_mm,temperature_C',

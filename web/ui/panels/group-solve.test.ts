@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { createDefaultProject, type Group, type Project } from '../../model/project';
 import { convectiveOnR1, rect } from '../../model/test-shapes';
 import { safeDecimals, solveGroupOn, type GroupWorker } from './group-solve';
+import { emptyMesh, meshFromLists } from '../../model/mesh-record';
 
 const group: Group = {
   id: 'grp-1',
@@ -40,7 +41,7 @@ function worker(): GroupWorker & { requests: unknown[] } {
         min_temp: 0,
         max_temp: 20,
         total_heat_flow: 40,
-        mesh: { nodes: [], triangles: [] },
+        mesh: emptyMesh(),
         frsi: null,
         frsi_point: null,
         min_interior_surface_temp: null,
@@ -93,15 +94,15 @@ describe('a group solve read as a calculation is', () => {
       min_temp: 0,
       max_temp: 19.39,
       total_heat_flow: 40,
-      mesh: {
-        nodes: [
+      mesh: meshFromLists(
+        [
           { x: 0, y: 0 },
           { x: 100, y: 0 },
           { x: 0, y: 100 },
           { x: -150, y: 200 },
         ],
-        triangles: [{ n0: 0, n1: 1, n2: 2, region_index: 0 }],
-      },
+        [{ n0: 0, n1: 1, n2: 2, region_index: 0 }],
+      ),
       frsi: null,
       frsi_point: null,
       min_interior_surface_temp: null,

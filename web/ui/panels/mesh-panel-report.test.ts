@@ -18,8 +18,7 @@ vi.mock('../../engine/worker-client', () => ({
 const budgetReply: PackedMeshResultReply = {
   type: 'packed-mesh-result',
   requestId: 1,
-  nodeXY: new Float64Array([0, 0, 10, 0, 0, 10]),
-  triangleCorners: new Int32Array([0, 1, 2]),
+  mesh: { nodeXY: new Float64Array([0, 0, 10, 0, 0, 10]), triangleCorners: new Uint32Array([0, 1, 2, 0]) },
   nodeCount: 3,
   elementCount: 1,
   quality: { minAngle: 45, maxAngle: 90, avgAngle: 60, maxAspectRatio: 1.41, badTriangles: 0, totalTriangles: 1 },

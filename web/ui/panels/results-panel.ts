@@ -14,6 +14,7 @@ import { makeDiv, makeElement, makeInput, makePropRow, makeSelect, makeSpan, mak
 import { solvedModelOf, type SolvedModel } from '../run/solved-model';
 import { setStatusMessage } from '../../common/status-message';
 import { LANGUAGE_CHANGE_EVENT, translate, type TranslationKey } from '../../common/translate';
+import { nodeCount, triangleCount } from '../../model/mesh-record';
 
 const STATUS_ICON: Readonly<Record<CheckStatus, string>> = { pass: '✅', fail: '❌', warning: '⚠️', na: 'ℹ️' };
 
@@ -140,8 +141,8 @@ export class ResultsPanel {
       rows.push(this.row('results.psi', `${f(results.psi_value)} W/mK`));
     }
     rows.push(
-      this.row('results.nodes', String(results.mesh.nodes.length)),
-      this.row('results.elements', String(results.mesh.triangles.length)),
+      this.row('results.nodes', String(nodeCount(results.mesh))),
+      this.row('results.elements', String(triangleCount(results.mesh))),
     );
     if (model.vertexBudgetReached) {
       rows.push(makeDiv('results-mesh-budget', `⚠ ${translate('results.meshBudgetReached')}`));

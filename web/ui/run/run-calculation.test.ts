@@ -13,6 +13,7 @@ import { workerEngine, type Mesher } from '../../engine/worker-engine';
 import { createRequestHandler } from '../../engine/worker-requests';
 import type { EngineMesh } from '../../engine/analysis-engine';
 import { Editor } from '../../model/editor';
+import { triangleCount } from '../../model/mesh-record';
 import { createDefaultProject, type Project } from '../../model/project';
 import { convectiveOnR1 } from '../../model/test-shapes';
 import { CalculationRun, successStatus, type GpuSolve } from './run-calculation';
@@ -27,7 +28,7 @@ const mesher: Mesher<EngineMesh> = {
   refinementLevelToEdge: () => 5,
   generateMesh: async () => slabMesh(),
   computeMeshQuality: () => wellShapedQuality(64),
-  computeTriMinAngles: (_n, t) => t.map(() => 45),
+  computeTriMinAngles: (mesh) => new Float64Array(triangleCount(mesh)).fill(45),
 };
 
 function client(): AnalysisWorkerClient {
