@@ -102,6 +102,7 @@ DesktopShell::~DesktopShell() {
   if (storage_fetch_ != nullptr) storage_fetch_->shell = nullptr;
   if (quit_timer_ != 0) g_source_remove(quit_timer_);
   if (grace_timer_ != 0) g_source_remove(grace_timer_);
+  if (settle_timer_ != 0) g_source_remove(settle_timer_);
   if (window_ != nullptr && !window_gone_) gtk_widget_destroy(window_);
   if (content_manager_ != nullptr) g_object_unref(content_manager_);
   if (web_context_ != nullptr) g_object_unref(web_context_);
@@ -278,8 +279,7 @@ gboolean DesktopShell::onDelete(GtkWidget*, GdkEvent*, gpointer data) {
 }
 
 void DesktopShell::onViewClose(WebKitWebView*, gpointer data) {
-  auto* self = static_cast<DesktopShell*>(data);
-  if (self->window_ != nullptr && !self->window_gone_) gtk_widget_destroy(self->window_);
+  static_cast<DesktopShell*>(data)->destroyWhenPageSettled();
 }
 
 void DesktopShell::onWindowDestroy(GtkWidget*, gpointer data) {
@@ -290,8 +290,57 @@ void DesktopShell::onWindowDestroy(GtkWidget*, gpointer data) {
   // a GPU solve at the end of its batch), while local storage settles, and
   // no answer is delivered any more.
   *self->alive_ = false;
-  self->commands_->stop();
+  if (self->commands_) self->commands_->stop();
   self->quitWhenStorageSettled();
+}
+
+namespace {
+// How long the page may take to answer before the window goes regardless (a
+// hung or crashed page must not keep the program open).
+constexpr guint kPageSettleCapMs = 5000;
+
+// A round trip through WebKit's storage process from the page. WebKit emits
+// "close" without waiting long for the page's beforeunload (a busy page may
+// still be running it, and its autosave, after "close"), but the page answers
+// this only after that handler has run, and the storage process answers only
+// after it has applied the local-storage writes the page sent before.
+constexpr const char* kPageSettleScript =
+    "try { await indexedDB.databases(); } catch (error) { /* still a round trip */ } return true;";
+
+struct SettleWait {
+  DesktopShell* shell;
+  std::shared_ptr<bool> alive;
+};
+}  // namespace
+
+void DesktopShell::destroyWhenPageSettled() {
+  if (view_ == nullptr || window_gone_ || settling_) return;
+  settling_ = true;
+  settle_timer_ = g_timeout_add(kPageSettleCapMs, onSettleCap, this);
+  webkit_web_view_call_async_javascript_function(
+      view_, kPageSettleScript, -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<SettleWait> wait(static_cast<SettleWait*>(data));
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        if (value != nullptr) g_object_unref(value);
+        if (*wait->alive) wait->shell->destroyWindow();
+      },
+      new SettleWait{this, alive_});
+}
+
+gboolean DesktopShell::onSettleCap(gpointer data) {
+  auto* self = static_cast<DesktopShell*>(data);
+  self->settle_timer_ = 0;
+  g_warning("the page did not answer within %u ms of closing; its last writes may be lost", kPageSettleCapMs);
+  self->destroyWindow();
+  return G_SOURCE_REMOVE;
+}
+
+void DesktopShell::destroyWindow() {
+  if (settle_timer_ != 0) g_source_remove(settle_timer_);
+  settle_timer_ = 0;
+  if (window_ != nullptr && !window_gone_) gtk_widget_destroy(window_);
 }
 
 namespace {

@@ -84,6 +84,11 @@ class DesktopShell {
   static gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
                                gpointer self);
   void serve(WebKitURISchemeRequest* request);
+  // The window goes once the page's last local-storage writes (its autosave
+  // in beforeunload) have reached WebKit's storage process.
+  void destroyWhenPageSettled();
+  void destroyWindow();
+  static gboolean onSettleCap(gpointer self);
   void quitWhenStorageSettled();
   void quitNow();
   void fetchStorage();
@@ -111,6 +116,8 @@ class DesktopShell {
   WebKitWebView* view_ = nullptr;
   bool loaded_once_ = false;
   bool window_gone_ = false;
+  bool settling_ = false;
+  guint settle_timer_ = 0;  // ends the wait for the page if it hangs
   bool quitting_ = false;
   bool command_left_running_ = false;
   guint quit_timer_ = 0;   // ends the wait for storage if it hangs

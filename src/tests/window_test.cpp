@@ -303,6 +303,9 @@ TEST(Window, DISABLED_StoreAndCloseForTheNextRun) {
   const auto run = drive({}, {evaluate(R"(
                                 localStorage.setItem('korvel-test-stored', 'kept');
                                 addEventListener('beforeunload', () => localStorage.setItem('korvel-test-unload', 'ran'));
+                                // Busy when the close comes (a long drawing or calculation): WebKit then
+                                // reports the window closed before the handler has run.
+                                setTimeout(() => { const until = performance.now() + 1500; while (performance.now() < until); });
                                 return localStorage.getItem('korvel-test-stored');)",
                                        &stored),
                               testing::closeWindow()});
