@@ -15,42 +15,16 @@
 #include <vector>
 
 #include "dwg_fixture.hpp"
+#include "process_watch.hpp"
 
 namespace korvel::host {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::allEnd;
 using testing::DwgConversion;
-using testing::readFile;
-
-// Whether the process has ended (gone, or a zombie waiting for its parent).
-bool ended(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const auto close = line.rfind(')');
-  return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z' ||
-         line[close + 2] == 'X';
-}
-
-// Waits until every process has ended, for at most ten seconds.
-bool allEnd(const std::vector<pid_t>& pids) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (const pid_t pid : pids) {
-    while (!ended(pid)) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  return true;
-}
-
-std::vector<pid_t> pidsIn(const fs::path& file) {
-  std::istringstream in(readFile(file));
-  std::vector<pid_t> pids;
-  for (pid_t pid = 0; in >> pid;) pids.push_back(pid);
-  return pids;
-}
+using testing::ended;
+using testing::pidsIn;
 
 class ConverterLimits : public DwgConversion {
  protected:

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "private_session.hpp"
+#include "process_watch.hpp"
 #include "shell_driver.hpp"
 #include "test_files.hpp"
 #include "x_input.hpp"
@@ -24,8 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testing::allEnd;
 using testing::drive;
 using testing::evaluate;
+using testing::pidsIn;
 using testing::Step;
 
 #define REQUIRE_X_INPUT()   \
@@ -70,32 +73,6 @@ Step native(std::function<void()> action) {
 
 Step waitUntil(std::function<bool()> done) {
   return testing::pollUntil(std::move(done), testing::kHangLimit, nullptr, std::chrono::milliseconds(50));
-}
-
-std::vector<pid_t> pidsIn(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<pid_t> pids;
-  for (pid_t pid = 0; in >> pid;) pids.push_back(pid);
-  return pids;
-}
-
-bool ended(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const auto close = line.rfind(')');
-  return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z';
-}
-
-bool allEnd(const std::vector<pid_t>& pids) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (const pid_t pid : pids) {
-    while (!ended(pid)) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  return true;
 }
 
 json parsed(const std::string& text) {
