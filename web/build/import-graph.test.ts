@@ -7,8 +7,9 @@ import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 
 const webRoot = normalize(join(dirname(fileURLToPath(import.meta.url)), '..'));
+// `import … from`, `export … from`, a bare `import '…'` (for its side effects) and `import('…')`.
 const IMPORT =
-  /(?:^|[\s;])(?:import|export)\s[^'"]*?from\s*['"](\.{1,2}\/[^'"]+)['"]|import\(\s*['"](\.{1,2}\/[^'"]+)['"]\s*\)/g;
+  /(?:^|[\s;])(?:import|export)\s[^'"]*?from\s*['"](\.{1,2}\/[^'"]+)['"]|import\(\s*['"](\.{1,2}\/[^'"]+)['"]\s*\)|(?:^|[\s;])import\s*['"](\.{1,2}\/[^'"]+)['"]/g;
 
 function sourceFiles(folder: string): string[] {
   return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
@@ -18,18 +19,21 @@ function sourceFiles(folder: string): string[] {
   });
 }
 
+/** The relative module paths a source imports; assets (styles, fonts, '?url' imports) are no modules of the graph. */
+function importedPaths(source: string): string[] {
+  const text = source.replace(/\/\*[\s\S]*?\*\/|\/\/[^\n]*/g, '');
+  return [...text.matchAll(IMPORT)]
+    .map((match) => match[1] ?? match[2] ?? match[3]!)
+    .filter((spec) => !spec.includes('?') && !/\.(css|json|ttf|wasm|png|svg)$/.test(spec));
+}
+
 /** Module (path relative to web/, without extension) to the modules it imports. */
 function importGraph(): Map<string, string[]> {
   const graph = new Map<string, string[]>();
   for (const file of sourceFiles(webRoot)) {
-    const text = readFileSync(file, 'utf8').replace(/\/\*[\s\S]*?\*\/|\/\/[^\n]*/g, '');
-    const targets: string[] = [];
-    for (const match of text.matchAll(IMPORT)) {
-      const spec = match[1] ?? match[2]!;
-      // Assets (styles, fonts, '?url' imports) are no modules of the graph.
-      if (spec.includes('?') || /\.(css|json|ttf|wasm|png|svg)$/.test(spec)) continue;
-      targets.push(relative(webRoot, join(dirname(file), spec)).replace(/\.(ts|js|mjs)$/, ''));
-    }
+    const targets = importedPaths(readFileSync(file, 'utf8')).map((spec) =>
+      relative(webRoot, join(dirname(file), spec)).replace(/\.(ts|js|mjs)$/, ''),
+    );
     graph.set(relative(webRoot, file).replace(/\.ts$/, ''), targets);
   }
   return graph;
@@ -94,6 +98,20 @@ describe('the import graph of the page', () => {
 
   it('has every folder import only from the folders below it', () => {
     expect(upwardImports(graph)).toEqual([]);
+  });
+
+  it('reads every form of a relative import', () => {
+    const source = [
+      "import { a } from '../ui/a';",
+      "import type { B } from './b';",
+      "export { c } from '../engine/c';",
+      "import '../render/d';",
+      "const e = await import('../sheets/e');",
+      "import styles from './f.css';",
+      "import { g } from 'pixi.js';",
+      "// import '../ui/commented';",
+    ].join('\n');
+    expect(importedPaths(source)).toEqual(['../ui/a', './b', '../engine/c', '../render/d', '../sheets/e']);
   });
 
   it('names an import that reaches up or sideways', () => {
