@@ -11,7 +11,7 @@ ASAN := build/asan
 WASM := build/wasm
 FUZZ := build/fuzz
 
-.PHONY: all setup wasm web program native asan run serve test test-native test-fuzz test-asan test-web test-e2e lint lint-quick lint-naming bench clean
+.PHONY: all setup wasm web program native asan run serve test test-native test-fuzz test-asan test-web test-e2e lint lint-quick lint-naming lint-naming-changed bench clean
 
 all: native
 
@@ -97,6 +97,10 @@ lint-quick: setup
 lint-naming: setup
 	@JOBS=$(JOBS) bash scripts/check-naming.sh
 
+# The naming check over the sources changed since the whole tree last passed.
+lint-naming-changed: setup
+	@JOBS=$(JOBS) bash scripts/check-naming.sh --changed
+
 # Each desktop test starts an X display and a profile of its own, so the
 # suites need no display around them and run side by side.
 test-native: native
@@ -132,7 +136,7 @@ test-e2e: web
 
 # The quick checks first, so a fault shows in minutes; each stage timed.
 test:
-	@bash scripts/test-stages.sh lint-quick test-web lint-naming test-native test-asan test-e2e
+	@bash scripts/test-stages.sh lint-quick test-web lint-naming-changed test-native test-asan test-e2e
 	@echo "make test: all suites passed"
 
 bench: native

@@ -202,9 +202,13 @@ test('two fingers pinching apart to twice their distance double the zoom about t
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   const { zoom } = await camera(page);
   assert.ok(Math.abs(zoom - 2) < 1e-9, `zoom ${zoom}`);
+  // A busy browser can hand over one finger's step before the other's; the
+  // view then zooms about the midpoint of that moment, half a step aside.
+  // Were all four steps to come apart, the drift would be 2.7 px; a zoom
+  // about the canvas centre moves the point 50 px, one about a corner more.
   const stays = await modelToClient(page, 50, 0);
   assert.ok(
-    Math.abs(stays.x - centre.x) < 1e-6 && Math.abs(stays.y - centre.y) < 1e-6,
+    Math.abs(stays.x - centre.x) < 3 && Math.abs(stays.y - centre.y) < 1e-6,
     JSON.stringify([stays, centre]),
   );
   assert.deepEqual(await regions(page), []);

@@ -29,91 +29,84 @@ const snapshot = (page) =>
     return JSON.parse(JSON.stringify({ project: editor.project, results: editor.results }, plain));
   });
 
-test('journey: the nine examples open and calculate, directly and by CG', async ({ app: page, consoleErrors }) => {
-  // Eighteen calculations, some of them minutes long on a loaded machine.
-  test.slow();
-  {
+// One test per example, so that the parallel workers share the eighteen
+// calculations.
+for (const [entry, cgConverges, u, q] of EXAMPLES) {
+  test(`journey: example ${entry} opens and calculates, directly and by CG`, async ({ app: page, consoleErrors }) => {
     const { en } = stringTables();
-    for (const [entry, cgConverges, u, q] of EXAMPLES) {
-      await menu(page, `.example-file-btn:text-is("${entry}")`, 'Example Files');
-      await expect(page.locator('#status-message')).toHaveText(/^Loaded "/);
-      const started = Date.now();
-      const direct = parseRunStatus(await calculate(page, 'cholesky'));
-      const directMs = Date.now() - started;
-      const solved = await snapshot(page);
-      console.log(`${entry}: U ${solved.results.u_factor} Q ${solved.results.total_heat_flow} (${directMs} ms)`);
-      const figures = solved.results;
-      assert.equal(direct.u.toFixed(2), figures.u_factor.toFixed(2));
-      assert.equal(direct.q.toFixed(2), figures.total_heat_flow.toFixed(2));
-      if (u != null) {
-        assert.ok(Math.abs(figures.u_factor - u) < 5e-5, `${entry}: U ${figures.u_factor} against ${u}`);
-        assert.ok(Math.abs(figures.total_heat_flow - q) < 5e-5, `${entry}: Q ${figures.total_heat_flow} against ${q}`);
-      }
-      const cgStarted = Date.now();
-      const text = await calculate(page, 'cg');
-      console.log(`${entry}: CG ${text} (${Date.now() - cgStarted} ms)`);
-      const after = await snapshot(page);
-      if (cgConverges) {
-        const cg = parseRunStatus(text);
-        assert.ok(Math.abs(cg.u - direct.u) <= 1e-4, `${entry}: CG U ${cg.u} against ${direct.u}`);
-        const worst = Math.max(
-          ...after.results.temperatures.map((v, i) => Math.abs(v - solved.results.temperatures[i])),
-        );
-        assert.ok(worst < 1e-4, `${entry}: CG and the direct solver differ by ${worst} K`);
-      } else {
-        assert.equal(text, `⚠ ${en['error.convergence']}`);
-        assert.deepEqual(after.results, solved.results, `${entry}: the results stay as they were`);
-        assert.equal(solved.project.solverSettings.maxIterations, 5000);
-        assert.equal(after.project.solverSettings.solver, 'cg');
-        assert.deepEqual({ ...after.project, solverSettings: solved.project.solverSettings }, solved.project);
-      }
-      // The results tab's picture shows the field: for bands of the temperature range
-      // (between isotherm levels), the centre of the largest triangle in each band is
-      // blue when cold, green half-way and red when warm.
-      await tab(page, 'results');
-      await fitView(page);
-      const bands = [
-        ['cold', 0.06, 0.08],
-        ['middle', 0.41, 0.43],
-        ['warm', 0.93, 0.95],
-      ];
-      const centres = await page.evaluate((bands) => {
-        const { mesh: record, temperatures } = window.__korvelEditor.results;
-        const mesh = {
-          nodes: Array.from({ length: record.nodeXY.length / 2 }, (_, i) => ({
-            x: record.nodeXY[2 * i],
-            y: record.nodeXY[2 * i + 1],
-          })),
-          triangles: Array.from({ length: record.triangleCorners.length / 4 }, (_, t) => ({
-            n0: record.triangleCorners[4 * t],
-            n1: record.triangleCorners[4 * t + 1],
-            n2: record.triangleCorners[4 * t + 2],
-            region_index: record.triangleCorners[4 * t + 3],
-          })),
-        };
-        const lo = Math.min(...temperatures);
-        const range = Math.max(...temperatures) - lo;
-        return bands.map(([, from, to]) => {
-          let best = null;
-          for (const t of mesh.triangles) {
-            const [a, b, c] = [t.n0, t.n1, t.n2].map((i) => mesh.nodes[i]);
-            const f = ([t.n0, t.n1, t.n2].reduce((sum, i) => sum + temperatures[i], 0) / 3 - lo) / range;
-            const area = Math.abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
-            if (f >= from && f <= to && (!best || area > best.area)) {
-              best = { area, centre: [(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3] };
-            }
-          }
-          return best.centre;
-        });
-      }, bands);
-      const [cold, middle, warm] = await shotColours(page, `example-${entry.split('.')[0]}`, centres);
-      assert.ok(cold[2] > cold[0] + 60, `${entry}: a cold spot shows rgb(${cold})`);
-      assert.ok(
-        middle[1] > middle[0] + 40 && middle[1] > middle[2] + 40,
-        `${entry}: a middle spot shows rgb(${middle})`,
-      );
-      assert.ok(warm[0] > warm[2] + 60, `${entry}: a warm spot shows rgb(${warm})`);
+    await menu(page, `.example-file-btn:text-is("${entry}")`, 'Example Files');
+    await expect(page.locator('#status-message')).toHaveText(/^Loaded "/);
+    const started = Date.now();
+    const direct = parseRunStatus(await calculate(page, 'cholesky'));
+    const directMs = Date.now() - started;
+    const solved = await snapshot(page);
+    console.log(`${entry}: U ${solved.results.u_factor} Q ${solved.results.total_heat_flow} (${directMs} ms)`);
+    const figures = solved.results;
+    assert.equal(direct.u.toFixed(2), figures.u_factor.toFixed(2));
+    assert.equal(direct.q.toFixed(2), figures.total_heat_flow.toFixed(2));
+    if (u != null) {
+      assert.ok(Math.abs(figures.u_factor - u) < 5e-5, `${entry}: U ${figures.u_factor} against ${u}`);
+      assert.ok(Math.abs(figures.total_heat_flow - q) < 5e-5, `${entry}: Q ${figures.total_heat_flow} against ${q}`);
     }
+    const cgStarted = Date.now();
+    const text = await calculate(page, 'cg');
+    console.log(`${entry}: CG ${text} (${Date.now() - cgStarted} ms)`);
+    const after = await snapshot(page);
+    if (cgConverges) {
+      const cg = parseRunStatus(text);
+      assert.ok(Math.abs(cg.u - direct.u) <= 1e-4, `${entry}: CG U ${cg.u} against ${direct.u}`);
+      const worst = Math.max(...after.results.temperatures.map((v, i) => Math.abs(v - solved.results.temperatures[i])));
+      assert.ok(worst < 1e-4, `${entry}: CG and the direct solver differ by ${worst} K`);
+    } else {
+      assert.equal(text, `⚠ ${en['error.convergence']}`);
+      assert.deepEqual(after.results, solved.results, `${entry}: the results stay as they were`);
+      assert.equal(solved.project.solverSettings.maxIterations, 5000);
+      assert.equal(after.project.solverSettings.solver, 'cg');
+      assert.deepEqual({ ...after.project, solverSettings: solved.project.solverSettings }, solved.project);
+    }
+    // The results tab's picture shows the field: for bands of the temperature range
+    // (between isotherm levels), the centre of the largest triangle in each band is
+    // blue when cold, green half-way and red when warm.
+    await tab(page, 'results');
+    await fitView(page);
+    const bands = [
+      ['cold', 0.06, 0.08],
+      ['middle', 0.41, 0.43],
+      ['warm', 0.93, 0.95],
+    ];
+    const centres = await page.evaluate((bands) => {
+      const { mesh: record, temperatures } = window.__korvelEditor.results;
+      const mesh = {
+        nodes: Array.from({ length: record.nodeXY.length / 2 }, (_, i) => ({
+          x: record.nodeXY[2 * i],
+          y: record.nodeXY[2 * i + 1],
+        })),
+        triangles: Array.from({ length: record.triangleCorners.length / 4 }, (_, t) => ({
+          n0: record.triangleCorners[4 * t],
+          n1: record.triangleCorners[4 * t + 1],
+          n2: record.triangleCorners[4 * t + 2],
+          region_index: record.triangleCorners[4 * t + 3],
+        })),
+      };
+      const lo = Math.min(...temperatures);
+      const range = Math.max(...temperatures) - lo;
+      return bands.map(([, from, to]) => {
+        let best = null;
+        for (const t of mesh.triangles) {
+          const [a, b, c] = [t.n0, t.n1, t.n2].map((i) => mesh.nodes[i]);
+          const f = ([t.n0, t.n1, t.n2].reduce((sum, i) => sum + temperatures[i], 0) / 3 - lo) / range;
+          const area = Math.abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+          if (f >= from && f <= to && (!best || area > best.area)) {
+            best = { area, centre: [(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3] };
+          }
+        }
+        return best.centre;
+      });
+    }, bands);
+    const [cold, middle, warm] = await shotColours(page, `example-${entry.split('.')[0]}`, centres);
+    assert.ok(cold[2] > cold[0] + 60, `${entry}: a cold spot shows rgb(${cold})`);
+    assert.ok(middle[1] > middle[0] + 40 && middle[1] > middle[2] + 40, `${entry}: a middle spot shows rgb(${middle})`);
+    assert.ok(warm[0] > warm[2] + 60, `${entry}: a warm spot shows rgb(${warm})`);
     assert.deepEqual(consoleErrors, []);
-  }
-});
+  });
+}
