@@ -207,10 +207,7 @@ test('two fingers pinching apart to twice their distance double the zoom about t
   // Were all four steps to come apart, the drift would be 2.7 px; a zoom
   // about the canvas centre moves the point 50 px, one about a corner more.
   const stays = await modelToClient(page, 50, 0);
-  assert.ok(
-    Math.abs(stays.x - centre.x) < 3 && Math.abs(stays.y - centre.y) < 1e-6,
-    JSON.stringify([stays, centre]),
-  );
+  assert.ok(Math.abs(stays.x - centre.x) < 3 && Math.abs(stays.y - centre.y) < 1e-6, JSON.stringify([stays, centre]));
   assert.deepEqual(await regions(page), []);
 });
 
