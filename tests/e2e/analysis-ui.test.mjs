@@ -4,14 +4,11 @@
 // preview and the engine's errors as the user reads them.
 /* global document, window -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { en } from '../../web/common/translations-en.ts';
 import { pl } from '../../web/common/translations-pl.ts';
 import { test, expect } from './fixtures.mjs';
-import { calculate, fitView, loadExample, openProjectFile, status, tab } from './steps.mjs';
-
-const SHOTS = 'build/e2e-shots';
-mkdirSync(SHOTS, { recursive: true });
+import { calculate, fitView, loadExample, openProjectFile, shotPath, status, tab } from './steps.mjs';
 
 const WALL = readFileSync(new URL('../../examples/wall-section.korv.json', import.meta.url), 'utf8');
 
@@ -45,7 +42,7 @@ const temperatures = (page) => page.evaluate(() => Array.from(window.__korvelEdi
 test('the wall example calculated with each solver choice', async ({ app: page, consoleErrors }) => {
   await loadWall(page);
   await tab(page, 'calculate');
-  await page.screenshot({ path: `${SHOTS}/calculate-tab.png` });
+  await page.screenshot({ path: shotPath('calculate-tab') });
   const fields = {};
   for (const solver of ['cholesky', 'cg']) {
     const text = await calculate(page, solver);
@@ -88,7 +85,7 @@ test('the results tab: figures, six checks, baseline comparison, CSV read back',
   const canvas = await page.locator('#main-canvas').boundingBox();
   await page.mouse.move(canvas.x + canvas.width / 2, canvas.y + canvas.height / 2);
   await expect.poll(() => page.evaluate(() => window.__korvelEditor.getProbeTemp())).not.toBeNull();
-  await page.screenshot({ path: `${SHOTS}/results-tab.png` });
+  await page.screenshot({ path: shotPath('results-tab') });
 
   // Baseline, then a variant with thinner insulation opened from its file (the
   // baseline stays while another design is opened): U rises (worse, red), the
@@ -106,7 +103,7 @@ test('the results tab: figures, six checks, baseline comparison, CSV read back',
   assert.equal(rows[0][0], 'U-factor');
   assert.match(rows[0][1], /results-delta-worse/);
   assert.match(rows[0][2], /^\+0\.\d\d$/);
-  await page.screenshot({ path: `${SHOTS}/results-baseline.png` });
+  await page.screenshot({ path: shotPath('results-baseline') });
 
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('.results-export-csv')]);
   assert.equal(download.suggestedFilename(), 'korvel-results.csv');
@@ -223,7 +220,7 @@ test('mesh preview of an example with quality figures and colouring; one thumb d
   assert.match(info[0], /^Nodes\d+$/);
   assert.match(info[2], /^Min angle\d+\.\d°$/);
   assert.equal(await page.evaluate(() => window.__korvelEditor.showMeshQuality), true);
-  await page.screenshot({ path: `${SHOTS}/mesh-preview-quality.png` });
+  await page.screenshot({ path: shotPath('mesh-preview-quality') });
 
   const before = await undoDepth(page);
   const slider = await page.locator('.dual-slider').boundingBox();
@@ -400,7 +397,7 @@ test('psi of a wall corner, its leg U from the calculator, against a finer mesh'
   assert.equal(await thickness.inputValue(), '200');
   assert.equal(await page.textContent('.uvc-layer-r'), 'R=0.200');
   assert.equal(await page.textContent('.uvc-result'), 'U = 2.7027 W/(m²·K)');
-  await page.screenshot({ path: `${SHOTS}/u-value-calculator.png` });
+  await page.screenshot({ path: shotPath('u-value-calculator') });
   await page.click('.uvc-apply');
   assert.equal(await page.locator('.modal-overlay').count(), 0);
   assert.equal(await page.locator('.psi-u').nth(0).inputValue(), '2.7027');

@@ -7,13 +7,10 @@
 // switches and the probe follow real input.
 /* global document, window, requestAnimationFrame, getComputedStyle -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { interpolateTemperature } from '../../web/render/triangle-locator.ts';
 import { temperatureColor } from '../../web/render/color-ramp.ts';
 import { test as base, expect } from './fixtures.mjs';
-import { fitView, nextFrames, openProjectFile, readPixels } from './steps.mjs';
-
-mkdirSync('build/e2e', { recursive: true });
+import { fitView, nextFrames, openProjectFile, readPixels, shotPath } from './steps.mjs';
 
 const test = base.extend({ gpuLayer: true });
 
@@ -24,11 +21,11 @@ const canvasBox = (page) =>
     return { x: r.left, y: r.top, width: r.width, height: r.height };
   });
 
-/** A screenshot of the canvas (saved under build/e2e) and the colours at the given canvas points. */
+/** A screenshot of the canvas (kept in the test's output folder) and the colours at the given canvas points. */
 async function shootAndSample(page, name, points) {
   await nextFrames(page);
   const box = await canvasBox(page);
-  const png = await page.screenshot({ path: `build/e2e/${name}.png`, clip: box });
+  const png = await page.screenshot({ path: shotPath(name), clip: box });
   return page.evaluate(readPixels, { data: png.toString('base64'), points });
 }
 
@@ -405,7 +402,7 @@ test('without a GPU layer the map is drawn on the 2D canvas, each triangle in th
     });
   });
   const png = await page.screenshot({
-    path: 'build/e2e/canvas-map-2d.png',
+    path: shotPath('canvas-map-2d'),
     clip: { x: 0, y: 0, width: 400, height: 240 },
   });
   const pixels = await page.evaluate(readPixels, { data: png.toString('base64'), points: samples });
@@ -486,7 +483,7 @@ test.describe('in the dark theme', () => {
     await page.mouse.move(1, 1);
     const after = await page.evaluate(() => ({ ...window.__korvelEditor.viewport }));
     assert.ok(after.offsetX !== before.offsetX && after.zoom === before.zoom, 'the drag panned the view');
-    await page.screenshot({ path: 'build/e2e/canvas-panned.png', clip: box });
+    await page.screenshot({ path: shotPath('canvas-panned'), clip: box });
     const compared = await page.evaluate(keptAndFresh);
     assert.equal(
       compared.differing,

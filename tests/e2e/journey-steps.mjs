@@ -4,18 +4,14 @@
 // pixels a journey checks. Only real input acts; the editor is read to assert.
 /* global document, window, getComputedStyle -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { en } from '../../web/common/translations-en.ts';
 import { pl } from '../../web/common/translations-pl.ts';
 import { builtInMaterials } from '../../web/model/material-library.ts';
 import { bcPresets } from '../../web/model/bc-presets.ts';
 import { test as base } from './fixtures.mjs';
-import { fitView, modelToClient, readPixels, tab } from './steps.mjs';
+import { fitView, modelToClient, readPixels, shotPath, tab } from './steps.mjs';
 
 export { calculate, fitView, status, tab } from './steps.mjs';
-
-export const SHOTS = 'build/e2e-shots/journeys';
-mkdirSync(SHOTS, { recursive: true });
 
 /** The journeys' test: the program started with the GPU layer up, every confirmation accepted and recorded. */
 export const test = base.extend({ gpuLayer: true });
@@ -57,7 +53,7 @@ export function parseRunStatus(text) {
  * picture itself (decoded by the page), so a check sees what the user sees.
  */
 export async function shotColours(page, name, modelPoints = []) {
-  const png = await page.screenshot({ path: `${SHOTS}/${name}.png` });
+  const png = await page.screenshot({ path: shotPath(name) });
   const points = [];
   for (const [x, y] of modelPoints) points.push(await toClient(page, x, y));
   return page.evaluate(readPixels, { data: png.toString('base64'), points });

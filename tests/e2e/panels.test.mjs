@@ -4,16 +4,14 @@
 // remembered panel layout. The editor is only read, for the assertions.
 /* global document, window, getComputedStyle -- page.evaluate bodies run in the browser */
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { test as base, expect } from './fixtures.mjs';
-import { modelToClient } from './steps.mjs';
+import { modelToClient, shotPath } from './steps.mjs';
 
 const TABS = ['geometry', 'materials', 'boundary', 'mesh', 'calculate', 'results', 'sheets'];
 const HEADERS = {
   en: ['Geometry', 'Materials', 'Boundary', 'Mesh', 'Calculate', 'Results', 'Sheets'],
   pl: ['Geometria', 'Materiały', 'Warunki brzegowe', 'Siatka', 'Obliczenia', 'Wyniki', 'Arkusze'],
 };
-const SHOTS = 'build/e2e';
 
 /** The started program with its tool strip up. */
 const test = base.extend({
@@ -61,7 +59,6 @@ test('every tab shows its panel and header in both languages, with no raw key an
   app: page,
   consoleErrors,
 }) => {
-  mkdirSync(SHOTS, { recursive: true });
   {
     for (const lang of ['en', 'pl']) {
       await page.click(`.lang-btn[data-lang="${lang}"]`);
@@ -76,7 +73,7 @@ test('every tab shows its panel and header in both languages, with no raw key an
         assert.deepEqual(shown, [tab]);
         assert.equal(await page.isVisible('#layers-list'), tab === 'geometry');
         assert.deepEqual(await rawKeysShown(page), [], `${lang} ${tab}`);
-        await page.screenshot({ path: `${SHOTS}/panels-${tab}-${lang}.png` });
+        await page.screenshot({ path: shotPath(`panels-${tab}-${lang}`) });
       }
     }
     await page.click('#tab-bar .tab[data-tab="boundary"]');
@@ -272,7 +269,7 @@ test('two conditions from presets are assigned by clicking edges, each step undo
   }
   await page.keyboard.press('Control+Shift+Z');
   assert.deepEqual(await edgesOf(), { 'CEN Interior': [], 'CEN Exterior': [2] });
-  await page.screenshot({ path: `${SHOTS}/panels-boundary-assigned.png` });
+  await page.screenshot({ path: shotPath('panels-boundary-assigned') });
 
   // The colour picker: one pick, one undo step.
   const before = await undoDepth(page);
@@ -371,7 +368,7 @@ test('the folded right panel, its width and the expanded strip are remembered af
     const canvas = document.getElementById('main-canvas');
     return canvas.height === canvas.parentElement.clientHeight;
   });
-  await page.screenshot({ path: `${SHOTS}/panels-layout-restored.png` });
+  await page.screenshot({ path: shotPath('panels-layout-restored') });
 });
 
 test('a promise rejection nothing handles reaches the error box, and the page stays usable', async ({

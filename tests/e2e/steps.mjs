@@ -80,6 +80,9 @@ export async function exampleText(page, name) {
 export const nextFrames = (page) =>
   page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 
+/** Where a test keeps a screenshot: its own output folder, made anew each run. */
+export const shotPath = (name) => test.info().outputPath(`${name}.png`);
+
 /** Waits until the editor's GPU mesh renderer has set itself up. */
 export const gpuRendererReady = (page) =>
   expect.poll(() => page.evaluate(() => window.__korvelEditor?.gpuMeshRenderer?.initialized === true)).toBe(true);
