@@ -116,7 +116,7 @@ test-fuzz: setup $(FUZZ)/CMakeCache.txt
 	  || { tail -n 40 triangulate_fuzzer.log; echo "test-fuzz: the fuzzer failed (build/fuzz/triangulate_fuzzer.log)"; exit 1; }
 
 # The two GPU agreement runs on 70,000 unknowns are left to the native run: here
-# the smaller systems take the same code, at a tenth of the time.
+# the smaller systems take the same code in a fraction of the time.
 test-asan: asan
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) -LE no-sanitize -E 'SpdSolutions.*SeventyThousand'
