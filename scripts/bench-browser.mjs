@@ -4,6 +4,7 @@
 /* global window -- the editor's readiness is read in the page */
 import { chromium } from 'playwright-core';
 import { launchWithProfile } from '../tests/e2e/browser.mjs';
+import { keepBrowserOnOwnCores } from './bench-cores.mjs';
 import { startDevServer } from './bench-dev-server.mjs';
 
 /**
@@ -13,6 +14,7 @@ import { startDevServer } from './bench-dev-server.mjs';
  */
 export async function startBenchBrowser() {
   const { server, url } = await startDevServer();
+  const cores = keepBrowserOnOwnCores();
   const launchBrowser = (options = {}) => launchWithProfile(chromium, { ...options, baseURL: url });
   const openPage = async (context, path = '/e2e.html') => {
     const page = await context.newPage();
@@ -26,7 +28,11 @@ export async function startBenchBrowser() {
   };
   const editorReady = (page) =>
     page.waitForFunction(() => window.__korvelEditor?.toolManager, null, { timeout: 60000 });
-  return { launchBrowser, openPage, editorReady, closeServer: () => server.close() };
+  const closeServer = () => {
+    console.log(`  ${cores.stop()}`);
+    return server.close();
+  };
+  return { launchBrowser, openPage, editorReady, closeServer };
 }
 
 /**

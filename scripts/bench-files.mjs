@@ -9,11 +9,13 @@ import { startBenchBrowser } from './bench-browser.mjs';
 const { launchBrowser, openPage, editorReady, closeServer } = await startBenchBrowser();
 
 async function filesBench({ rounds }) {
-  const [{ projectSaveText, readProjectText }, { adoptProject }, { createDefaultProject }] = await Promise.all([
-    import('/io/project-file.ts'),
-    import('/ui/flows/adopt-project.ts'),
-    import('/model/project.ts'),
-  ]);
+  const [{ projectSaveText, readProjectText }, { adoptProject }, { createDefaultProject }, { evenly, gridResults }] =
+    await Promise.all([
+      import('/io/project-file.ts'),
+      import('/ui/flows/adopt-project.ts'),
+      import('/model/project.ts'),
+      import('/engine/analysis-test-models.ts'),
+    ]);
   const editor = window.__korvelEditor;
   const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -49,36 +51,21 @@ async function filesBench({ rounds }) {
   });
   // A 317 x 317 node grid (100,489 nodes) split into two triangles per cell.
   const side = 317;
-  const nodes = [];
-  const temperatures = [];
-  for (let j = 0; j < side; j++) {
-    for (let i = 0; i < side; i++) {
-      nodes.push({ x: (i / (side - 1)) * 500, y: (j / (side - 1)) * 400 });
-      temperatures.push(20 * (j / (side - 1)) + Math.sin(i) * 1e-3);
-    }
-  }
-  const triangles = [];
-  const fluxes = [];
-  for (let j = 0; j < side - 1; j++) {
-    for (let i = 0; i < side - 1; i++) {
-      const n = j * side + i;
-      triangles.push({ n0: n, n1: n + 1, n2: n + side + 1, region_index: 0 });
-      triangles.push({ n0: n, n1: n + side + 1, n2: n + side, region_index: 0 });
-      fluxes.push({ qx: 0.1 * i, qy: -12.5 }, { qx: 0.1 * j, qy: -12.25 });
-    }
-  }
-  const results = {
-    temperatures,
-    heat_fluxes: fluxes,
-    u_factor: 0.3456789,
-    min_temp: 0,
-    max_temp: 20,
-    total_heat_flow: 6.9135,
-    mesh: { nodes, triangles },
-    frsi: 0.91,
-    frsi_point: { x: 0, y: 0 },
-    min_interior_surface_temp: 18.2,
-  };
+  const results = gridResults(
+    evenly(0, 500, side - 1),
+    evenly(0, 400, side - 1),
+    (x, y) => 20 * (y / 400) + Math.sin((x / 500) * (side - 1)) * 1e-3,
+    (t) => ({ qx: 0.1 * ((t >> 1) % (side - 1)), qy: t % 2 ? -12.25 : -12.5 }),
+    {
+      u_factor: 0.3456789,
+      min_temp: 0,
+      max_temp: 20,
+      total_heat_flow: 6.9135,
+      frsi: 0.91,
+      frsi_point: { x: 0, y: 0 },
+      min_interior_surface_temp: 18.2,
+    },
+  );
 
   const save = [];
   const open = [];
@@ -97,8 +84,8 @@ async function filesBench({ rounds }) {
     bytes: text.length,
     save: median(save),
     open: median(open),
-    nodes: nodes.length,
-    triangles: triangles.length,
+    nodes: results.temperatures.length,
+    triangles: results.heat_fluxes.length,
     regions: editor.project.regions.length,
   };
 }

@@ -14,7 +14,7 @@ const HEIGHT = 800;
 const CELLS = 224; // 224 x 224 squares, two triangles each: 100,352 triangles
 
 async function sheetsBench({ cells, width, height }) {
-  const [{ Editor }, { createDefaultProject }, { GeometryRenderer }, { SheetCanvas }, pdf, { evenly, gridMesh }] =
+  const [{ Editor }, { createDefaultProject }, { GeometryRenderer }, { SheetCanvas }, pdf, { evenly, gridResults }] =
     await Promise.all([
       import('/model/editor.ts'),
       import('/model/project.ts'),
@@ -24,10 +24,13 @@ async function sheetsBench({ cells, width, height }) {
       import('/engine/analysis-test-models.ts'),
     ]);
   const size = 600; // mm
-  const { nodes, triangles } = gridMesh(evenly(0, size, cells), evenly(0, size, cells));
-  const temperatures = [];
-  for (let j = 0; j <= cells; j++)
-    for (let i = 0; i <= cells; i++) temperatures.push(20 * Math.sin(i * 0.05) * Math.cos(j * 0.03));
+  const results = gridResults(
+    evenly(0, size, cells),
+    evenly(0, size, cells),
+    (x, y) => 20 * Math.sin((x / size) * cells * 0.05) * Math.cos((y / size) * cells * 0.03),
+    () => ({ qx: 0, qy: 0 }),
+    { u_factor: 0.3, min_temp: -20, max_temp: 20, total_heat_flow: 12, frsi: 0.8, psi_value: null },
+  );
   const project = createDefaultProject();
   project.regions = [
     {
@@ -82,19 +85,7 @@ async function sheetsBench({ cells, width, height }) {
   });
   project.sheets = [1, 2, 3, 4, 5, 6, 7, 8].map(sheetOf);
   const editor = new Editor({ project, geometryRenderer: new GeometryRenderer() });
-  editor.results = {
-    temperatures,
-    heat_fluxes: [],
-    u_factor: 0.3,
-    min_temp: -20,
-    max_temp: 20,
-    total_heat_flow: 12,
-    mesh: { nodes, triangles },
-    frsi: 0.8,
-    frsi_point: null,
-    min_interior_surface_temp: null,
-    psi_value: null,
-  };
+  editor.results = results;
 
   // (1) PDF of the first four sheets.
   const four = editor.project.sheets.slice(0, 4);
@@ -129,7 +120,7 @@ async function sheetsBench({ cells, width, height }) {
   }
   times.sort((a, b) => a - b);
   return {
-    triangles: triangles.length,
+    triangles: results.heat_fluxes.length,
     pdfMedian: pdfRuns[1],
     pdfBytes: bytes,
     cold,

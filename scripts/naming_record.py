@@ -38,15 +38,23 @@ def digest(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
+VERSION = re.compile(r"\bversion\s+(\d+(?:\.\d+)*)")
+TOOL = "clang-tidy version"
+
+
 def tool_version():
-    out = subprocess.run(["clang-tidy", "--version"], capture_output=True, text=True).stdout
-    return hashlib.sha256(out.encode()).hexdigest()
+    printed = subprocess.run(["clang-tidy", "--version"], capture_output=True, text=True).stdout
+    found = VERSION.search(printed)
+    # An answer without a version number keys on all of it, so that it never
+    # matches a record made by a tool that had one.
+    number = found.group(1) if found else printed
+    return hashlib.sha256(number.encode()).hexdigest()
 
 
 def current(files):
     state = {p: digest(p) for p in files}
     state[SETTINGS] = digest(SETTINGS)
-    state["clang-tidy --version"] = tool_version()
+    state[TOOL] = tool_version()
     return state
 
 
@@ -76,7 +84,7 @@ def sources_to_check(record_path, sources):
     files = tree_files()
     state = current(files)
     record = read_record(record_path)
-    if any(record.get(key) != state[key] for key in (SETTINGS, "clang-tidy --version")):
+    if any(record.get(key) != state[key] for key in (SETTINGS, TOOL)):
         return sources
     changed = [p for p in files if record.get(p) != state[p]]
     # A changed header makes every file that reaches it through includes

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "bounded_wait.hpp"
+
 namespace korvel::host {
 namespace {
 
@@ -108,7 +110,7 @@ TEST(CommandRunner, StoppingEndsTheRunningCommandAndDropsTheQueued) {
       [&](std::string reply) { answers.push_back(reply); });
   runner.submit([&](const std::stop_token&) { return (second_ran = true, std::string("second")); },
                 [&](std::string reply) { answers.push_back(reply); });
-  while (!started) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(testing::waitUntil([&] { return started.load(); })) << "the command never started";
   EXPECT_TRUE(runner.waitUntilStopped(5s));
   window.runPending();
   EXPECT_FALSE(second_ran);
@@ -134,13 +136,13 @@ TEST(CommandRunner, ACommandThatIgnoresTheStopIsLeftRunningWithoutHoldingTheCall
           return std::string();
         },
         [](std::string) { ADD_FAILURE() << "answered after the stop"; });
-    while (!*started) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(testing::waitUntil([&] { return started->load(); })) << "the command never started";
     EXPECT_FALSE(runner.waitUntilStopped(100ms)) << "the stop wait is bounded";
   }
   // The runner is gone; the command still runs on its own and ends cleanly.
   EXPECT_FALSE(*finished);
   *release = true;
-  while (!*finished) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(testing::waitUntil([&] { return finished->load(); })) << "the released command never ended";
 }
 
 }  // namespace

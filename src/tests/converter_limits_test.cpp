@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bounded_wait.hpp"
 #include "dwg_fixture.hpp"
 #include "process_watch.hpp"
 
@@ -143,12 +144,14 @@ TEST_F(ConverterLimits, AStopRequestEndsARunningConverterAtOnce) {
   // are ended, and the conversion answers.
   converter("sleep 300 &\necho $! >> " + pidsFile() + "\necho $$ >> " + pidsFile() + "\nwait");
   std::stop_source stop;
+  bool both_started = false;
   std::thread closer([&] {
-    while (pidsIn(dir / "pids").size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    both_started = testing::waitUntil([&] { return pidsIn(dir / "pids").size() >= 2; });
     stop.request_stop();
   });
   const auto result = convertWithin(std::chrono::seconds(600), stop.get_token());
   closer.join();
+  EXPECT_TRUE(both_started) << "the converter and its child never wrote their process numbers";
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.error, "dwg2dxf was stopped: the program is closing");
   EXPECT_TRUE(allEnd(pids()));

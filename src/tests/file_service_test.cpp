@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 
@@ -88,19 +91,48 @@ TEST(FileService, WritesReplaceTheTargetWholeAndKeepItsPermissions) {
   EXPECT_EQ(entries, 1u);
 }
 
-TEST(FileService, AFailedWriteLeavesTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+// A file-size limit of one byte for as long as it lives: the kernel refuses
+// writes past it for every user, root included, so the failure it makes is one
+// no privilege bypasses. The signal such a write raises is ignored meanwhile,
+// so the write answers EFBIG instead of ending the test.
+class FileSizeLimit {
+ public:
+  FileSizeLimit() {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit tight = saved_;
+    tight.rlim_cur = 1;
+    ::setrlimit(RLIMIT_FSIZE, &tight);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = SIG_DFL;
+};
+
+TEST(FileService, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   TempDir dir;
-  fs::create_directory(dir / "locked");
-  const auto target = dir / "locked" / "plan.korv.json";
+  const auto target = dir / "plan.korv.json";
   writeFile(target, "old");
   FileService files;
   files.allowWrite(target);
-  ::chmod((dir / "locked").c_str(), 0500);
-  const auto result = files.writeFile(target.string(), "new");
-  ::chmod((dir / "locked").c_str(), 0700);
+  FileResult result;
+  {
+    const FileSizeLimit limit;
+    result = files.writeFile(target.string(), "new and longer");
+  }
   EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.error.find("File too large"), std::string::npos) << result.error;
   EXPECT_EQ(readFile(target), "old");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 1u);
 }
 
 TEST(FileService, AFailedRenameLeavesTheOldFileAndNoTemporary) {

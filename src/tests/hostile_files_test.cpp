@@ -1,5 +1,6 @@
 // The file service and the bridge under hostile input: files swapped for
-// links while they are read or written (a racing thread, bounded in time),
+// links while they are read or written (step by step, and by a racing thread
+// bounded in time),
 // files that are not regular or are huge, long names, deep messages. Each
 // case says what is given and what the program answers, and checks that
 // nothing outside the picked paths was read or written.
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bridge_router.hpp"
 #include "file_service.hpp"
@@ -31,33 +33,53 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-// Each race makes at least this many attempts, and goes on until the racing
-// thread has swapped at least kLeastSwaps times too, so that a loaded machine
-// that runs one thread at a time still interleaves the two.
+// A racer's swap as the steps it takes, one system call each. The races below
+// show safety only: whatever the interleaving, nothing but the picked file is
+// read and nothing is written outside the picked folder. What succeeds under a
+// race depends on how the threads happen to be scheduled, so that the picked
+// file is read (and the save written) is shown by taking the same steps one at
+// a time, with an attempt in every state they pass through.
+using Steps = std::vector<std::function<void()>>;
+
+// Each race makes at least this many attempts and goes on until the racing
+// thread has swapped at least kLeastSwaps times too, so that a machine that
+// runs one thread at a time still interleaves the two; a race ends after
+// kRaceLimit whatever the counts, so a starved racer cannot hold the run.
 constexpr std::size_t kAttempts = 3000;
 constexpr std::size_t kLeastSwaps = 300;
+constexpr auto kRaceLimit = std::chrono::seconds(30);
 
-// Runs `swap` over and over on its own thread while `attempt` runs on this
-// one; answers how many attempts were made.
-template <class Swap, class Attempt>
-std::size_t race(Swap swap, Attempt attempt) {
+// Runs every step of `swap`, over and over, on its own thread while `attempt`
+// runs on this one.
+void race(const Steps& swap, const std::function<void()>& attempt) {
   std::atomic<bool> stop{false};
   std::atomic<std::size_t> swaps{0};
   std::thread racer([&] {
     while (!stop.load(std::memory_order_relaxed)) {
-      swap();
+      for (const auto& step : swap) step();
       swaps.fetch_add(1, std::memory_order_relaxed);
     }
   });
-  while (swaps.load(std::memory_order_relaxed) == 0) std::this_thread::yield();
+  const auto deadline = std::chrono::steady_clock::now() + kRaceLimit;
   std::size_t attempts = 0;
-  while (attempts < kAttempts || swaps.load(std::memory_order_relaxed) < kLeastSwaps) {
+  while ((attempts < kAttempts || swaps.load(std::memory_order_relaxed) < kLeastSwaps) &&
+         std::chrono::steady_clock::now() < deadline) {
     attempt();
     ++attempts;
   }
   stop = true;
   racer.join();
-  return attempts;
+}
+
+// The swap's steps taken one at a time, with an attempt before the first and
+// after each: whether the attempt succeeded in each state passed through.
+std::vector<bool> stepThrough(const Steps& swap, const std::function<bool()>& attempt) {
+  std::vector<bool> succeeded{attempt()};
+  for (const auto& step : swap) {
+    step();
+    succeeded.push_back(attempt());
+  }
+  return succeeded;
 }
 
 // A folder's identity, to find it again wherever the racer left it.
@@ -84,8 +106,9 @@ std::size_t entriesIn(const fs::path& folder) {
 
 TEST(HostileFiles, APickedFileSwappedForALinkNeverReadsTheLinkedFile) {
   // Given: a picked file that something writing in its folder keeps replacing
-  // by a link to a file that was never picked. Answer: its own bytes or a
-  // refusal, never the other file's.
+  // by a link to a file that was never picked, and putting back. Answer: its
+  // own bytes or a refusal, never the other file's; its own bytes whenever it
+  // stands at its place.
   TempDir dir;
   fs::create_directory(dir / "picked");
   writeFile(dir / "picked" / "plan.korv.json", "picked");
@@ -94,31 +117,32 @@ TEST(HostileFiles, APickedFileSwappedForALinkNeverReadsTheLinkedFile) {
   files.allowRead(dir / "picked" / "plan.korv.json");
   const fs::path target = dir / "picked" / "plan.korv.json";
   const fs::path link = dir / "picked" / "link.tmp", copy = dir / "picked" / "copy.tmp";
-  // The picked file itself is put back each time, so reads can succeed.
+  // The picked file itself is put back each time, as a link to the same file.
   const fs::path keep = dir / "picked" / "keep.tmp";
   ASSERT_EQ(::link(target.c_str(), keep.c_str()), 0);
-  std::size_t leaked = 0, refused = 0;
-  const std::size_t attempts = race(
-      [&] {
-        ::symlink((dir / "secret.txt").c_str(), link.c_str());
-        ::rename(link.c_str(), target.c_str());
-        ::link(keep.c_str(), copy.c_str());
-        ::rename(copy.c_str(), target.c_str());
-      },
-      [&] {
-        const FileResult result = files.readFile(target.string());
-        if (result.ok && result.value != "picked") ++leaked;
-        if (!result.ok) ++refused;
-      });
-  EXPECT_EQ(leaked, 0u) << "of " << attempts << " reads";
-  EXPECT_LT(refused, attempts) << "the picked file, put back, was never read";
+  const Steps swap = {
+      [&] { ::symlink((dir / "secret.txt").c_str(), link.c_str()); },
+      [&] { ::rename(link.c_str(), target.c_str()); },
+      [&] { ::link(keep.c_str(), copy.c_str()); },
+      [&] { ::rename(copy.c_str(), target.c_str()); },
+  };
+  std::size_t leaked = 0;
+  const auto read = [&] {
+    const FileResult result = files.readFile(target.string());
+    if (result.ok && result.value != "picked") ++leaked;
+    return result.ok;
+  };
+  EXPECT_EQ(stepThrough(swap, read), (std::vector<bool>{true, true, false, false, true}));
+  race(swap, read);
+  EXPECT_EQ(leaked, 0u);
   EXPECT_EQ(readFile(dir / "secret.txt"), "secret");
 }
 
 TEST(HostileFiles, FoldersSwappedByRenamingNeverGiveTheOtherFoldersFile) {
   // Given: a picked file whose folder, or a folder above it, keeps being
   // swapped by renaming for another folder holding a file of the same name
-  // and place. Answer: the picked bytes or a refusal, never the other file's.
+  // and place. Answer: the picked bytes or a refusal, never the other file's;
+  // the picked bytes once the folders are back.
   struct Case {
     const char* swapped;
     const char* below;  // the folders between the swapped one and the file
@@ -137,20 +161,21 @@ TEST(HostileFiles, FoldersSwappedByRenamingNeverGiveTheOtherFoldersFile) {
     writeFile(b / c.below / "plan.korv.json", "other");
     FileService files;
     files.allowRead(target);
-    std::size_t wrong = 0, right = 0;
-    const std::size_t attempts = race(
-        [&] {
-          ::rename(a.c_str(), aside.c_str());
-          ::rename(b.c_str(), a.c_str());
-          ::rename(a.c_str(), b.c_str());
-          ::rename(aside.c_str(), a.c_str());
-        },
-        [&] {
-          const FileResult result = files.readFile(target.string());
-          if (result.ok) ++(result.value == "picked" ? right : wrong);
-        });
-    EXPECT_EQ(wrong, 0u) << c.swapped << ": of " << attempts << " reads";
-    EXPECT_GT(right, 0u) << c.swapped << ": the picked file was never read";
+    const Steps swap = {
+        [&] { ::rename(a.c_str(), aside.c_str()); },
+        [&] { ::rename(b.c_str(), a.c_str()); },
+        [&] { ::rename(a.c_str(), b.c_str()); },
+        [&] { ::rename(aside.c_str(), a.c_str()); },
+    };
+    std::size_t wrong = 0;
+    const auto read = [&] {
+      const FileResult result = files.readFile(target.string());
+      if (result.ok && result.value != "picked") ++wrong;
+      return result.ok;
+    };
+    EXPECT_EQ(stepThrough(swap, read), (std::vector<bool>{true, false, false, false, true})) << c.swapped;
+    race(swap, read);
+    EXPECT_EQ(wrong, 0u) << c.swapped;
   }
 }
 
@@ -168,20 +193,21 @@ TEST(HostileFiles, AHardLinkRenamedOntoThePickedNameIsNeverRead) {
   ASSERT_EQ(::link(target.c_str(), keep.c_str()), 0);
   FileService files;
   files.allowRead(target);
-  std::size_t leaked = 0, right = 0;
-  const std::size_t attempts = race(
-      [&] {
-        ::link((dir / "secret.txt").c_str(), a.c_str());
-        ::rename(a.c_str(), target.c_str());
-        ::link(keep.c_str(), b.c_str());
-        ::rename(b.c_str(), target.c_str());
-      },
-      [&] {
-        const FileResult result = files.readFile(target.string());
-        if (result.ok) ++(result.value == "picked" ? right : leaked);
-      });
-  EXPECT_EQ(leaked, 0u) << "of " << attempts << " reads";
-  EXPECT_GT(right, 0u);
+  const Steps swap = {
+      [&] { ::link((dir / "secret.txt").c_str(), a.c_str()); },
+      [&] { ::rename(a.c_str(), target.c_str()); },
+      [&] { ::link(keep.c_str(), b.c_str()); },
+      [&] { ::rename(b.c_str(), target.c_str()); },
+  };
+  std::size_t leaked = 0;
+  const auto read = [&] {
+    const FileResult result = files.readFile(target.string());
+    if (result.ok && result.value != "picked") ++leaked;
+    return result.ok;
+  };
+  EXPECT_EQ(stepThrough(swap, read), (std::vector<bool>{true, true, false, false, true}));
+  race(swap, read);
+  EXPECT_EQ(leaked, 0u);
   EXPECT_EQ(readFile(dir / "secret.txt"), "secret");
 }
 
@@ -246,23 +272,21 @@ TEST(HostileFiles, ASaveWhoseFolderIsSwappedForALinkNeverWritesElsewhere) {
   FileService files;
   files.allowWrite(dir / "out" / "saved.korv.json");
   const fs::path out = dir / "out", real = dir / "real";
-  std::size_t saved = 0;
-  race(
-      [&] {
-        ::rename(out.c_str(), real.c_str());
-        ::symlink((dir / "elsewhere").c_str(), out.c_str());
-        ::unlink(out.c_str());
-        ::rename(real.c_str(), out.c_str());
-      },
-      [&] {
-        if (files.writeFile((out / "saved.korv.json").string(), "new").ok) ++saved;
-      });
+  const Steps swap = {
+      [&] { ::rename(out.c_str(), real.c_str()); },
+      [&] { ::symlink((dir / "elsewhere").c_str(), out.c_str()); },
+      [&] { ::unlink(out.c_str()); },
+      [&] { ::rename(real.c_str(), out.c_str()); },
+  };
+  const auto save = [&] { return files.writeFile((out / "saved.korv.json").string(), "new").ok; };
+  EXPECT_EQ(stepThrough(swap, save), (std::vector<bool>{true, false, false, false, true}));
+  EXPECT_EQ(readFile(out / "saved.korv.json"), "new");
+  race(swap, save);
   EXPECT_EQ(readFile(dir / "elsewhere" / "saved.korv.json"), "untouched");
   EXPECT_EQ(entriesIn(dir / "elsewhere"), 1u) << "no temporary file left there either";
-  if (fs::is_directory(real)) fs::rename(real, out);
-  if (saved > 0) {
-    EXPECT_EQ(readFile(out / "saved.korv.json"), "new");
-  }
+  // The racer stops only between swaps, so the picked folder is back in place.
+  EXPECT_EQ(readFile(out / "saved.korv.json"), "new");
+  EXPECT_EQ(entriesIn(out), 1u);
 }
 
 TEST(HostileFiles, ASaveWhoseFolderIsSwappedByRenamingNeverWritesIntoTheOtherFolder) {
@@ -277,17 +301,16 @@ TEST(HostileFiles, ASaveWhoseFolderIsSwappedByRenamingNeverWritesIntoTheOtherFol
   FileService files;
   files.allowWrite(dir / "out" / "saved.korv.json");
   const fs::path out = dir / "out", elsewhere = dir / "elsewhere", aside = dir / "aside";
-  std::size_t saved = 0;
-  race(
-      [&] {
-        ::rename(out.c_str(), aside.c_str());
-        ::rename(elsewhere.c_str(), out.c_str());
-        ::rename(out.c_str(), elsewhere.c_str());
-        ::rename(aside.c_str(), out.c_str());
-      },
-      [&] {
-        if (files.writeFile((out / "saved.korv.json").string(), "new").ok) ++saved;
-      });
+  const Steps swap = {
+      [&] { ::rename(out.c_str(), aside.c_str()); },
+      [&] { ::rename(elsewhere.c_str(), out.c_str()); },
+      [&] { ::rename(out.c_str(), elsewhere.c_str()); },
+      [&] { ::rename(aside.c_str(), out.c_str()); },
+  };
+  const auto save = [&] { return files.writeFile((out / "saved.korv.json").string(), "new").ok; };
+  EXPECT_EQ(stepThrough(swap, save), (std::vector<bool>{true, false, false, false, true}));
+  EXPECT_EQ(readFile(elsewhere / "saved.korv.json"), "untouched");
+  race(swap, save);
   const std::vector<fs::path> places = {out, elsewhere, aside};
   const fs::path other = folderWithIdentity(places, other_folder);
   ASSERT_FALSE(other.empty());
@@ -295,7 +318,6 @@ TEST(HostileFiles, ASaveWhoseFolderIsSwappedByRenamingNeverWritesIntoTheOtherFol
   EXPECT_EQ(entriesIn(other), 1u) << "no temporary file left there either";
   const fs::path mine = folderWithIdentity(places, picked_folder);
   ASSERT_FALSE(mine.empty());
-  EXPECT_GT(saved, 0u);
   EXPECT_EQ(readFile(mine / "saved.korv.json"), "new");
   EXPECT_EQ(entriesIn(mine), 1u);
 }

@@ -93,9 +93,8 @@ test('Open of a file that is no project says why and keeps the project', async (
 });
 
 for (const [text, file] of EXAMPLES) {
-  const present = existsSync(join(root, file));
   test(`example "${text}" loads and calculates`, async ({ app: page, dialogs: { asked } }) => {
-    test.skip(!present, `${file} is not in the examples yet`);
+    assert.ok(existsSync(join(root, file)), `${file} is missing from examples/`);
     await loadExample(page, text);
     assert.equal(await status(page), `Loaded "${text.replace(/^\d+\.\s*/, '')}"`);
     assert.ok((await regionCount(page)) > 0);

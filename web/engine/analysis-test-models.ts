@@ -1,6 +1,8 @@
 // Small hand-built models for the engine facades' tests: grid meshes whose
 // cells are split into two counter-clockwise triangles.
+import type { Results } from '../model/editor-records';
 import type { Project } from '../model/project';
+import { sampleResults } from '../model/sample-results';
 import { calculationRegions, engineRecords, type EngineRecords } from './engine-records';
 import {
   cornersOf,
@@ -38,6 +40,34 @@ export function gridMesh(
     }
   }
   return meshFromLists(nodes, triangles);
+}
+
+/**
+ * Results on `gridMesh(xs, ys)` with `temperature(x, y)` at every node and
+ * `flux(triangle)` in every triangle; the range and the rest as `overrides`
+ * give them. The benchmarks build their results here too, so a change of the
+ * results' shape fails a test before it fails a benchmark.
+ */
+export function gridResults(
+  xs: number[],
+  ys: number[],
+  temperature: (x: number, y: number) => number,
+  flux: (triangle: number) => { qx: number; qy: number } = () => ({ qx: 0, qy: 0 }),
+  overrides: Partial<Results> = {},
+): Results {
+  const mesh = gridMesh(xs, ys);
+  const temperatures = Float64Array.from({ length: nodeCount(mesh) }, (_, n) => {
+    const { x, y } = nodeAt(mesh, n);
+    return temperature(x, y);
+  });
+  let min = Infinity;
+  let max = -Infinity;
+  for (const t of temperatures) {
+    min = Math.min(min, t);
+    max = Math.max(max, t);
+  }
+  const heat_fluxes = Array.from({ length: triangleCount(mesh) }, (_, t) => flux(t));
+  return sampleResults({ mesh, temperatures, heat_fluxes, min_temp: min, max_temp: max, ...overrides });
 }
 
 export function rectangle(id: string, materialId: string, x1: number, y1: number, x2: number, y2: number): CalcRegion {

@@ -8,6 +8,7 @@ import { parseProjectJson, projectAutosaveText, projectSaveText, readProjectText
 import { parseProject } from './project-reader';
 import { parseGroupResults, parseResults, type Results } from './results-form';
 import { meshFromLists } from '../model/mesh-record';
+import { evenly, gridResults } from '../engine/analysis-test-models';
 
 const examplesDir = resolve(__dirname, '../../examples');
 
@@ -170,6 +171,18 @@ describe('write, read, write', () => {
       new Map([['grp-1', smallResults(null)]]),
     ],
     ['results without fRsi and psi', richProject, { ...smallResults(null), frsi: null, frsi_point: null }, null],
+    [
+      'results on a grid, as the benchmarks build them',
+      richProject,
+      gridResults(
+        evenly(0, 50, 5),
+        evenly(0, 20, 2),
+        (x, y) => 20 - x / 5 + y / 7,
+        (t) => ({ qx: t / 3, qy: -12.5 }),
+        { u_factor: 0.3456789, frsi: 0.91, frsi_point: { x: 0, y: 0 } },
+      ),
+      null,
+    ],
   ];
   it.each(cases)('gives the same text for %s', (_, make, results, groupResults) => {
     const first = projectSaveText(make(), results, groupResults);
