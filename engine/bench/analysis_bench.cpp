@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "bench_details.hpp"
-#include "korvel/engine/assembly.hpp"
-#include "korvel/engine/cg.hpp"
-#include "korvel/engine/cuthill_mckee.hpp"
-#include "korvel/engine/ldlt.hpp"
-#include "korvel/engine/ordering.hpp"
-#include "korvel/engine/postprocess.hpp"
+#include "korvel/engine/finite_elements/assembly.hpp"
+#include "korvel/engine/finite_elements/postprocess.hpp"
+#include "korvel/engine/linear_algebra/cg.hpp"
+#include "korvel/engine/linear_algebra/cuthill_mckee.hpp"
+#include "korvel/engine/linear_algebra/ldlt.hpp"
+#include "korvel/engine/linear_algebra/ordering.hpp"
 
 // ---- heap accounting (this binary only) ---------------------------------------
 

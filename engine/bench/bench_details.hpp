@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "korvel/engine/assembly.hpp"
-#include "korvel/engine/calc_records.hpp"
-#include "korvel/engine/mesh_generation.hpp"
-#include "korvel/engine/triangulate.hpp"
+#include "korvel/engine/finite_elements/assembly.hpp"
+#include "korvel/engine/mesh/mesh_generation.hpp"
+#include "korvel/engine/mesh/triangulate.hpp"
+#include "korvel/engine/model/calc_records.hpp"
 
 namespace korvel::engine::bench {
 

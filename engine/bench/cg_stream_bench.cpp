@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench_details.hpp"
-#include "korvel/engine/cg.hpp"
-#include "korvel/engine/errors.hpp"
+#include "korvel/engine/common/errors.hpp"
+#include "korvel/engine/linear_algebra/cg.hpp"
 
 namespace korvel::engine {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench_details.hpp"
-#include "korvel/engine/row_map.hpp"
+#include "korvel/engine/linear_algebra/row_map.hpp"
 
 namespace korvel::engine {
 namespace {

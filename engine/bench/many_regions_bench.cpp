@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "korvel/engine/mesh_generation.hpp"
+#include "korvel/engine/mesh/mesh_generation.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bench_details.hpp"
-#include "korvel/engine/mesh_generation.hpp"
-#include "korvel/engine/triangulate.hpp"
+#include "korvel/engine/mesh/mesh_generation.hpp"
+#include "korvel/engine/mesh/triangulate.hpp"
 
 namespace {
 

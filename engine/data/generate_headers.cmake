@@ -251,7 +251,7 @@ function(korvel_generate_validation_cases json_file header)
   file(CONFIGURE OUTPUT "${header}" CONTENT "// Made by CMake from engine/data/validation_cases.json; edit that file.
 #pragma once
 
-#include \"korvel/engine/validation_cases.hpp\"
+#include \"korvel/engine/model/validation_cases.hpp\"
 
 namespace korvel::engine::validation_data {
 

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "korvel/engine/cdt.hpp"
-#include "korvel/engine/errors.hpp"
-#include "korvel/engine/predicates.hpp"
-#include "korvel/engine/triangulate.hpp"
+#include "korvel/engine/common/errors.hpp"
+#include "korvel/engine/mesh/cdt.hpp"
+#include "korvel/engine/mesh/predicates.hpp"
+#include "korvel/engine/mesh/triangulate.hpp"
 
 namespace {
 

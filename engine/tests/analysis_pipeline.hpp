@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "korvel/engine/assembly.hpp"
-#include "korvel/engine/cg.hpp"
-#include "korvel/engine/ldlt.hpp"
-#include "korvel/engine/mesh_generation.hpp"
-#include "korvel/engine/postprocess.hpp"
-#include "korvel/engine/validation_cases.hpp"
+#include "korvel/engine/finite_elements/assembly.hpp"
+#include "korvel/engine/finite_elements/postprocess.hpp"
+#include "korvel/engine/linear_algebra/cg.hpp"
+#include "korvel/engine/linear_algebra/ldlt.hpp"
+#include "korvel/engine/mesh/mesh_generation.hpp"
+#include "korvel/engine/model/validation_cases.hpp"
 
 namespace korvel::engine::testing {
 

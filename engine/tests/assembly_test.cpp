@@ -1,4 +1,4 @@
-#include "korvel/engine/assembly.hpp"
+#include "korvel/engine/finite_elements/assembly.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine_failure_matchers.hpp"
-#include "korvel/engine/cg.hpp"
-#include "korvel/engine/ldlt.hpp"
+#include "korvel/engine/linear_algebra/cg.hpp"
+#include "korvel/engine/linear_algebra/ldlt.hpp"
 #include "shared_fixture.hpp"
 #include "test_meshes.hpp"
 

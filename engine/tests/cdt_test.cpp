@@ -1,6 +1,6 @@
 // The constrained Delaunay triangulation on its own: insertion, duplicates,
 // degenerate starts and constraint handling keep every invariant.
-#include "korvel/engine/cdt.hpp"
+#include "korvel/engine/mesh/cdt.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "korvel/engine/edge_nodes.hpp"
+#include "korvel/engine/finite_elements/edge_nodes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "korvel/engine/errors.hpp"
+#include "korvel/engine/common/errors.hpp"
 
 namespace korvel::engine::testing {
 

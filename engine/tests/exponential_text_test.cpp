@@ -1,4 +1,4 @@
-#include "korvel/engine/exponential_text.hpp"
+#include "korvel/engine/common/exponential_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "korvel/engine/cdt.hpp"
-#include "korvel/engine/mesh_types.hpp"
-#include "korvel/engine/predicates.hpp"
+#include "korvel/engine/mesh/cdt.hpp"
+#include "korvel/engine/mesh/mesh_types.hpp"
+#include "korvel/engine/mesh/predicates.hpp"
 
 namespace korvel::engine::testing {
 

@@ -1,5 +1,5 @@
 // Mesh settings, the coordinate key, the node lookup and the quality figures.
-#include "korvel/engine/mesh_generation.hpp"
+#include "korvel/engine/mesh/mesh_generation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine_failure_matchers.hpp"
-#include "korvel/engine/number_text.hpp"
+#include "korvel/engine/common/number_text.hpp"
 #include "mesh_checks.hpp"
 #include "shared_fixture.hpp"
 

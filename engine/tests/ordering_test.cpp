@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine_failure_matchers.hpp"
-#include "korvel/engine/minimum_fill.hpp"
-#include "korvel/engine/ordering.hpp"
-#include "korvel/engine/sparse_graph.hpp"
-#include "korvel/engine/vertex_separator.hpp"
+#include "korvel/engine/linear_algebra/minimum_fill.hpp"
+#include "korvel/engine/linear_algebra/ordering.hpp"
+#include "korvel/engine/linear_algebra/sparse_graph.hpp"
+#include "korvel/engine/linear_algebra/vertex_separator.hpp"
 
 namespace korvel::engine {
 namespace {

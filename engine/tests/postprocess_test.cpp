@@ -1,4 +1,4 @@
-#include "korvel/engine/postprocess.hpp"
+#include "korvel/engine/finite_elements/postprocess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine_failure_matchers.hpp"
-#include "korvel/engine/assembly.hpp"
-#include "korvel/engine/ldlt.hpp"
-#include "korvel/engine/mesh_generation.hpp"
+#include "korvel/engine/finite_elements/assembly.hpp"
+#include "korvel/engine/linear_algebra/ldlt.hpp"
+#include "korvel/engine/mesh/mesh_generation.hpp"
 #include "test_meshes.hpp"
 
 namespace korvel::engine {

@@ -1,6 +1,6 @@
 // The adaptive predicates against an independent exact reference on inputs
 // where plain floating point gets the sign wrong.
-#include "korvel/engine/predicates.hpp"
+#include "korvel/engine/mesh/predicates.hpp"
 
 #include <gtest/gtest.h>
 

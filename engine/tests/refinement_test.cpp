@@ -1,6 +1,6 @@
 // Delaunay refinement: the angle and area bounds hold inside the regions, the
 // triangulation stays consistent, and awkward inputs end without looping.
-#include "korvel/engine/refinement.hpp"
+#include "korvel/engine/mesh/refinement.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <numbers>
 #include <utility>
 
-#include "korvel/engine/mesh_generation.hpp"
-#include "korvel/engine/triangulate.hpp"
+#include "korvel/engine/mesh/mesh_generation.hpp"
+#include "korvel/engine/mesh/triangulate.hpp"
 #include "mesh_checks.hpp"
 
 namespace korvel::engine {

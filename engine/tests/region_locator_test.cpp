@@ -1,7 +1,7 @@
 // The region locator against the plain scan of every region: the same owner
 // for points anywhere, on outlines and on corners, for overlapping regions of
 // short and long rings.
-#include "korvel/engine/region_locator.hpp"
+#include "korvel/engine/mesh/region_locator.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "korvel/engine/mesh_generation.hpp"
-#include "korvel/engine/triangulate.hpp"
+#include "korvel/engine/mesh/mesh_generation.hpp"
+#include "korvel/engine/mesh/triangulate.hpp"
 
 namespace korvel::engine {
 namespace {

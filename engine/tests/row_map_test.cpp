@@ -1,4 +1,4 @@
-#include "korvel/engine/row_map.hpp"
+#include "korvel/engine/linear_algebra/row_map.hpp"
 
 #include <gtest/gtest.h>
 

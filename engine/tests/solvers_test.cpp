@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "engine_failure_matchers.hpp"
-#include "korvel/engine/cg.hpp"
-#include "korvel/engine/cuthill_mckee.hpp"
-#include "korvel/engine/exponential_text.hpp"
-#include "korvel/engine/ldlt.hpp"
-#include "korvel/engine/ordering.hpp"
-#include "korvel/engine/row_map.hpp"
-#include "korvel/engine/sparse_graph.hpp"
+#include "korvel/engine/common/exponential_text.hpp"
+#include "korvel/engine/linear_algebra/cg.hpp"
+#include "korvel/engine/linear_algebra/cuthill_mckee.hpp"
+#include "korvel/engine/linear_algebra/ldlt.hpp"
+#include "korvel/engine/linear_algebra/ordering.hpp"
+#include "korvel/engine/linear_algebra/row_map.hpp"
+#include "korvel/engine/linear_algebra/sparse_graph.hpp"
 
 namespace korvel::engine {
 namespace {

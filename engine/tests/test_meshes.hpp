@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "korvel/engine/calc_records.hpp"
-#include "korvel/engine/mesh_types.hpp"
+#include "korvel/engine/mesh/mesh_types.hpp"
+#include "korvel/engine/model/calc_records.hpp"
 
 namespace korvel::engine::testing {
 

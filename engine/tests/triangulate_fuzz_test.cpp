@@ -9,10 +9,10 @@
 #include <set>
 #include <string>
 
-#include "korvel/engine/cdt.hpp"
-#include "korvel/engine/errors.hpp"
-#include "korvel/engine/refinement.hpp"
-#include "korvel/engine/triangulate.hpp"
+#include "korvel/engine/common/errors.hpp"
+#include "korvel/engine/mesh/cdt.hpp"
+#include "korvel/engine/mesh/refinement.hpp"
+#include "korvel/engine/mesh/triangulate.hpp"
 #include "mesh_checks.hpp"
 
 namespace korvel::engine {

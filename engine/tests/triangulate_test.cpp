@@ -1,6 +1,6 @@
 // The triangulation wrapper: insertion order, node numbering, region
 // ownership and the failure texts.
-#include "korvel/engine/triangulate.hpp"
+#include "korvel/engine/mesh/triangulate.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 
 #include "engine_failure_matchers.hpp"
-#include "korvel/engine/cdt.hpp"
-#include "korvel/engine/mesh_generation.hpp"
+#include "korvel/engine/mesh/cdt.hpp"
+#include "korvel/engine/mesh/mesh_generation.hpp"
 #include "mesh_checks.hpp"
 
 namespace korvel::engine {

@@ -1,6 +1,6 @@
 // The two reference cases of EN ISO 10211 Annex A through the whole engine:
 // mesher, assembly, both processor solvers, post-processing.
-#include "korvel/engine/validation_cases.hpp"
+#include "korvel/engine/model/validation_cases.hpp"
 
 #include <gtest/gtest.h>
 

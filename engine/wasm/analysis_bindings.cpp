@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "boundary.hpp"
-#include "korvel/engine/assembly.hpp"
-#include "korvel/engine/cg.hpp"
-#include "korvel/engine/cuthill_mckee.hpp"
-#include "korvel/engine/errors.hpp"
-#include "korvel/engine/ldlt.hpp"
-#include "korvel/engine/number_text.hpp"
-#include "korvel/engine/postprocess.hpp"
+#include "korvel/engine/common/errors.hpp"
+#include "korvel/engine/common/number_text.hpp"
+#include "korvel/engine/finite_elements/assembly.hpp"
+#include "korvel/engine/finite_elements/postprocess.hpp"
+#include "korvel/engine/linear_algebra/cg.hpp"
+#include "korvel/engine/linear_algebra/cuthill_mckee.hpp"
+#include "korvel/engine/linear_algebra/ldlt.hpp"
 #include "record_readers.hpp"
 
 namespace korvel::wasm {

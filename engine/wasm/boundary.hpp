@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "korvel/engine/errors.hpp"
+#include "korvel/engine/common/errors.hpp"
 
 namespace korvel::wasm {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "boundary.hpp"
-#include "korvel/engine/errors.hpp"
-#include "korvel/engine/mesh_generation.hpp"
-#include "korvel/engine/triangulate.hpp"
+#include "korvel/engine/common/errors.hpp"
+#include "korvel/engine/mesh/mesh_generation.hpp"
+#include "korvel/engine/mesh/triangulate.hpp"
 #include "record_readers.hpp"
 
 namespace korvel::wasm {

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "boundary.hpp"
-#include "korvel/engine/calc_records.hpp"
-#include "korvel/engine/errors.hpp"
-#include "korvel/engine/mesh_types.hpp"
-#include "korvel/engine/number_text.hpp"
+#include "korvel/engine/common/errors.hpp"
+#include "korvel/engine/common/number_text.hpp"
+#include "korvel/engine/mesh/mesh_types.hpp"
+#include "korvel/engine/model/calc_records.hpp"
 
 namespace korvel::wasm {
 

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <map>
 
-#include "korvel/engine/cg.hpp"
-#include "korvel/engine/errors.hpp"
+#include "korvel/engine/common/errors.hpp"
+#include "korvel/engine/linear_algebra/cg.hpp"
 #include "traced_solve.hpp"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <map>
 #include <stdexcept>
 
-#include "korvel/engine/assembly.hpp"
-#include "korvel/engine/calc_records.hpp"
-#include "korvel/engine/ldlt.hpp"
-#include "korvel/engine/mesh_generation.hpp"
-#include "korvel/engine/row_map.hpp"
-#include "korvel/engine/validation_cases.hpp"
+#include "korvel/engine/finite_elements/assembly.hpp"
+#include "korvel/engine/linear_algebra/ldlt.hpp"
+#include "korvel/engine/linear_algebra/row_map.hpp"
+#include "korvel/engine/mesh/mesh_generation.hpp"
+#include "korvel/engine/model/calc_records.hpp"
+#include "korvel/engine/model/validation_cases.hpp"
 
 namespace korvel::gpu::testing {
 

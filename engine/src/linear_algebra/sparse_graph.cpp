@@ -1,0 +1,154 @@
+#include "korvel/engine/linear_algebra/sparse_graph.hpp"
+
+#include <algorithm>
+
+#include "korvel/engine/common/errors.hpp"
+
+namespace korvel::engine {
+namespace {
+
+// Drops repeats and self-loops from each list, sorts it and closes the gaps.
+// Repeats go first, by a mark per node: lists built from both directions of
+// mirrored pairs hold every neighbour twice, and sorting half as much is
+// most of the saving.
+void tidy(SparseGraph& g) {
+  const auto n = g.start.size() - 1;
+  std::vector<std::uint32_t> seenAt(n, 0);  // v + 1 while v's list is read
+  std::size_t out = 0;
+  std::size_t from = 0;
+  for (std::size_t v = 0; v < n; ++v) {
+    const auto to = static_cast<std::size_t>(g.start[v + 1]);
+    const std::size_t first = out;
+    seenAt[v] = static_cast<std::uint32_t>(v + 1);  // drops self-loops too
+    for (std::size_t k = from; k < to; ++k) {
+      const auto m = static_cast<std::size_t>(g.adjacency[k]);
+      if (seenAt[m] == v + 1) continue;
+      seenAt[m] = static_cast<std::uint32_t>(v + 1);
+      g.adjacency[out++] = g.adjacency[k];
+    }
+    std::sort(g.adjacency.begin() + static_cast<std::ptrdiff_t>(first),
+              g.adjacency.begin() + static_cast<std::ptrdiff_t>(out));
+    g.start[v] = static_cast<std::int32_t>(first);
+    from = to;
+  }
+  g.start[n] = static_cast<std::int32_t>(out);
+  g.adjacency.resize(out);
+  g.adjacency.shrink_to_fit();
+}
+
+}  // namespace
+
+SparseGraph graphFromPairs(std::span<const IndexPair> pairs, std::int32_t n, PairDirection direction) {
+  const auto size = static_cast<std::size_t>(std::max(n, 0));
+  const bool both = direction == PairDirection::BothWays;
+  SparseGraph g;
+  g.start.assign(size + 1, 0);
+  for (const auto& [i, j] : pairs) {
+    if (i < 0 || i >= n || j < 0 || j >= n) throwPlain("Ordering: index out of range");
+    ++g.start[static_cast<std::size_t>(i) + 1];
+    if (both) ++g.start[static_cast<std::size_t>(j) + 1];
+  }
+  for (std::size_t v = 0; v < size; ++v) g.start[v + 1] += g.start[v];
+  g.adjacency.resize(static_cast<std::size_t>(g.start[size]));
+  std::vector<std::int32_t> next(g.start.begin(), g.start.end() - 1);
+  for (const auto& [i, j] : pairs) {
+    g.adjacency[static_cast<std::size_t>(next[static_cast<std::size_t>(i)]++)] = j;
+    if (both) g.adjacency[static_cast<std::size_t>(next[static_cast<std::size_t>(j)]++)] = i;
+  }
+  tidy(g);
+  return g;
+}
+
+SparseGraph graphFromRows(std::span<const std::int32_t> rowPtr, std::span<const std::int32_t> colIdx) {
+  SparseGraph g;
+  g.start.assign(rowPtr.begin(), rowPtr.end());
+  g.adjacency.assign(colIdx.begin(), colIdx.begin() + (rowPtr.empty() ? 0 : rowPtr.back()));
+  if (g.start.empty()) g.start.push_back(0);
+  tidy(g);
+  return g;
+}
+
+SparseGraph renumbered(const SparseGraph& graph, std::span<const std::int32_t> order) {
+  const auto size = order.size();
+  std::vector<std::int32_t> position(size);
+  for (std::size_t k = 0; k < size; ++k)
+    position[static_cast<std::size_t>(order[k])] = static_cast<std::int32_t>(k);
+  SparseGraph g;
+  g.start.assign(size + 1, 0);
+  g.adjacency.reserve(graph.adjacency.size());
+  for (std::size_t k = 0; k < size; ++k) {
+    const std::size_t from = g.adjacency.size();
+    for (std::int32_t m : graph.neighbours(order[k]))
+      g.adjacency.push_back(position[static_cast<std::size_t>(m)]);
+    std::sort(g.adjacency.begin() + static_cast<std::ptrdiff_t>(from), g.adjacency.end());
+    g.start[k + 1] = static_cast<std::int32_t>(g.adjacency.size());
+  }
+  return g;
+}
+
+SparseGraph inducedSubgraph(const SparseGraph& graph, std::span<const std::int32_t> nodes,
+                            std::vector<std::int32_t>& localOf) {
+  for (std::size_t k = 0; k < nodes.size(); ++k)
+    localOf[static_cast<std::size_t>(nodes[k])] = static_cast<std::int32_t>(k);
+  SparseGraph g;
+  g.start.assign(nodes.size() + 1, 0);
+  // Room for every neighbour, so that the loop only stores (the dissection
+  // builds these for every piece, and pushes were most of the cost).
+  std::size_t room = 0;
+  for (std::int32_t v : nodes) room += graph.neighbours(v).size();
+  g.adjacency.resize(room);
+  std::int32_t* out = g.adjacency.data();
+  std::int32_t count = 0;
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    for (std::int32_t m : graph.neighbours(nodes[k])) {
+      const std::int32_t local = localOf[static_cast<std::size_t>(m)];
+      if (local >= 0) out[count++] = local;
+    }
+    g.start[k + 1] = count;
+  }
+  g.adjacency.resize(static_cast<std::size_t>(count));
+  for (std::int32_t v : nodes) localOf[static_cast<std::size_t>(v)] = -1;
+  return g;
+}
+
+std::size_t breadthFirst(const SparseGraph& graph, std::int32_t root, std::vector<std::uint8_t>& mark,
+                         std::vector<std::int32_t>& visit) {
+  std::size_t head = visit.size();
+  visit.push_back(root);
+  mark[static_cast<std::size_t>(root)] = 1;
+  std::size_t levelStart = head, levelEnd = visit.size();
+  while (head < visit.size()) {
+    if (head == levelEnd) levelStart = head, levelEnd = visit.size();
+    for (std::int32_t m : graph.neighbours(visit[head++])) {
+      if (!mark[static_cast<std::size_t>(m)]) {
+        mark[static_cast<std::size_t>(m)] = 1;
+        visit.push_back(m);
+      }
+    }
+  }
+  return levelStart;
+}
+
+std::vector<std::int32_t> localityOrder(const SparseGraph& graph, bool reversed) {
+  const auto size = static_cast<std::size_t>(graph.size());
+  std::vector<std::int32_t> order;
+  order.reserve(size);
+  std::vector<std::uint8_t> seen(size, 0), probe(size, 0);
+  std::vector<std::int32_t> trial;
+  for (std::size_t s = 0; s < size; ++s) {
+    if (seen[s]) continue;
+    // A node of least degree in the last level of a walk from s lies far out.
+    trial.clear();
+    const std::size_t last = breadthFirst(graph, static_cast<std::int32_t>(s), probe, trial);
+    std::int32_t root = trial[last];
+    for (std::size_t k = last; k < trial.size(); ++k) {
+      if (graph.neighbours(trial[k]).size() < graph.neighbours(root).size()) root = trial[k];
+    }
+    const std::size_t first = order.size();
+    breadthFirst(graph, root, seen, order);
+    if (reversed) std::reverse(order.begin() + static_cast<std::ptrdiff_t>(first), order.end());
+  }
+  return order;
+}
+
+}  // namespace korvel::engine
