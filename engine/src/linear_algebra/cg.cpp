@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
+#include "finite_solution.hpp"
 #include "korvel/engine/common/errors.hpp"
 #include "korvel/engine/common/exponential_text.hpp"
 #include "korvel/engine/common/number_text.hpp"
 #include "korvel/engine/linear_algebra/sparse_graph.hpp"
-#include "model/model_checks.hpp"
 
 namespace korvel::engine {
 namespace {

@@ -4,12 +4,12 @@
 #include <limits>
 #include <string>
 
+#include "finite_solution.hpp"
 #include "korvel/engine/common/errors.hpp"
 #include "korvel/engine/common/in_runs.hpp"
 #include "korvel/engine/linear_algebra/ordering.hpp"
 #include "korvel/engine/linear_algebra/supernodal_factor.hpp"
 #include "korvel/engine/linear_algebra/supernodes.hpp"
-#include "model/model_checks.hpp"
 
 namespace korvel::engine {
 namespace {

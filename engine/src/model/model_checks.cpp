@@ -1,7 +1,6 @@
 #include "model_checks.hpp"
 
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "boundary_term.hpp"
@@ -75,16 +74,6 @@ void checkConditionValues(const CalcBoundaryCondition& bc) {
 }
 
 }  // namespace
-
-void requireFiniteSolution(std::span<const double> temperatures, ErrorType type) {
-  for (std::size_t i = 0; i < temperatures.size(); ++i) {
-    if (std::isfinite(temperatures[i])) continue;
-    const std::string message = "The solution holds a temperature that is not a finite number (node " +
-                                std::to_string(i) + "): the system is out of the solver's range";
-    if (type == ErrorType::SingularMatrix) throwSingular(static_cast<std::int64_t>(i), message);
-    throwConvergence(message, 0, std::numeric_limits<double>::quiet_NaN());
-  }
-}
 
 void checkModelInputs(const RecordIndex& records, std::span<const CalcBoundaryCondition> conditions,
                       const Mesh& mesh) {

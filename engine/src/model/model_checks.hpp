@@ -25,9 +25,4 @@ inline constexpr double kMaxTemperatureCelsius = 1e6;    // °C
 void checkModelInputs(const RecordIndex& records, std::span<const CalcBoundaryCondition> conditions,
                       const Mesh& mesh);
 
-// A solve never hands back a temperature that is no number as a success:
-// SingularMatrixError naming the node for the direct solve, ConvergenceError
-// for the iterative one.
-void requireFiniteSolution(std::span<const double> temperatures, ErrorType type);
-
 }  // namespace korvel::engine

@@ -1,0 +1,15 @@
+// A solve never hands back a value that is no number as a success. The
+// solvers' own check, so that they need nothing of the model's.
+#pragma once
+
+#include <span>
+
+#include "korvel/engine/common/errors.hpp"
+
+namespace korvel::engine {
+
+// SingularMatrixError naming the node for the direct solve, ConvergenceError
+// for the iterative one.
+void requireFiniteSolution(std::span<const double> temperatures, ErrorType type);
+
+}  // namespace korvel::engine
