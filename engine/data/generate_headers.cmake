@@ -150,6 +150,31 @@ inline constexpr int kCoordinateKeyDecimals = ${decimals};
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${json_file}")
 endfunction()
 
+function(korvel_generate_solver_constants json_file header)
+  file(READ "${json_file}" json)
+  string(JSON limit GET "${json}" maxIterationLimit)
+  # A whole number that the page reads exactly (15 digits stay below 2^53)
+  # and the engine holds in 64 bits.
+  string(LENGTH "${limit}" digits)
+  if(NOT limit MATCHES "^[1-9][0-9]*$" OR digits GREATER 15)
+    message(FATAL_ERROR "${json_file}: maxIterationLimit must be a whole number of 1 to 15 digits (found ${limit})")
+  endif()
+  file(CONFIGURE OUTPUT "${header}" CONTENT "// Made by CMake from engine/data/solver_constants.json; edit that file.
+#pragma once
+
+#include <cstdint>
+
+namespace korvel::engine {
+
+// The largest iteration limit a solve takes: far above any run that ends in
+// reasonable time (the default is 2·N + 1000), on every road (the GPU ones too).
+inline constexpr std::int64_t kMaxIterationLimit = ${limit};
+
+}  // namespace korvel::engine
+" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${json_file}")
+endfunction()
+
 # One case of validation_cases.json as the body of a function returning a
 # ValidationCaseModel named `m`.
 function(korvel_validation_case_body out_var json)

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "korvel/engine/linear_algebra/solver_constants.hpp"
 #include "korvel/gpu_limits.hpp"
 #include "vulkan_functions.hpp"
 
@@ -17,7 +18,7 @@ inline constexpr std::uint64_t kMaxStoredEntries = kGpuMaxStoredEntries;
 inline constexpr std::uint64_t kMaxUnknowns = kGpuMaxUnknowns;
 // Far more iterations than any conduction system here converges in; beyond it
 // a request is a mistake, not a wish for a longer solve.
-inline constexpr std::uint64_t kMaxIterationCap = 100'000'000;
+inline constexpr std::uint64_t kMaxIterationCap = engine::kMaxIterationLimit;
 inline constexpr double kDefaultTolerance = 1e-10;
 
 struct SolveRequest {

@@ -11,9 +11,10 @@ import {
   type WorkerEngine,
 } from './analysis-engine';
 import { errorTypeOf } from './errors';
-import { MESH_PROGRESS_TEXT } from './worker-protocol';
+import { MESH_PROGRESS_TEXT, REQUEST_TYPES } from './worker-protocol';
 import { coordinateKey } from './mesh';
 import { REFINEMENT_VERTEX_BUDGET } from './mesh-settings';
+import { MAX_ITERATION_LIMIT } from './solver-constants';
 import { meshFingerprint, type FingerprintSettings } from './mesh-fingerprint';
 import { nodeCount, triangleCount, type MeshRecord } from '../model/mesh-record';
 import type {
@@ -407,7 +408,7 @@ function addedVertices(regions: readonly CalcRegion[], mesh: MeshRecord): number
   return nodeCount(mesh) - cornerNodes;
 }
 
-const REQUEST_TYPE_SET: ReadonlySet<string> = new Set(['mesh', 'solve', 'mesh-and-assemble', 'postprocess']);
+const REQUEST_TYPE_SET: ReadonlySet<string> = new Set(REQUEST_TYPES);
 
 function isRequest(message: unknown): message is WorkerRequest {
   return (
@@ -482,9 +483,6 @@ export function failureText(error: unknown): string {
   }
   return message;
 }
-
-/** The engine's largest iteration limit (kMaxIterationLimit), the GPU roads' as well. */
-const MAX_ITERATION_LIMIT = 100_000_000;
 
 /**
  * Why iterative-solver settings cannot be used, in the engine's words, or

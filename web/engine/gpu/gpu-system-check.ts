@@ -4,13 +4,12 @@
 // verified against the system in 64 bits before it is returned.
 
 import type { LinearSystem } from '../linear-system';
+import { MAX_ITERATION_LIMIT } from '../solver-constants';
 
 /** A solve's storage bindings hold at most this many matrix entries. */
 export const MAX_GPU_MATRIX_ENTRIES = 16_777_216;
 /** 65,535 workgroups of 256 rows each. */
 export const MAX_GPU_UNKNOWNS = 16_776_960;
-/** Far above any run that can end in reasonable time (the default is 2·N + 1000). */
-export const MAX_GPU_ITERATIONS = 100_000_000;
 export const DEFAULT_GPU_TOLERANCE = 1e-10;
 
 const FLOAT32_MAX = 3.4028234663852886e38;
@@ -46,7 +45,7 @@ export function checkGpuRequest(
     refuse(`the iteration cap (${maxIter}) is not a non-negative integer`);
   }
   const cap = gpuIterationCap(maxIter, n);
-  if (cap > MAX_GPU_ITERATIONS) refuse(`the iteration cap ${cap} exceeds the limit of ${MAX_GPU_ITERATIONS}`);
+  if (cap > MAX_ITERATION_LIMIT) refuse(`the iteration cap ${cap} exceeds the limit of ${MAX_ITERATION_LIMIT}`);
   if (tol !== undefined && !Number.isFinite(tol)) refuse(`the tolerance (${tol}) is not a finite number`);
 
   if (rowPtr.length !== n + 1) refuse(`rowPtr has ${rowPtr.length} entries, expected ${n + 1}`);

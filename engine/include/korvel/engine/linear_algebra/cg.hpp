@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "korvel/engine/linear_algebra/solver_constants.hpp"
+
 namespace korvel::engine {
 
 // (iteration, iteration cap, residual 2-norm), at iterations 1, 51, 101, ...
@@ -20,10 +22,6 @@ using CgProgress = std::function<void(std::int64_t, std::int64_t, double)>;
 std::vector<double> solveCG(std::span<const double> values, std::span<const std::int32_t> colIdx,
                             std::span<const std::int32_t> rowPtr, std::span<const double> rhs, std::int32_t N,
                             std::int64_t maxIter, double tol, const CgProgress& onProgress);
-
-// The largest iteration limit a solve takes: far above any run that ends in
-// reasonable time (the default is 2·N + 1000), and the GPU roads' limit too.
-inline constexpr std::int64_t kMaxIterationLimit = 100'000'000;
 
 // Refuses (plain error) a tolerance that is neither 0 (the default) nor a
 // positive number below 1, and an iteration limit outside 0..kMaxIterationLimit.
