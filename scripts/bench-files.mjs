@@ -12,7 +12,7 @@ async function filesBench({ rounds }) {
   const [{ projectSaveText, readProjectText }, { adoptProject }, { createDefaultProject }, { evenly, gridResults }] =
     await Promise.all([
       import('/io/project-file.ts'),
-      import('/ui/flows/adopt-project.ts'),
+      import('/model/adopt-project.ts'),
       import('/model/project.ts'),
       import('/engine/analysis-test-models.ts'),
     ]);

@@ -6,7 +6,7 @@
 import { polygonsOverlap } from '../model/polygon';
 import { PolygonBooleanError } from '../model/polygon-boolean';
 import type { Project, Region } from '../model/project';
-import { reachableRegions } from './tools/reachable-regions';
+import { reachableRegions } from '../model/reachable-regions';
 import { translate } from '../common/translate';
 
 export type BooleanAction = 'union' | 'subtract' | 'split';

@@ -7,7 +7,7 @@ import type { Editor } from '../model/editor';
 import type { Project } from '../model/project';
 import { askConfirm } from './dialogs/message-box';
 import { makeDiv, makeElement, makeSpan } from '../common/elements';
-import { adoptProject } from './flows/adopt-project';
+import { adoptProject } from '../model/adopt-project';
 import { setStatusMessage } from '../common/status-message';
 import { translate } from '../common/translate';
 

@@ -7,7 +7,7 @@ import { POINTS_UNIT } from '../../validation/case-units';
 import type { GpuRoad, PageValidationGpu } from '../../validation/validation-gpu';
 import { isDesktop } from '../../platform/desktop-bridge';
 import { makeDiv, makeElement, makeSelect, makeSpan } from '../../common/elements';
-import { adoptProject } from '../flows/adopt-project';
+import { adoptProject } from '../../model/adopt-project';
 import { translate } from '../../common/translate';
 import { askConfirm, showMessage } from './message-box';
 import { listenForEscape, makeDialogHeader } from './show-dialog';

@@ -13,7 +13,7 @@ import { bridgeErrorText, getDesktopBridge } from '../../platform/desktop-bridge
 import { showMessage } from '../dialogs/message-box';
 import { setStatusMessage } from '../../common/status-message';
 import { translate } from '../../common/translate';
-import { fitViewToModel } from './adopt-project';
+import { fitViewToModel } from '../../model/adopt-project';
 import { exportFile } from './export-file';
 
 /** The desktop command that turns a DWG drawing into DXF text. */

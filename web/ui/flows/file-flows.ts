@@ -15,7 +15,7 @@ import { bridgeErrorText } from '../../platform/desktop-bridge';
 import { askConfirm, showMessage } from '../dialogs/message-box';
 import { setStatusMessage } from '../../common/status-message';
 import { translate } from '../../common/translate';
-import { adoptProject, fitViewToModel } from './adopt-project';
+import { adoptProject, fitViewToModel } from '../../model/adopt-project';
 import { formatReaders, type FormatReaders } from './format-readers';
 import { composeEditorImage } from './editor-image';
 

@@ -10,7 +10,7 @@ import { askConfirm, showMessage } from '../dialogs/message-box';
 import { setStatusMessage } from '../../common/status-message';
 import { exhaustiveSwitchError } from '../../common/exhaustive-switch';
 import { translate, type TranslationKey } from '../../common/translate';
-import { adoptProject } from './adopt-project';
+import { adoptProject } from '../../model/adopt-project';
 import { exportFile } from './export-file';
 
 /** Lets the user pick a THERM file and reads it whole; rejects with "No file selected" on a cancel. */

@@ -5,7 +5,7 @@
  */
 import type { Editor } from '../../model/editor';
 import type { ToolContext } from '../../model/editor-seams';
-import { reachableRegions } from '../tools/reachable-regions';
+import { reachableRegions } from '../../model/reachable-regions';
 
 export function canvasPoint(canvas: Element, clientX: number, clientY: number): { x: number; y: number } {
   const rect = canvas.getBoundingClientRect();

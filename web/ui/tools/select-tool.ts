@@ -21,7 +21,7 @@ import {
   regionTouchesBox,
 } from './hit-tests';
 import { pointerOf } from './polygon-tool';
-import { reachableRegions } from './reachable-regions';
+import { reachableRegions } from '../../model/reachable-regions';
 import { RegionMenu } from './region-menu';
 import { renderSelectOverlay, type BoxDirection, type VertexRef } from './select-overlay';
 

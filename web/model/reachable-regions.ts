@@ -4,7 +4,7 @@
  * to them. The list is kept per regions and layers value, which the pointer
  * asks for on every move.
  */
-import type { Project, Region } from '../../model/project';
+import type { Project, Region } from './project';
 
 interface Reachable {
   layers: Project['layers'];

@@ -3,10 +3,10 @@
 // ids), everything derived from the old project dropped, the view fitted to
 // the new model (no project file holds a view of its own, and the old view
 // may show nothing of it), or set as a new page sets it when there is none.
-import type { Editor } from '../../model/editor';
-import type { Results } from '../../model/editor-records';
-import { detectOverlaps } from '../../model/overlaps';
-import type { Project } from '../../model/project';
+import type { Editor } from './editor';
+import type { Results } from './editor-records';
+import { detectOverlaps } from './overlaps';
+import type { Project } from './project';
 
 export interface Adoption {
   results?: Results | null;
