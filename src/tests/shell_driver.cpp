@@ -19,6 +19,13 @@ Step evaluate(std::string body, std::string* result) {
   };
 }
 
+Step startScript(std::string body) {
+  return [body = std::move(body)](DesktopShell& shell, std::function<void()> next) {
+    shell.evaluate(body, [](bool, std::string) {});
+    next();
+  };
+}
+
 namespace {
 
 int countColours(cairo_surface_t* surface) {

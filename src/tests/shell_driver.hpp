@@ -33,6 +33,10 @@ using Step = std::function<void(DesktopShell& shell, std::function<void()> next)
 // Runs a JavaScript function body (a returned promise is awaited) and keeps
 // its JSON result, or "ERROR: " and the message.
 Step evaluate(std::string body, std::string* result);
+// Sends the script and goes on at once, without waiting for its answer: for a
+// script that never ends. Whatever the window sends the page after it waits
+// behind it, so the page is stuck for every later step.
+Step startScript(std::string body);
 // Saves a PNG of the visible page and keeps the number of distinct colours.
 Step screenshot(std::string png_path, int* distinct_colours);
 // Closes the window the way its close button does.

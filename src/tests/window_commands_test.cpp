@@ -231,12 +231,15 @@ TEST_F(WindowCommands, TheWindowAnswersDuringAGpuSolveAndClosingStopsIt) {
 
 TEST_F(WindowCommands, ACloseRequestIsAnsweredWhenThePageIsStuckInAScript) {
   KORVEL_REQUIRE_DISPLAY();
-  std::string started;
+  // The page answers once, then runs a script that never ends. The loop is
+  // not started from a timer inside an answered script: the answer of such a
+  // script may come after the timer has fired, and then never.
+  std::string alive;
   const auto outcome = drive(
-      {}, {evaluate("setTimeout(() => { for (;;) {} }, 0); return true;", &started), testing::closeWindow()});
+      {}, {evaluate("return true;", &alive), testing::startScript("for (;;) {}"), testing::closeWindow()});
   ASSERT_FALSE(outcome.timed_out);
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(started, "true");
+  EXPECT_EQ(alive, "true");
 }
 
 }  // namespace
