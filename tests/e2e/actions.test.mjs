@@ -4,7 +4,7 @@
 /* global window, document, getComputedStyle */
 import assert from 'node:assert/strict';
 import { test, expect } from './fixtures.mjs';
-import { drawRectangle, menu, sheetToClient, shotPath, tab } from './steps.mjs';
+import { dragOnSheet, drawRectangle, menu, sheetToClient, shotPath, tab } from './steps.mjs';
 
 const regionCount = (page) => page.evaluate(() => window.__korvelEditor.project.regions.length);
 const activeTool = (page) => page.evaluate(() => window.__korvelEditor.toolManager.active.name);
@@ -89,12 +89,7 @@ async function drawViewport(page, [x0, y0], [x1, y1]) {
   const title = await page.getAttribute('.tool-strip-btn[data-tool="viewport"]', 'title');
   await page.keyboard.press(/\((.)\)$/.exec(title)[1].toLowerCase());
   await expect(page.locator('.tool-strip-btn.active')).toHaveAttribute('data-tool', 'viewport');
-  const a = await sheetToClient(page, x0, y0);
-  const b = await sheetToClient(page, x1, y1);
-  await page.mouse.move(a.x, a.y);
-  await page.mouse.down();
-  await page.mouse.move(b.x, b.y, { steps: 6 });
-  await page.mouse.up();
+  await dragOnSheet(page, [x0, y0], [x1, y1], 6);
   await page.keyboard.press('v');
   await expect(page.locator('.tool-strip-btn.active')).toHaveAttribute('data-tool', 'select');
 }

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { test, expect } from './fixtures.mjs';
-import { openProjectFile, sheetToClient } from './steps.mjs';
+import { clickOnSheet, dragOnSheet, openProjectFile, sheetToClient } from './steps.mjs';
 
 const POLISH_TEXT = 'Zażółć gęślą jaźń λ ψ² →';
 const COMPANY = 'Biuro Projektowe Łódź';
@@ -82,20 +82,6 @@ async function sheetsModelFile(viewports) {
 async function openModel(page, testPage, chooseFile, viewports = []) {
   await openProjectFile(page, chooseFile, await testPage.evaluate(sheetsModelFile, viewports), 'sheets.korv.json');
   await expect.poll(() => page.evaluate(() => window.__korvelEditor.results !== null)).toBe(true);
-}
-
-async function clickAt(page, x, y) {
-  const p = await sheetToClient(page, x, y);
-  await page.mouse.click(p.x, p.y);
-}
-
-async function dragFrom(page, [x0, y0], [x1, y1]) {
-  const a = await sheetToClient(page, x0, y0);
-  const b = await sheetToClient(page, x1, y1);
-  await page.mouse.move(a.x, a.y);
-  await page.mouse.down();
-  await page.mouse.move(b.x, b.y, { steps: 8 });
-  await page.mouse.up();
 }
 
 const activeSheet = (page) => page.evaluate(() => structuredClone(window.__korvelSheets.activeSheet));
@@ -215,7 +201,7 @@ test('a sheet laid out by clicks and keys, exported as one PDF and as all sheets
 
   // A viewport dragged out, then scaled to fit the model from the panel's list.
   await page.click('.tool-strip-btn[data-tool="viewport"]');
-  await dragFrom(page, [20, 20], [220, 140]);
+  await dragOnSheet(page, [20, 20], [220, 140]);
   sheet = await activeSheet(page);
   assert.equal(sheet.viewports.length, 1);
   const vp = sheet.viewports[0];
@@ -230,52 +216,52 @@ test('a sheet laid out by clicks and keys, exported as one PDF and as all sheets
   assert.equal(await page.evaluate(() => window.__korvelSheets.activeTool), 'select');
   assert.equal(await page.locator('.tool-strip-btn.active').getAttribute('data-tool'), 'select');
   const depth = await undoDepth(page);
-  await dragFrom(page, [120, 80], [130, 85]);
+  await dragOnSheet(page, [120, 80], [130, 85]);
   sheet = await activeSheet(page);
   assert.ok(Math.abs(sheet.viewports[0].x - (vp.x + 10)) < 0.5 && Math.abs(sheet.viewports[0].y - (vp.y + 5)) < 0.5);
   assert.equal(await undoDepth(page), depth + 1);
 
   // Resized by its handles: the south-east corner, then the west edge (the right edge stays).
   let v = (await activeSheet(page)).viewports[0];
-  await dragFrom(page, [v.x + v.width, v.y + v.height], [v.x + v.width + 20, v.y + v.height + 10]);
+  await dragOnSheet(page, [v.x + v.width, v.y + v.height], [v.x + v.width + 20, v.y + v.height + 10]);
   let w = (await activeSheet(page)).viewports[0];
   assert.ok(Math.abs(w.width - (v.width + 20)) < 0.5 && Math.abs(w.height - (v.height + 10)) < 0.5);
-  await dragFrom(page, [w.x, w.y + w.height / 2], [w.x - 10, w.y + w.height / 2]);
+  await dragOnSheet(page, [w.x, w.y + w.height / 2], [w.x - 10, w.y + w.height / 2]);
   v = (await activeSheet(page)).viewports[0];
   assert.ok(Math.abs(v.width - (w.width + 10)) < 0.5 && Math.abs(v.x + v.width - (w.x + w.width)) < 1e-6);
   assert.equal(await undoDepth(page), depth + 3);
 
   // A dimension, an arrow (its label through the prompt), a text (T key), a table and three legends.
   await page.click('.tool-strip-btn[data-tool="dimension"]');
-  await clickAt(page, 20, 170);
-  await clickAt(page, 120, 170);
+  await clickOnSheet(page, 20, 170);
+  await clickOnSheet(page, 120, 170);
   await page.click('.tool-strip-btn[data-tool="arrow"]');
-  await clickAt(page, 300, 60);
-  await clickAt(page, 200, 80);
+  await clickOnSheet(page, 300, 60);
+  await clickOnSheet(page, 200, 80);
   await page.keyboard.press('t');
-  await clickAt(page, 40, 40); // over the viewport
+  await clickOnSheet(page, 40, 40); // over the viewport
   await page.click('.tool-strip-btn[data-tool="table"]');
-  await clickAt(page, 260, 20);
-  await clickAt(page, 330, 20);
+  await clickOnSheet(page, 260, 20);
+  await clickOnSheet(page, 330, 20);
   await page.click('.tool-strip-btn[data-tool="legend"]');
-  await clickAt(page, 260, 100);
-  await clickAt(page, 300, 100);
-  await clickAt(page, 340, 100);
+  await clickOnSheet(page, 260, 100);
+  await clickOnSheet(page, 300, 100);
+  await clickOnSheet(page, 340, 100);
   await page.keyboard.press('v');
   assert.deepEqual(dialogs.asked, ['Arrow label:', 'Enter text:']);
 
   // What is drawn on top is picked: the text over the viewport, not the viewport.
   // Far along the text, beyond its anchor's reach: what it drew is what is hit.
-  await clickAt(page, 70, 42);
+  await clickOnSheet(page, 70, 42);
   const picked = await page.evaluate(() => window.__korvelSheets.getSelectedAnnotation()?.type);
   assert.equal(picked, 'text');
   assert.equal(await page.locator('.panel-title', { hasText: 'Text Annotation' }).count(), 1);
 
-  await clickAt(page, 331, 21);
+  await clickOnSheet(page, 331, 21);
   await page.selectOption('#ann-tabletype', 'materials');
-  await clickAt(page, 301, 101);
+  await clickOnSheet(page, 301, 101);
   await page.selectOption('#ann-legendtype', 'temperature');
-  await clickAt(page, 341, 101);
+  await clickOnSheet(page, 341, 101);
   await page.selectOption('#ann-legendtype', 'boundary');
 
   // The title block edited in the panel, Polish letters included.
@@ -297,7 +283,7 @@ test('a sheet laid out by clicks and keys, exported as one PDF and as all sheets
   );
 
   // Copy and paste a dimension: the copy moves whole, 10 mm on; Edit > Undo takes it away.
-  await clickAt(page, 21, 171);
+  await clickOnSheet(page, 21, 171);
   await page.keyboard.press('Control+c');
   await page.keyboard.press('Control+v');
   sheet = await activeSheet(page);

@@ -180,6 +180,22 @@ export function sheetToClient(page, x, y) {
   );
 }
 
+/** Clicks the point (mm) of the active sheet. */
+export async function clickOnSheet(page, x, y) {
+  const p = await sheetToClient(page, x, y);
+  await page.mouse.click(p.x, p.y);
+}
+
+/** Drags on the active sheet from one point `[x, y]` (mm) to another, the pointer moving in `steps` moves. */
+export async function dragOnSheet(page, [x0, y0], [x1, y1], steps = 8) {
+  const a = await sheetToClient(page, x0, y0);
+  const b = await sheetToClient(page, x1, y1);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move(b.x, b.y, { steps });
+  await page.mouse.up();
+}
+
 /**
  * Runs in the page (through page.evaluate): the RGB (or with `channels: 4`
  * the RGBA) of each point, in whole pixels, of a PNG given as base64 (a

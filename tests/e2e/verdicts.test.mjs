@@ -20,7 +20,8 @@ import {
   nextFrames,
   openProjectFile,
   readPixels,
-  sheetToClient,
+  clickOnSheet,
+  dragOnSheet,
   shotPath,
   statusLine,
   tab,
@@ -66,18 +67,6 @@ async function projectFile({ regions, conditions, level }) {
 }
 
 const panel = (page) => page.locator('.results-panel');
-async function clickOnSheet(page, x, y) {
-  const p = await sheetToClient(page, x, y);
-  await page.mouse.click(p.x, p.y);
-}
-async function dragOnSheet(page, [x0, y0], [x1, y1]) {
-  const a = await sheetToClient(page, x0, y0);
-  const b = await sheetToClient(page, x1, y1);
-  await page.mouse.move(a.x, a.y);
-  await page.mouse.down();
-  await page.mouse.move(b.x, b.y, { steps: 8 });
-  await page.mouse.up();
-}
 const value = (page, key) => panel(page).locator(`[data-key="${key}"] .prop-value`);
 const label = (page, key) => panel(page).locator(`[data-key="${key}"] .prop-label`);
 const check = (page, id) => page.locator(`.results-check[data-check="${id}"]`);

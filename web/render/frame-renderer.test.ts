@@ -8,7 +8,7 @@ import { GeometryRenderer } from './geometry-renderer';
 import { GridRenderer } from './grid-renderer';
 import { drawLegends } from './model-legends';
 import { recordingContext } from './test-context';
-import { meshFromLists } from '../model/mesh-record';
+import { twoTriangleResults } from './test-results';
 import { packedFluxes } from '../model/results-record';
 import { recordSolvedModel } from '../model/solved-model';
 import { convectiveOnR1 } from '../model/test-shapes';
@@ -45,34 +45,7 @@ function drawnEditor(gpu: GpuMapLayer | null, geometry = new GeometryRenderer())
 }
 
 /** Two triangles over 0..10 x 0..10 mm from 0 °C to 20 °C. */
-function results(): Results {
-  return {
-    temperatures: Float64Array.from([0, 10, 20, 10]),
-    heat_fluxes: packedFluxes([
-      { qx: 1, qy: 0 },
-      { qx: 1, qy: 0 },
-    ]),
-    u_factor: 1,
-    min_temp: 0,
-    max_temp: 20,
-    total_heat_flow: 1,
-    mesh: meshFromLists(
-      [
-        { x: 0, y: 0 },
-        { x: 10, y: 0 },
-        { x: 10, y: 10 },
-        { x: 0, y: 10 },
-      ],
-      [
-        { n0: 0, n1: 1, n2: 2, region_index: 0 },
-        { n0: 0, n1: 2, n2: 3, region_index: 0 },
-      ],
-    ),
-    frsi: 0.8,
-    frsi_point: { x: 0, y: 5 },
-    min_interior_surface_temp: 15,
-  };
-}
+const results = (): Results => twoTriangleResults(10, { x: 0, y: 5 });
 
 const preview = () => ({ mesh: results().mesh, triMinAngles: [30, 30] });
 

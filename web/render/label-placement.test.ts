@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import { Editor } from '../model/editor';
-import type { Results } from '../model/results-record';
 import { meshFromLists } from '../model/mesh-record';
 import { producePlain } from '../model/immutable';
 import type { BoundaryCondition, Region } from '../model/project';
@@ -13,7 +12,7 @@ import { IsothermRenderer, labelSegmentIndices } from './isotherms';
 import { boxesOverlap, centredBox, LabelPlacer, type LabelBox } from './label-placement';
 import { probeBoxes } from './probe-tooltip';
 import { recordingContext, type RecordedCall } from './test-context';
-import { packedFluxes } from '../model/results-record';
+import { twoTriangleResults } from './test-results';
 
 const box = (x: number, y: number, width = 20, height = 10): LabelBox => ({ x, y, width, height });
 
@@ -159,32 +158,8 @@ describe('labels drawn on the canvas', () => {
       createRenderer: (owner) =>
         (frames = new FrameRenderer(owner, { grid: new GridRenderer(), geometry: new GeometryRenderer(), gpu: null })),
     });
-    const results: Results = {
-      temperatures: Float64Array.from([0, 10, 20, 10]),
-      heat_fluxes: packedFluxes([
-        { qx: 1, qy: 0 },
-        { qx: 1, qy: 0 },
-      ]),
-      u_factor: 1,
-      min_temp: 0,
-      max_temp: 20,
-      total_heat_flow: 1,
-      mesh: meshFromLists(
-        [
-          { x: 0, y: 0 },
-          { x: 1, y: 0 },
-          { x: 1, y: 1 },
-          { x: 0, y: 1 },
-        ],
-        [
-          { n0: 0, n1: 1, n2: 2, region_index: 0 },
-          { n0: 0, n1: 2, n2: 3, region_index: 0 },
-        ],
-      ),
-      frsi: 0.8,
-      frsi_point: { x: 0.5, y: 0.5 },
-      min_interior_surface_temp: 15,
-    };
+    const results = twoTriangleResults(1, { x: 0.5, y: 0.5 });
+
     editor.replaceProject(producePlain(editor.project, (d) => void (d.resultsDisplay.decimalPlaces = 2)));
     editor.results = results;
     editor.activeTab = 'results';
