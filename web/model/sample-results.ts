@@ -1,6 +1,6 @@
 // A minimal, valid `Results` value for tests that only pass results around.
 import type { Results } from './results-record';
-import { emptyMesh } from './mesh-record';
+import { emptyMesh, meshFromLists, type MeshRecord } from './mesh-record';
 
 export function sampleResults(overrides: Partial<Results> = {}): Results {
   return {
@@ -17,3 +17,14 @@ export function sampleResults(overrides: Partial<Results> = {}): Results {
     ...overrides,
   };
 }
+
+/** One triangle over (0, 0), (10, 0) and (0, 10) mm, for results of three nodes. */
+export const oneTriangleMesh = (): MeshRecord =>
+  meshFromLists(
+    [
+      { x: 0, y: 0 },
+      { x: 10, y: 0 },
+      { x: 0, y: 10 },
+    ],
+    [{ n0: 0, n1: 1, n2: 2 }],
+  );

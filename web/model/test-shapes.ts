@@ -42,6 +42,12 @@ export function convectiveOnR1(
   };
 }
 
+/** An interior film at 20 °C on edge 1 of r1 and an exterior one at −10 °C on edge 3. */
+export const interiorAndExteriorOnR1 = (): BoundaryCondition[] => [
+  convectiveOnR1('bc1', 'interior', 20, 7.69, 1),
+  convectiveOnR1('bc2', 'exterior', -10, 25, 3),
+];
+
 /** A material of the user's own, not in the built-in library. */
 export const customMaterial: Readonly<Material> = {
   id: 'custom-1',

@@ -5,8 +5,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Editor } from '../../model/editor';
 import { createDefaultProject, type Project } from '../../model/project';
-import { sampleResults } from '../../model/sample-results';
-import { convectiveOnR1 } from '../../model/test-shapes';
+import { oneTriangleMesh, sampleResults } from '../../model/sample-results';
+import { convectiveOnR1, interiorAndExteriorOnR1 } from '../../model/test-shapes';
 import { resultsToCsv } from '../../io/results-csv';
 import { resultsSummaryText, rValueParts } from '../../io/results-summary';
 import { CalculatePanel } from './calculate-panel';
@@ -251,18 +251,11 @@ describe('the results panel', () => {
 
   it('shows a field outside its conditions’ range as no result: the warning, its range, and no figure', () => {
     const base = createDefaultProject();
-    const conditions = [convectiveOnR1('bc1', 'interior', 20, 7.69, 1), convectiveOnR1('bc2', 'exterior', -10, 25, 3)];
+    const conditions = interiorAndExteriorOnR1();
     const editor = new Editor({ project: { ...base, boundaryConditions: conditions } });
     const container = document.createElement('div');
     new ResultsPanel(container, editor);
-    const mesh = meshFromLists(
-      [
-        { x: 0, y: 0 },
-        { x: 10, y: 0 },
-        { x: 0, y: 10 },
-      ],
-      [{ n0: 0, n1: 1, n2: 2 }],
-    );
+    const mesh = oneTriangleMesh();
     const results = sampleResults({
       ...{ u_factor: 2.28, frsi: 0.9, min_temp: -1088.66, max_temp: 21.12, psi_value: 0.1 },
       ...{ temperatures: Float64Array.from([-1088.66, 21.12, 5]), mesh, min_interior_surface_temp: 7 },
@@ -429,15 +422,8 @@ describe('the exports', () => {
   });
 
   it('copies of a field outside its conditions’ range its range and no figure, as the panel shows it', () => {
-    const conditions = [convectiveOnR1('bc1', 'interior', 20, 7.69, 1), convectiveOnR1('bc2', 'exterior', -10, 25, 3)];
-    const mesh = meshFromLists(
-      [
-        { x: 0, y: 0 },
-        { x: 10, y: 0 },
-        { x: 0, y: 10 },
-      ],
-      [{ n0: 0, n1: 1, n2: 2 }],
-    );
+    const conditions = interiorAndExteriorOnR1();
+    const mesh = oneTriangleMesh();
     const results = sampleResults({
       ...{ u_factor: 2.28, frsi: 0.9, min_temp: -1088.66, max_temp: 21.12, psi_value: 0.1, total_heat_flow: 6.84 },
       ...{ temperatures: Float64Array.from([-1088.66, 21.12, 5]), mesh, min_interior_surface_temp: 7 },

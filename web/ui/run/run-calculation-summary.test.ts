@@ -3,9 +3,8 @@
 // once there are none, so a new or opened project never shows older figures;
 // of a field that is no result, only what the results panel shows of it.
 import { describe, expect, it } from 'vitest';
-import { meshFromLists } from '../../model/mesh-record';
-import { sampleResults } from '../../model/sample-results';
-import { convectiveOnR1 } from '../../model/test-shapes';
+import { oneTriangleMesh, sampleResults } from '../../model/sample-results';
+import { interiorAndExteriorOnR1 } from '../../model/test-shapes';
 import { fillResultsSummary } from './run-calculation';
 
 const IDS = ['val-u-factor', 'val-min-temp', 'val-max-temp', 'val-heat-flow'];
@@ -35,15 +34,8 @@ describe('the results summary', () => {
 
   it('shows of a field outside its conditions’ range only the range, as the results panel above it', () => {
     summaryBlock();
-    const conditions = [convectiveOnR1('bc1', 'interior', 20, 7.69, 1), convectiveOnR1('bc2', 'exterior', -10, 25, 3)];
-    const mesh = meshFromLists(
-      [
-        { x: 0, y: 0 },
-        { x: 10, y: 0 },
-        { x: 0, y: 10 },
-      ],
-      [{ n0: 0, n1: 1, n2: 2 }],
-    );
+    const conditions = interiorAndExteriorOnR1();
+    const mesh = oneTriangleMesh();
     const field = { mesh, u_factor: 3.2, min_temp: -4667.58, max_temp: 7.76, total_heat_flow: 9.6 };
     const inside = sampleResults({ ...field, temperatures: Float64Array.from([-10, 7.76, 5]), min_temp: -10 });
     fillResultsSummary(inside, 2, conditions);
